@@ -1,0 +1,21 @@
+# Flags for every target of the project.
+#
+# Words must come out bit-exact on every compiler and target: no fused
+# multiply-add contraction, no fast-math, and SSE2 arithmetic on 32-bit x86
+# so that no intermediate is held in x87's 80-bit format.
+
+set(ddspulse_gnu_like "$<COMPILE_LANG_AND_ID:CXX,GNU,Clang,AppleClang>")
+set(ddspulse_msvc "$<COMPILE_LANG_AND_ID:CXX,MSVC>")
+
+add_compile_options(
+    "$<${ddspulse_gnu_like}:-ffp-contract=off;-Wall;-Wextra;-Wpedantic>"
+    "$<${ddspulse_msvc}:/fp:precise;/W4>")
+
+if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$")
+    add_compile_options("$<${ddspulse_gnu_like}:-msse2;-mfpmath=sse>")
+endif()
+
+# The board library is held to a stricter standard: no silent narrowing.
+add_library(ddspulse_library_warnings INTERFACE)
+target_compile_options(ddspulse_library_warnings INTERFACE
+    "$<${ddspulse_gnu_like}:-Wconversion;-Wsign-conversion>")

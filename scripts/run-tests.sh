@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds and runs the whole test suite: every suite in scripts/suites, in order.
+#
+# A suite whose tools are missing on this machine says so and is skipped (exit 77);
+# under CI (CI=true) a skipped suite is a failure.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+failed=()
+skipped=()
+for suite in scripts/suites/*.sh; do
+    name=$(basename "$suite" .sh)
+    echo "=== suite $name"
+    bash "$suite"
+    status=$?
+    if [[ $status == 77 ]]; then
+        skipped+=("$name")
+    elif [[ $status != 0 ]]; then
+        failed+=("$name")
+    fi
+done
+
+echo "=== suites failed: ${failed[*]:-none}; skipped: ${skipped[*]:-none}"
+if [[ ${#failed[@]} -gt 0 ]]; then exit 1; fi
+if [[ ${#skipped[@]} -gt 0 && ${CI:-} == true ]]; then
+    echo "CI must run every suite" >&2
+    exit 1
+fi
