@@ -11,7 +11,8 @@ add_compile_options(
     "$<${ddspulse_gnu_like}:-ffp-contract=off;-Wall;-Wextra;-Wpedantic>"
     "$<${ddspulse_msvc}:/fp:precise;/W4>")
 
-if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$")
+# CMAKE_SYSTEM_PROCESSOR names the host's processor in some 32-bit builds on a 64-bit host.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^([iI].86|x86|X86|x86_64|AMD64)$")
     add_compile_options("$<${ddspulse_gnu_like}:-msse2;-mfpmath=sse>")
 endif()
 

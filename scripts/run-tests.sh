@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 failed=()
 skipped=()
-for suite in scripts/suites/*.sh; do
+for suite in scripts/suites/[0-9]*.sh; do
     name=$(basename "$suite" .sh)
     echo "=== suite $name"
     bash "$suite"

@@ -1,6 +1,8 @@
 // Board state, its setters, and the control commands that frame every load.
 #include "board_state.h"
 
+#include "register_word.h"
+
 namespace ddspulse {
 
 BoardState board_state = {0x340, 0.127, 0};
@@ -22,8 +24,8 @@ using ddspulse::write_register;
 
 namespace {
 
-constexpr int kInstructionWordBytes = 10;
-constexpr int kRegisterWordBytes = 4;
+using ddspulse::kInstructionWordBytes;
+using ddspulse::kRegisterWordBytes;
 
 bool is_load_target(int target) {
     return target >= TARGET_INSTRUCTIONS && target <= TARGET_PHASE_B;

@@ -5,7 +5,6 @@
 namespace {
 
 constexpr double kTwoTo32 = 4294967296.0;
-constexpr int kRegisterWordBytes = 4;
 
 }  // namespace
 
@@ -16,12 +15,12 @@ int board_load_frequency(double mhz) {
     // The stored clock is scaled back to MHz, not the value once set.
     double denominator = ddspulse::board_state.clock_ghz * 1000.0;
     return ddspulse::send_word(ddspulse::word_from_real(numerator / denominator),
-                               kRegisterWordBytes);
+                               ddspulse::kRegisterWordBytes);
 }
 
 int board_load_phase(double degrees) {
     return ddspulse::send_word(ddspulse::word_from_real(kTwoTo32 * degrees / 360.0),
-                               kRegisterWordBytes);
+                               ddspulse::kRegisterWordBytes);
 }
 
 }  // extern "C"

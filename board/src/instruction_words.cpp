@@ -57,7 +57,7 @@ int board_load_instruction(int freq_reg, int phase_a_reg, int enable_a, int phas
     double count = length_ns * ddspulse::board_state.clock_ghz - 3.0;
     // Written so that NaN fails the test too.
     if (!(count >= kMinCount && count <= kMaxCount)) return BOARD_ERR_INVALID_ARGUMENT;
-    // Every number up to INT_MAX has been handed out; another would not fit the result.
+    // The count cannot advance past INT_MAX, so no further instruction can be numbered.
     if (ddspulse::board_state.instruction_count == INT_MAX) return BOARD_ERR_INVALID_ARGUMENT;
 
     InstructionWord word = {

@@ -2,6 +2,11 @@
 
 #include "board_state.h"
 
+// Words must not depend on x87's extended precision: 32-bit x86 builds need SSE2 arithmetic.
+#if defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0
+#error "floating-point intermediates are wider than double here; build with -msse2 -mfpmath=sse"
+#endif
+
 namespace ddspulse {
 
 std::uint32_t word_from_real(double x) {

@@ -6,6 +6,10 @@
 
 namespace ddspulse {
 
+// Bytes in one word of instruction memory, and of each register bank.
+constexpr int kInstructionWordBytes = 10;
+constexpr int kRegisterWordBytes = 4;
+
 // Truncates toward zero to a signed 64-bit integer and keeps its low 32 bits.
 // NaN and magnitudes of 2^63 or more give 0.
 std::uint32_t word_from_real(double x);

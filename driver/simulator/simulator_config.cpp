@@ -11,13 +11,17 @@ namespace {
 struct IntRange {
     long long low;
     long long high;
+    bool nonzero;
     const char* accepted;
 };
 
-constexpr IntRange kAnyInt = {INT_MIN, INT_MAX, "a whole number in decimal"};
-constexpr IntRange kCallNumber = {1, INT_MAX, "a whole number in decimal from 1 up"};
-constexpr IntRange kNonzeroInt = {INT_MIN, INT_MAX, "a nonzero whole number in decimal"};
-constexpr IntRange kSwitch = {0, 1, "0 or 1"};
+constexpr IntRange kAnyInt = {INT_MIN, INT_MAX, false,
+                              "a whole number in decimal from -2147483648 to 2147483647"};
+constexpr IntRange kCallNumber = {1, INT_MAX, false,
+                                  "a whole number in decimal from 1 to 2147483647"};
+constexpr IntRange kNonzeroInt = {
+    INT_MIN, INT_MAX, true, "a nonzero whole number in decimal from -2147483648 to 2147483647"};
+constexpr IntRange kSwitch = {0, 1, false, "0 or 1"};
 
 void report(const char* name, const char* value, const char* accepted) {
     std::fprintf(stderr, "KXIODRV simulator: %s=\"%s\" is not accepted; expected %s\n", name, value,
@@ -40,8 +44,8 @@ bool read_int(const char* name, const IntRange& range, int* out) {
     const char* text = std::getenv(name);
     if (text == nullptr) return true;
     long long value = 0;
-    bool ok = parse_decimal(text, &value) && value >= range.low && value <= range.high;
-    if (ok && &range == &kNonzeroInt) ok = value != 0;
+    bool ok = parse_decimal(text, &value) && value >= range.low && value <= range.high &&
+              !(range.nonzero && value == 0);
     if (!ok) {
         report(name, text, range.accepted);
         return false;

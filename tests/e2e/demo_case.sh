@@ -57,9 +57,10 @@ exit_status)
         expect_output "status: 0"
     done
     # A failed open changes nothing that follows.
-    run_demo KXIODRV_OPEN_RESULT=9 KXIODRV_CLOSE_RESULT=4
+    run_demo KXIODRV_OPEN_RESULT=9 KXIODRV_CLOSE_RESULT=4 KXIODRV_TRACE="$work/trace.txt"
     expect_status 4
     expect_output "status: 0"
+    head -n1 "$work/trace.txt" | grep -qx 'InitMorvix -> 9' || fail "open result not returned"
     ;;
 negative_status)
     run_demo KXIODRV_STATUS=-1
@@ -92,9 +93,19 @@ bad_configuration)
         grep -q '^status: ' "$work/out" || fail "$setting: no status line"
     done
     run_demo KXIODRV_FAIL_AT=abc KXIODRV_TRACE="$work/trace.txt"
-    grep -q 'expected a whole number in decimal from 1 up' "$work/err" || fail "no accepted values"
+    grep -q 'expected a whole number in decimal from 1 to 2147483647' "$work/err" || fail "no accepted values"
     # Every open, write and close is refused; the status read still reports its value.
+    grep -qx 'InitMorvix -> -1' "$work/trace.txt" || fail "open not refused"
+    grep -qx 'CloseMorvix -> -1' "$work/trace.txt" || fail "close not refused"
+    grep -q '^kx_outp .* -> -1$' "$work/trace.txt" || fail "writes not refused"
     ! grep -v '^kx_inp' "$work/trace.txt" | grep -q -- '-> 0$' || fail "a call pretended to succeed"
+    ;;
+trace_written_through)
+    # The writer leaves without flushing its streams; every line must be in the file already.
+    KXIODRV_TRACE="$work/trace.txt" "$demo" || fail "trace writer failed"
+    printf '%s\n' 'InitMorvix -> 0' 'kx_outp 0x0340 0x100 -> 0' 'kx_outp 0x0341 -0x01 -> 0' \
+        'kx_outp 0x0342 -0x80000000 -> 0' 'kx_inp 0x0345 -> 0' >"$work/expected"
+    diff -u "$work/expected" "$work/trace.txt" || fail "trace not written through as passed"
     ;;
 runpath)
     readelf -d "$demo" | grep -q '(RUNPATH)' || fail "no RUNPATH"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "board_fixture.h"
+#include "board_state.h"
 
 namespace {
 
@@ -136,6 +137,7 @@ TEST_F(InstructionWordsTest, FieldBoundaries) {
         {"enable_a 2", {0, 0, 2, 0, 1, 0, 0, 0, kOneSecondNs}, false},
         {"phase_b_reg -1", {0, 0, 1, -1, 1, 0, 0, 0, kOneSecondNs}, false},
         {"phase_b_reg 16", {0, 0, 1, 16, 1, 0, 0, 0, kOneSecondNs}, false},
+        {"enable_b -1", {0, 0, 1, 0, -1, 0, 0, 0, kOneSecondNs}, false},
         {"enable_b 2", {0, 0, 1, 0, 2, 0, 0, 0, kOneSecondNs}, false},
         {"flags -1", {0, 0, 1, 0, 1, -1, 0, 0, kOneSecondNs}, false},
         {"flags 1023", {0, 0, 1, 0, 1, 1023, 0, 0, kOneSecondNs}, true},
@@ -211,6 +213,17 @@ TEST_F(InstructionWordsTest, NumberingSkipsRejectedInstructions) {
     // Loading a register bank does not restart it; only opening instruction memory does.
     board_begin_load(TARGET_FREQUENCY);
     EXPECT_EQ(load(kValid), 3);
+    board_begin_load(TARGET_INSTRUCTIONS);
+    EXPECT_EQ(load(kValid), 0);
+}
+
+TEST_F(InstructionWordsTest, NumberingStopsAtTheLargestResult) {
+    // Reaching this through loads would take 2^31 of them; the count is set directly instead.
+    ddspulse::board_state.instruction_count = INT_MAX - 1;
+    EXPECT_EQ(load(kValid), INT_MAX - 1);
+    recording_driver::reset();
+    EXPECT_EQ(load(kValid), BOARD_ERR_INVALID_ARGUMENT);
+    EXPECT_TRUE(recording_driver::writes().empty());
     board_begin_load(TARGET_INSTRUCTIONS);
     EXPECT_EQ(load(kValid), 0);
 }
