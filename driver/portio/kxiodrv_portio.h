@@ -1,0 +1,29 @@
+/* What the port-I/O driver's four operations return when they refuse or fail.
+ *
+ * Every value is negative, so none can be taken for a byte that kx_inp read (0 to 255), and
+ * each names one cause. 0 is success. */
+#ifndef KXIODRV_PORTIO_H
+#define KXIODRV_PORTIO_H
+
+/* kx_outp, kx_inp or CloseMorvix without a successful InitMorvix before it (or after
+ * CloseMorvix). Nothing was sent to the bus. */
+#define KXIODRV_PORTIO_NOT_OPEN (-1)
+
+/* kx_outp or kx_inp for a port outside the board's eight. Nothing was sent to the bus. */
+#define KXIODRV_PORTIO_OUTSIDE_BOARD (-2)
+
+/* InitMorvix: the kernel refused the board's ports (EPERM): the program runs neither as root
+ * nor with CAP_SYS_RAWIO. */
+#define KXIODRV_PORTIO_NO_PERMISSION (-3)
+
+/* InitMorvix: KXIODRV_PORT_BASE holds a value that is not accepted. */
+#define KXIODRV_PORTIO_BAD_PORT_BASE (-4)
+
+/* InitMorvix or CloseMorvix: the kernel failed to grant or take back the ports for another
+ * reason than permission. */
+#define KXIODRV_PORTIO_PORTS_UNAVAILABLE (-5)
+
+/* kx_outp with a value outside 0 to 255. Nothing was sent to the bus. */
+#define KXIODRV_PORTIO_NOT_A_BYTE (-6)
+
+#endif

@@ -1,0 +1,59 @@
+#include "port_grant.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "kxiodrv_portio.h"
+#include "port_base_setting.h"
+#include "port_bus.h"
+
+namespace kxiodrv_portio {
+namespace {
+
+// The running program's path, for a setcap command the user can paste; a placeholder when
+// the kernel does not tell.
+void program_path(char* path, std::size_t size) {
+    ssize_t length = readlink("/proc/self/exe", path, size - 1);
+    if (length <= 0) {
+        std::snprintf(path, size, "PROGRAM");
+        return;
+    }
+    path[length] = '\0';
+}
+
+void report_no_permission(unsigned base) {
+    char path[4096];
+    program_path(path, sizeof path);
+    std::fprintf(stderr,
+                 "KXIODRV port I/O: no permission for the board's I/O ports 0x%x-0x%x: run the "
+                 "program as root, or give it CAP_SYS_RAWIO with: setcap cap_sys_rawio+ep %s\n",
+                 base, base + kBoardPorts - 1, path);
+}
+
+void report_refusal(unsigned base, int error) {
+    std::fprintf(stderr, "KXIODRV port I/O: the kernel did not grant the I/O ports 0x%x-0x%x: %s\n",
+                 base, base + kBoardPorts - 1, std::strerror(error));
+}
+
+}  // namespace
+
+int request_board_ports(unsigned base) {
+    int error = bus_set_port_access(base, kBoardPorts, true);
+    if (error == 0) return 0;
+    if (error == EPERM) {
+        report_no_permission(base);
+        return KXIODRV_PORTIO_NO_PERMISSION;
+    }
+    report_refusal(base, error);
+    return KXIODRV_PORTIO_PORTS_UNAVAILABLE;
+}
+
+int release_board_ports(unsigned base) {
+    return bus_set_port_access(base, kBoardPorts, false) == 0 ? 0
+                                                              : KXIODRV_PORTIO_PORTS_UNAVAILABLE;
+}
+
+}  // namespace kxiodrv_portio
