@@ -33,6 +33,13 @@ void report_no_permission(unsigned base) {
                  base, base + kBoardPorts - 1, path);
 }
 
+void report_no_port_access(unsigned base) {
+    std::fprintf(stderr,
+                 "KXIODRV port I/O: cannot have the board's I/O ports 0x%x-0x%x: this kernel "
+                 "gives programs no access to I/O ports (ioperm is not available)\n",
+                 base, base + kBoardPorts - 1);
+}
+
 void report_refusal(unsigned base, int error) {
     std::fprintf(stderr, "KXIODRV port I/O: the kernel did not grant the I/O ports 0x%x-0x%x: %s\n",
                  base, base + kBoardPorts - 1, std::strerror(error));
@@ -47,7 +54,11 @@ int request_board_ports(unsigned base) {
         report_no_permission(base);
         return KXIODRV_PORTIO_NO_PERMISSION;
     }
-    report_refusal(base, error);
+    if (error == ENOSYS) {
+        report_no_port_access(base);
+    } else {
+        report_refusal(base, error);
+    }
     return KXIODRV_PORTIO_PORTS_UNAVAILABLE;
 }
 
