@@ -22,21 +22,30 @@ typedef uint16_t PortAddress;
 #define KXIODRV_API
 #endif
 
+/* The calling convention. 32-bit x86 Windows only: the maker's DLL is taken to use cdecl,
+ * the compiler's default, unless the build says KXIODRV_STDCALL. Other targets have one
+ * convention. */
+#if defined(_WIN32) && !defined(_WIN64) && defined(KXIODRV_STDCALL)
+#define KXIODRV_CALL __stdcall
+#else
+#define KXIODRV_CALL
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 /* Opens the driver; called once before any port access. */
-KXIODRV_API int InitMorvix(void);
+KXIODRV_API int KXIODRV_CALL InitMorvix(void);
 
 /* Closes the driver; the last driver call. */
-KXIODRV_API int CloseMorvix(void);
+KXIODRV_API int KXIODRV_CALL CloseMorvix(void);
 
 /* Writes one byte (0 to 255) to a port. 0 means written; anything else is a failure. */
-KXIODRV_API int kx_outp(PortAddress port, int value);
+KXIODRV_API int KXIODRV_CALL kx_outp(PortAddress port, int value);
 
 /* Reads a port. */
-KXIODRV_API int kx_inp(PortAddress port);
+KXIODRV_API int KXIODRV_CALL kx_inp(PortAddress port);
 
 #ifdef __cplusplus
 }

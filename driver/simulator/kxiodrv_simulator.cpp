@@ -53,28 +53,28 @@ void trace_write(PortAddress port, int value, int result) {
 
 extern "C" {
 
-int InitMorvix(void) {
+int KXIODRV_CALL InitMorvix(void) {
     Simulator& sim = simulator();
     int result = sim.config.valid ? sim.config.open_result : kRefused;
     kxiodrv_sim::trace_line("InitMorvix -> %d", result);
     return result;
 }
 
-int CloseMorvix(void) {
+int KXIODRV_CALL CloseMorvix(void) {
     Simulator& sim = simulator();
     int result = sim.config.valid ? sim.config.close_result : kRefused;
     kxiodrv_sim::trace_line("CloseMorvix -> %d", result);
     return result;
 }
 
-int kx_outp(PortAddress port, int value) {
+int KXIODRV_CALL kx_outp(PortAddress port, int value) {
     Simulator& sim = simulator();
     int result = write_result(sim);
     trace_write(port, value, result);
     return result;
 }
 
-int kx_inp(PortAddress port) {
+int KXIODRV_CALL kx_inp(PortAddress port) {
     Simulator& sim = simulator();
     int result = sim.config.status;
     kxiodrv_sim::trace_line("kx_inp 0x%04x -> %d", static_cast<unsigned>(port), result);

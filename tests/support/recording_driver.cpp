@@ -49,20 +49,20 @@ using namespace recording_driver;
 
 extern "C" {
 
-int InitMorvix(void) {
+int KXIODRV_CALL InitMorvix(void) {
     return 0;
 }
 
-int CloseMorvix(void) {
+int KXIODRV_CALL CloseMorvix(void) {
     return 0;
 }
 
-int kx_outp(PortAddress port, int value) {
+int KXIODRV_CALL kx_outp(PortAddress port, int value) {
     recorded_writes.push_back({port, value});
     return recorded_writes.size() == failing_write ? failing_result : 0;
 }
 
-int kx_inp(PortAddress port) {
+int KXIODRV_CALL kx_inp(PortAddress port) {
     recorded_reads.push_back(port);
     return status_value;
 }
