@@ -6,6 +6,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
+passed=0
 failed=()
 skipped=()
 for suite in scripts/suites/[0-9]*.sh; do
@@ -17,10 +18,13 @@ for suite in scripts/suites/[0-9]*.sh; do
         skipped+=("$name")
     elif [[ $status != 0 ]]; then
         failed+=("$name")
+    else
+        passed=$((passed + 1))
     fi
 done
 
-echo "=== suites failed: ${failed[*]:-none}; skipped: ${skipped[*]:-none}"
+echo "=== failed: ${failed[*]:-none}; skipped: ${skipped[*]:-none}"
+echo "suites: $passed passed, ${#failed[@]} failed, ${#skipped[@]} skipped"
 if [[ ${#failed[@]} -gt 0 ]]; then exit 1; fi
 if [[ ${#skipped[@]} -gt 0 && ${CI:-} == true ]]; then
     echo "CI must run every suite" >&2
