@@ -3,14 +3,13 @@
 # clang++ at -O0, -O2 and -O3 -march=native. Then a build that lets the compiler fuse multiply and
 # subtract must fail the near-whole length table, which shows that the table can tell.
 set -uo pipefail
+source "$(dirname "$0")/require.sh"
 cd "$(dirname "$0")/../.."
-
-for tool in g++ clang++ cmake ninja ctest; do
-    command -v "$tool" >/dev/null || { echo "35-matrix: $tool not found, skipped"; exit 77; }
-done
+require_commands g++ gcc clang++ clang cmake ninja ctest
 
 root=build/matrix
-targets=(board_unit_tests board_initial_state_test demo)
+# The test programs only; the install test is left to the default suite.
+targets=(board_unit_tests board_initial_state_test demo trace_writer)
 log_dir=$root/logs
 mkdir -p "$log_dir"
 
@@ -30,7 +29,8 @@ configure_and_build() {
 # One entry of the matrix: build, then every unit and end-to-end test.
 run_entry() {
     local name=$1
-    configure_and_build "$@" && ctest --test-dir "$root/$name" -j 2 --output-on-failure
+    configure_and_build "$@" &&
+        ctest --test-dir "$root/$name" -j 2 --output-on-failure --no-tests=error -E '^install[.]'
 }
 
 entries=(
@@ -41,6 +41,9 @@ entries=(
     "clang-O2|clang++|-O2"
     "clang-O3-native|clang++|-O3 -march=native"
 )
+
+cmake -S . -B "$root/probe" -G Ninja >"$log_dir/probe.log" 2>&1 || { cat "$log_dir/probe.log"; exit 1; }
+require_gtest_in "$root/probe"
 
 # Two entries at a time, two jobs each.
 pids=()

@@ -3,20 +3,19 @@
 # each run from its seed corpus for FUZZ_SECONDS (60 by default). Any finding fails the suite and
 # leaves its input under build/fuzz/findings/.
 set -uo pipefail
+source "$(dirname "$0")/require.sh"
 cd "$(dirname "$0")/../.."
 
 seconds=${FUZZ_SECONDS:-60}
 targets=(board_calls_fuzzer)
 
-command -v clang++ >/dev/null || { echo "40-fuzz: clang++ not found, skipped"; exit 77; }
+require_commands clang clang++ cmake ninja
 probe=$(mktemp -d)
 trap 'rm -rf "$probe"' EXIT
 echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' \
     >"$probe/probe.cpp"
-if ! clang++ -fsanitize=fuzzer,address,undefined "$probe/probe.cpp" -o "$probe/probe" 2>/dev/null; then
-    echo "40-fuzz: clang++ cannot link libFuzzer with the sanitizers (libclang-rt-dev), skipped"
-    exit 77
-fi
+clang++ -fsanitize=fuzzer,address,undefined "$probe/probe.cpp" -o "$probe/probe" 2>/dev/null ||
+    skip "clang++ cannot link libFuzzer with the sanitizers (apt-get install libclang-rt-14-dev)"
 
 cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j 4 || exit 1
 
