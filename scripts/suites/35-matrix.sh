@@ -8,7 +8,7 @@ cd "$(dirname "$0")/../.."
 require_commands g++ gcc clang++ clang cmake ninja ctest
 
 root=build/matrix
-# The test programs only; the install test is left to the default suite.
+# The test programs only; the install and driver tests are left to the default suite.
 targets=(board_unit_tests board_initial_state_test demo trace_writer)
 log_dir=$root/logs
 mkdir -p "$log_dir"
@@ -26,11 +26,14 @@ configure_and_build() {
         cmake --build "$root/$name" -j 2 --target "${targets[@]}"
 }
 
-# One entry of the matrix: build, then every unit and end-to-end test.
+# One entry of the matrix: build, then the unit tests' word tables and the end-to-end tests
+# with the demo's golden trace.
 run_entry() {
     local name=$1
     configure_and_build "$@" &&
-        ctest --test-dir "$root/$name" -j 2 --output-on-failure --no-tests=error -E '^install[.]'
+        "$root/$name/tests/unit/board_unit_tests" --gtest_brief=1 &&
+        "$root/$name/tests/unit/board_initial_state_test" --gtest_brief=1 &&
+        ctest --test-dir "$root/$name" -R '^e2e[.]' -j 2 --output-on-failure --no-tests=error
 }
 
 entries=(
@@ -59,7 +62,9 @@ done
 failed=0
 for i in "${!pids[@]}"; do
     if wait "${pids[$i]}"; then
-        echo "35-matrix: ${names[$i]}: $(grep -o '[0-9]*% tests passed.*' "$log_dir/${names[$i]}.log")"
+        log=$log_dir/${names[$i]}.log
+        echo "35-matrix: ${names[$i]}: unit tests $(grep -o 'PASSED  \] [0-9]* tests' "$log" |
+            grep -o '[0-9]*' | awk '{ n += $1 } END { print n }') passed; e2e $(grep -o '[0-9]*% tests passed.*' "$log")"
     else
         echo "35-matrix: ${names[$i]} FAILED; its log:"
         cat "$log_dir/${names[$i]}.log"
