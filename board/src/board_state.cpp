@@ -7,16 +7,6 @@ namespace ddspulse {
 
 BoardState board_state = {0x340, 0.127, 0};
 
-PortAddress register_port(int offset) {
-    // Unsigned arithmetic: any port base wraps modulo 65536 without overflow.
-    unsigned sum = static_cast<unsigned>(board_state.port_base) + static_cast<unsigned>(offset);
-    return static_cast<PortAddress>(sum & 0xFFFFu);
-}
-
-int write_register(int offset, int value) {
-    return kx_outp(register_port(offset), value);
-}
-
 }  // namespace ddspulse
 
 using ddspulse::board_state;

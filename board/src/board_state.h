@@ -15,10 +15,17 @@ struct BoardState {
 extern BoardState board_state;
 
 // The port of a register: port_base + offset, taken modulo 65536.
-PortAddress register_port(int offset);
+// Inline, as every byte on the bus passes through here.
+inline PortAddress register_port(int offset) {
+    // Unsigned arithmetic: any port base wraps modulo 65536 without overflow.
+    unsigned sum = static_cast<unsigned>(board_state.port_base) + static_cast<unsigned>(offset);
+    return static_cast<PortAddress>(sum & 0xFFFFu);
+}
 
 // One byte to one register; the driver's result unchanged.
-int write_register(int offset, int value);
+inline int write_register(int offset, int value) {
+    return kx_outp(register_port(offset), value);
+}
 
 }  // namespace ddspulse
 

@@ -1,0 +1,41 @@
+// Console output of the benchmarks, followed by each library operation's time over its floor.
+#ifndef DDSPULSE_BENCH_RATIO_REPORTER_H
+#define DDSPULSE_BENCH_RATIO_REPORTER_H
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    struct Ratio {
+        std::string label;
+        std::string library;  // benchmark names
+        std::string floor;
+        double goal;  // 0: none
+    };
+
+    // A benchmark's time as a share of a fixed time, such as the bus time of the same writes.
+    struct Share {
+        std::string label;
+        std::string benchmark;
+        double reference_ns;
+    };
+
+    RatioReporter(std::vector<Ratio> ratios, std::vector<Share> shares)
+        : ConsoleReporter(OO_Tabular), ratios_(std::move(ratios)), shares_(std::move(shares)) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override;
+    void Finalize() override;
+
+  private:
+    std::vector<Ratio> ratios_;
+    std::vector<Share> shares_;
+    // The fastest repetition of each benchmark: the one least disturbed by the rest of the machine.
+    std::map<std::string, double> fastest_ns_;
+};
+
+#endif

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Bit-exact words on every build: the word tables and the demo's golden trace, built with g++ and
+# clang++ at -O0, -O2 and -O3 -march=native. Then a build that lets the compiler fuse multiply and
+# subtract must fail the near-whole length table, which shows that the table can tell.
+set -uo pipefail
+source "$(dirname "$0")/require.sh"
+cd "$(dirname "$0")/../.."
+require_commands g++ gcc clang++ clang cmake ninja ctest
+
+root=build/matrix
+# The test programs only; the install and driver tests are left to the default suite.
+targets=(board_unit_tests board_initial_state_test demo trace_writer)
+log_dir=$root/logs
+mkdir -p "$log_dir"
+
+# configure_and_build NAME COMPILER FLAGS [EXTRA CMAKE ARGUMENTS...]
+configure_and_build() {
+    local name=$1 cxx=$2 flags=$3
+    shift 3
+    local cc=${cxx/clang++/clang}
+    cc=${cc/g++/gcc}
+    cmake -S . -B "$root/$name" -G Ninja -DCMAKE_BUILD_TYPE= \
+        -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" \
+        -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
+        -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "$@" &&
+        cmake --build "$root/$name" -j 2 --target "${targets[@]}"
+}
+
+# One entry of the matrix: build, then the unit tests' word tables and the end-to-end tests
+# with the demo's golden trace.
+run_entry() {
+    local name=$1
+    configure_and_build "$@" &&
+        "$root/$name/tests/unit/board_unit_tests" --gtest_brief=1 &&
+        "$root/$name/tests/unit/board_initial_state_test" --gtest_brief=1 &&
+        ctest --test-dir "$root/$name" -R '^e2e[.]' -j 2 --output-on-failure --no-tests=error
+}
+
+entries=(
+    "gcc-O0|g++|-O0"
+    "gcc-O2|g++|-O2"
+    "gcc-O3-native|g++|-O3 -march=native"
+    "clang-O0|clang++|-O0"
+    "clang-O2|clang++|-O2"
+    "clang-O3-native|clang++|-O3 -march=native"
+)
+
+cmake -S . -B "$root/probe" -G Ninja >"$log_dir/probe.log" 2>&1 || { cat "$log_dir/probe.log"; exit 1; }
+require_gtest_in "$root/probe"
+
+# Two entries at a time, two jobs each.
+pids=()
+names=()
+for entry in "${entries[@]}"; do
+    IFS='|' read -r name cxx flags <<<"$entry"
+    run_entry "$name" "$cxx" "$flags" >"$log_dir/$name.log" 2>&1 &
+    pids+=($!)
+    names+=("$name")
+    if ((${#pids[@]} % 2 == 0)); then wait "${pids[-2]}" "${pids[-1]}" 2>/dev/null; fi
+done
+
+failed=0
+for i in "${!pids[@]}"; do
+    if wait "${pids[$i]}"; then
+        log=$log_dir/${names[$i]}.log
+        echo "35-matrix: ${names[$i]}: unit tests $(grep -o 'PASSED  \] [0-9]* tests' "$log" |
+            grep -o '[0-9]*' | awk '{ n += $1 } END { print n }') passed; e2e $(grep -o '[0-9]*% tests passed.*' "$log")"
+    else
+        echo "35-matrix: ${names[$i]} FAILED; its log:"
+        cat "$log_dir/${names[$i]}.log"
+        failed=1
+    fi
+done
+
+# The careless build: contraction allowed, so the count becomes one fused multiply-subtract.
+if grep -qw fma /proc/cpuinfo; then
+    name=contract-fast
+    targets=(board_unit_tests)
+    if ! configure_and_build "$name" g++ -O2 \
+        -DCMAKE_CXX_COMPILER_LAUNCHER="$PWD/scripts/matrix/contract-fast.sh" \
+        >"$log_dir/$name.log" 2>&1; then
+        echo "35-matrix: the contracted build did not build; its log:"
+        cat "$log_dir/$name.log"
+        failed=1
+    elif "$root/$name/tests/unit/board_unit_tests" --gtest_filter='NearWholeWordsTest.*' \
+        >"$log_dir/$name-run.log" 2>&1; then
+        echo "35-matrix: a build with -ffp-contract=fast -march=native passed the near-whole tables"
+        failed=1
+    else
+        echo "35-matrix: as it must, the build with -ffp-contract=fast -march=native fails" \
+            "$(grep -o '^\[  FAILED  \] NearWholeWordsTest\.[A-Za-z]*' "$log_dir/$name-run.log" |
+                cut -c14- | sort -u | paste -sd' '), at the rows:"
+        grep -A1 '^Google Test trace:' "$log_dir/$name-run.log" | grep -o 'clock .*' | uniq
+    fi
+else
+    echo "35-matrix: this CPU has no FMA; the contracted build is left out"
+fi
+exit $failed
