@@ -1,0 +1,21 @@
+# Parts of the project that need packages beyond a compiler and GoogleTest.
+#
+# Without their packages they are left out with a message, so that a plain configure works
+# on any machine. CI must build everything: there, or with DDSPULSE_REQUIRE_ALL=ON, a missing
+# package stops the configure.
+option(DDSPULSE_REQUIRE_ALL "Stop the configure when an optional part's packages are missing"
+       OFF)
+
+set(ddspulse_require_all ${DDSPULSE_REQUIRE_ALL})
+if("$ENV{CI}" STREQUAL "true")
+    set(ddspulse_require_all ON)
+endif()
+
+# what: the part left out; needs: the packages it needs and how to install them.
+function(ddspulse_optional_missing what needs)
+    if(ddspulse_require_all)
+        message(FATAL_ERROR "${what} need ${needs}, which are not installed "
+                            "(DDSPULSE_REQUIRE_ALL or CI=true asks for every part)")
+    endif()
+    message(STATUS "Leaving out ${what}: they need ${needs}")
+endfunction()

@@ -1,0 +1,64 @@
+// What a trace left on the board: the four memories, the board's commands, and warnings.
+#ifndef DDSPULSE_INSPECT_BOARD_CONTENTS_H
+#define DDSPULSE_INSPECT_BOARD_CONTENTS_H
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "board_words.h"
+
+namespace ddspulse::inspect {
+
+struct RegisterEntry {
+    int number;
+    std::uint32_t word;
+    int line;  // trace line of the word's first byte
+};
+
+struct InstructionEntry {
+    int number;
+    InstructionWord word;
+    int line;
+};
+
+enum class CommandKind {
+    DriverOpened,
+    DriverClosed,
+    LoadOpened,
+    LoadEnded,
+    Run,
+    Halt,
+    Reset,
+    StatusRead
+};
+
+struct Command {
+    CommandKind kind;
+    int line;
+    int last_line;  // the last write of a sequence; equal to line for a single call
+    Memory memory;  // LoadOpened only
+    int port;       // StatusRead only
+    int value;      // the driver's result; the value read for StatusRead
+};
+
+struct Warning {
+    int line;
+    std::string message;
+};
+
+struct BoardContents {
+    int port_base = 0x340;
+    std::vector<RegisterEntry> frequency;
+    std::vector<RegisterEntry> phase_a;
+    std::vector<RegisterEntry> phase_b;
+    std::vector<InstructionEntry> instructions;
+    std::array<bool, 4> load_opened{};  // by Memory code: a load of it was opened
+    std::vector<Command> commands;
+    std::vector<Warning> warnings;
+};
+
+}  // namespace ddspulse::inspect
+
+#endif

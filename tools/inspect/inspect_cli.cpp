@@ -1,0 +1,162 @@
+#include "inspect_cli.h"
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <variant>
+
+#include "board_model.h"
+#include "json_report.h"
+#include "listing.h"
+#include "svg_diagram.h"
+#include "trace_parser.h"
+
+namespace ddspulse::inspect {
+namespace {
+
+constexpr const char* kProgram = "ddspulse-inspect";
+
+struct Options {
+    std::string trace;
+    std::optional<double> clock_mhz;
+    std::string port_base = "0x340";
+    std::string format = "listing";
+    std::string svg;
+};
+
+constexpr const char* kDescription =
+    "Reads a trace of driver calls written by the board simulator (KXIODRV_TRACE) and shows "
+    "what the board holds after it: frequency registers, both phase banks and the pulse "
+    "program, in MHz, degrees and ns, with the board's commands in order and a warning, with "
+    "its trace line, for every write that does not fit the library's write sequences.";
+
+constexpr const char* kExamples =
+    "Examples:\n"
+    "  ddspulse-inspect --clock-mhz 100 trace.txt\n"
+    "  ddspulse-inspect --clock-mhz 100 --format json trace.txt > board.json\n"
+    "  ddspulse-inspect --clock-mhz 100 --svg program.svg trace.txt\n"
+    "  KXIODRV_TRACE=/dev/stdout my_experiment | ddspulse-inspect --port-base 0x300 -\n"
+    "\n"
+    "Exit status: 0 decoded, 1 decoded with warnings, 2 error (bad option, missing file, or a "
+    "line not in the trace format).";
+
+void add_options(CLI::App& app, Options& o) {
+    app.add_option("trace", o.trace,
+                   "Trace file to read, one driver call a line; - reads standard input")
+        ->required();
+    app.add_option("--clock-mhz", o.clock_mhz,
+                   "Board clock in MHz, as given to board_set_clock_mhz, e.g. --clock-mhz 100. "
+                   "Without it frequencies are shown as fractions of the clock and lengths in "
+                   "clock cycles")
+        ->check(CLI::PositiveNumber);
+    app.add_option("--port-base", o.port_base,
+                   "The board's first port, in hex with 0x or in decimal, e.g. --port-base "
+                   "0x300 (default 0x340). Writes to other ports are reported")
+        ->capture_default_str();
+    app.add_option("--format", o.format,
+                   "listing: a report to read (default); json: the same as one JSON document, "
+                   "e.g. --format json")
+        ->check(CLI::IsMember({"listing", "json"}))
+        ->capture_default_str();
+    app.add_option("--svg", o.svg,
+                   "Also write a timing diagram of the instruction memory to this SVG file, "
+                   "e.g. --svg program.svg");
+}
+
+// 0x and hex digits, or decimal digits; 0 to 0xFFFF.
+std::optional<int> parse_port_base(const std::string& text) {
+    bool hex = text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0;
+    std::string digits = hex ? text.substr(2) : text;
+    if (digits.empty() || digits.size() > 6) return std::nullopt;
+    std::size_t used = 0;
+    long value = std::stol(digits, &used, hex ? 16 : 10);
+    if (used != digits.size() || value < 0 || value > 0xFFFF) return std::nullopt;
+    return static_cast<int>(value);
+}
+
+std::optional<int> checked_port_base(const std::string& text) {
+    if (text.empty() || text.find_first_of("+- ") != std::string::npos) return std::nullopt;
+    try {
+        return parse_port_base(text);
+    } catch (const std::logic_error&) {
+        return std::nullopt;
+    }
+}
+
+using TraceOrError = std::variant<std::vector<TraceCall>, TraceError>;
+
+int report_error(std::ostream& err, const std::string& message) {
+    err << kProgram << ": " << message << '\n';
+    return kExitError;
+}
+
+int decode_and_report(const Options& o, int port_base, const std::vector<TraceCall>& calls,
+                      const std::string& trace_name, std::ostream& out, std::ostream& err) {
+    std::ofstream svg;
+    if (!o.svg.empty()) {
+        svg.open(o.svg, std::ios::binary);
+        if (!svg) {
+            return report_error(
+                err, "cannot create the SVG file \"" + o.svg + "\": " + std::strerror(errno));
+        }
+    }
+    BoardContents contents = decode_trace(calls, port_base);
+    ReportSettings settings{trace_name, o.clock_mhz};
+    if (o.format == "json") {
+        out << json_report(contents, settings).dump(2) << '\n';
+    } else {
+        write_listing(out, contents, settings);
+    }
+    if (svg.is_open()) {
+        write_svg_diagram(svg, contents, settings);
+        svg.close();
+        if (!svg) return report_error(err, "cannot write the SVG file \"" + o.svg + "\"");
+    }
+    return contents.warnings.empty() ? kExitDecoded : kExitWarnings;
+}
+
+}  // namespace
+
+int run_inspect(int argc, const char* const* argv, std::istream& in, std::ostream& out,
+                std::ostream& err) {
+    CLI::App app(kDescription, kProgram);
+    app.footer(kExamples);
+    Options o;
+    add_options(app, o);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        int status = app.exit(e, out, err);
+        return status == 0 ? kExitDecoded : kExitError;
+    }
+    std::optional<int> port_base = checked_port_base(o.port_base);
+    if (!port_base) {
+        return report_error(err, "--port-base \"" + o.port_base +
+                                     "\" is not a port: give 0 to 0xffff, e.g. 0x340 or 832");
+    }
+
+    bool from_stdin = o.trace == "-";
+    std::string trace_name = from_stdin ? "standard input" : o.trace;
+    std::ifstream file;
+    if (!from_stdin) {
+        file.open(o.trace, std::ios::binary);
+        if (!file) {
+            return report_error(
+                err, "cannot open the trace file \"" + o.trace + "\": " + std::strerror(errno));
+        }
+    }
+    std::istream& source = from_stdin ? in : file;
+    TraceOrError trace = read_trace(source);
+    if (source.bad()) return report_error(err, "cannot read the trace from " + trace_name);
+    if (auto* error = std::get_if<TraceError>(&trace)) {
+        return report_error(err,
+                            trace_name + ":" + std::to_string(error->line) + ": " + error->message);
+    }
+    return decode_and_report(o, *port_base, std::get<std::vector<TraceCall>>(trace), trace_name,
+                             out, err);
+}
+
+}  // namespace ddspulse::inspect

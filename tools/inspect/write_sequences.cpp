@@ -1,0 +1,77 @@
+#include "write_sequences.h"
+
+#include "register_map.h"
+
+namespace ddspulse::inspect {
+namespace {
+
+bool valid_opening(int word_size, int target, int load_address) {
+    if (target < 0 || target > 3 || load_address != 0) return false;
+    return word_size == word_bytes(static_cast<Memory>(target));
+}
+
+}  // namespace
+
+std::size_t WriteSequences::applied_prefix(std::size_t i, const std::vector<Step>& steps) const {
+    std::size_t n = 0;
+    while (n < steps.size() && i + n < calls_.size()) {
+        const TraceCall& call = calls_[i + n];
+        const Step& step = steps[n];
+        bool matches = call.kind == CallKind::PortWrite && call.result == 0 &&
+                       port_offset(call.port, base_) == step.offset &&
+                       (step.value == kAnyByte ? call.value >= 0 && call.value <= 0xFF
+                                               : call.value == step.value);
+        if (!matches) break;
+        ++n;
+    }
+    return n;
+}
+
+bool WriteSequences::fails_at(std::size_t i, const Step& step) const {
+    if (i >= calls_.size()) return false;
+    const TraceCall& call = calls_[i];
+    return call.kind == CallKind::PortWrite && call.result != 0 &&
+           port_offset(call.port, base_) == step.offset;
+}
+
+SequenceMatch WriteSequences::match_at(std::size_t i) const {
+    static const std::vector<Step> kRunSteps = {{kReset, 0},     {kWordBytes, 0xFF},
+                                                {kTarget, 0xFF}, {kLoadAddress, 0xFF},
+                                                {kLoadEnd, 0},   {kRun, 0}};
+    static const std::vector<Step> kOpeningSteps = {
+        {kReset, 0}, {kWordBytes, kAnyByte}, {kTarget, kAnyByte}, {kLoadAddress, kAnyByte}};
+
+    // The run sequence is told from an opening by its word size of 0xFF, written or failed.
+    bool run_like = i + 1 < calls_.size() && calls_[i + 1].kind == CallKind::PortWrite &&
+                    port_offset(calls_[i + 1].port, base_) == kWordBytes &&
+                    calls_[i + 1].value == 0xFF;
+    const std::vector<Step>& steps = run_like ? kRunSteps : kOpeningSteps;
+    std::size_t n = applied_prefix(i, steps);
+    if (n == steps.size()) {
+        return run_like ? SequenceMatch{SequenceKind::Run, n, Memory::Instructions, {}}
+                        : opening(i);
+    }
+    if (n >= 1 && fails_at(i + n, steps[n])) {
+        const TraceCall& failed = calls_[i + n];
+        std::string what = run_like ? "run sequence" : "load opening";
+        return {SequenceKind::CutShort, n + 1, Memory::Instructions,
+                what + " cut short by the failed write at line " + std::to_string(failed.line) +
+                    " (result " + std::to_string(failed.result) + ")"};
+    }
+    return {SequenceKind::Halt, 1, Memory::Instructions, {}};
+}
+
+SequenceMatch WriteSequences::opening(std::size_t i) const {
+    int word_size = calls_[i + 1].value;
+    int target = calls_[i + 2].value;
+    int load_address = calls_[i + 3].value;
+    if (valid_opening(word_size, target, load_address)) {
+        return {SequenceKind::LoadOpening, 4, static_cast<Memory>(target), {}};
+    }
+    return {SequenceKind::BadOpening, 4, Memory::Instructions,
+            "load opening with word size " + std::to_string(word_size) + ", target " +
+                std::to_string(target) + " and load address " + std::to_string(load_address) +
+                " fits no memory (word size 10 with target 0, 4 with targets 1 to 3, address 0)"};
+}
+
+}  // namespace ddspulse::inspect
