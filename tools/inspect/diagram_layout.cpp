@@ -45,11 +45,13 @@ DiagramLayout per_instruction_layout(const std::vector<double>& durations) {
 DiagramLayout layout_diagram(const std::vector<double>& durations) {
     if (durations.empty()) return {true, 0, {}};
     auto [shortest, longest] = std::minmax_element(durations.begin(), durations.end());
-    // Linear while the longest instruction fits a row and the shortest still shows its label.
-    if (*longest * kNarrowestBox <= *shortest * kDiagramWidth) {
-        return linear_layout(durations, *shortest, *longest);
-    }
-    return per_instruction_layout(durations);
+    DiagramLayout per_instruction = per_instruction_layout(durations);
+    // Linear while the longest instruction fits a row, the shortest still shows its label, and
+    // the picture stays at most twice as tall as with one box per instruction.
+    if (*longest * kNarrowestBox > *shortest * kDiagramWidth) return per_instruction;
+    DiagramLayout linear = linear_layout(durations, *shortest, *longest);
+    if (linear.rows.size() > 2 * per_instruction.rows.size()) return per_instruction;
+    return linear;
 }
 
 }  // namespace ddspulse::inspect

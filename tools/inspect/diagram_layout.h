@@ -1,5 +1,6 @@
 // Where each instruction goes in the timing diagram: rows of boxes, on a linear time axis
-// when the instructions' lengths allow it, else on a per-instruction axis.
+// when the instructions' lengths are alike enough, else on a per-instruction axis where every
+// box has the same width.
 #ifndef DDSPULSE_INSPECT_DIAGRAM_LAYOUT_H
 #define DDSPULSE_INSPECT_DIAGRAM_LAYOUT_H
 

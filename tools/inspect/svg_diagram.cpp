@@ -166,7 +166,9 @@ class SvgWriter {
             second =
                 settings_.clock_mhz ? readable_duration(duration) : decimal(duration) + " cycles";
         }
-        text(centre, top + 16, first, "middle", " class=\"instruction-label\"");
+        text(centre, top + 16, first, "middle",
+             wide ? " class=\"instruction-label\""
+                  : " class=\"instruction-label\" font-size=\"10\"");
         text(centre, top + 30, second, "middle", " font-size=\"10\" fill=\"#444\"");
         out_ << "</g>\n";
     }
@@ -201,7 +203,12 @@ class SvgWriter {
     void tick(double x, double top, const std::string& label) {
         out_ << "<line x1=\"" << px(x) << "\" y1=\"" << px(top) << "\" x2=\"" << px(x) << "\" y2=\""
              << px(top + 5) << "\" stroke=\"#333\"/>\n";
-        if (!label.empty()) text(x, top + 17, label, "middle", " font-size=\"10\"");
+        if (label.empty()) return;
+        // Labels at the ends of a row stay inside it, clear of the lane labels.
+        const char* anchor = x < kLeft + 30                   ? "start"
+                             : x > kLeft + kDiagramWidth - 30 ? "end"
+                                                              : "middle";
+        text(x, top + 17, label, anchor, " class=\"tick-label\" font-size=\"10\"");
     }
 
     void draw_axis(const DiagramRow& row, double top) {
@@ -232,9 +239,17 @@ class SvgWriter {
             return exponent >= 0 ? k * mantissa * power : k * mantissa / power;
         };
         double step = value_of(1);
+        double first = value_of(std::ceil(row.start / step));
+        double last = first;
         for (double k = std::ceil(row.start / step); value_of(k) <= row.end * (1 + 1e-12); ++k) {
-            double t = value_of(k);
-            tick(kLeft + (t - row.start) * layout_.px_per_unit, top, decimal(t));
+            last = value_of(k);
+            tick(kLeft + (last - row.start) * layout_.px_per_unit, top, decimal(last));
+        }
+        // The row's own start and end, where no round time is labelled near them.
+        double room = kTickSpacing * 0.7 / layout_.px_per_unit;
+        if (first - row.start > room) tick(kLeft, top, decimal(row.start));
+        if (row.end - last > room) {
+            tick(kLeft + (row.end - row.start) * layout_.px_per_unit, top, decimal(row.end));
         }
     }
 
