@@ -257,7 +257,8 @@ class BoardModel {
         int written = std::min(load.words_written, words_held(load.memory));
         if (written < load.words_before) {
             warn(line, "the load of " + name + " opened at line " + std::to_string(load.line) +
-                           " wrote " + std::to_string(written) + " words; words " +
+                           " wrote only " + std::to_string(written) + " of the " +
+                           std::to_string(load.words_before) + " words it held before; words " +
                            std::to_string(written) + " to " +
                            std::to_string(load.words_before - 1) +
                            " keep their values from an earlier load");

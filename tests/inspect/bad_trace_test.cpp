@@ -1,0 +1,234 @@
+// Traces that do not fit the library's writes: each gives a warning naming its line; a line
+// that is not in the trace format is an error with its line number.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <variant>
+
+#include "inspect_test_support.h"
+#include "trace_parser.h"
+
+namespace {
+
+using namespace inspect_test;
+
+std::string lines(std::initializer_list<std::string> list) {
+    std::string text;
+    for (const std::string& l : list) text += l + "\n";
+    return text;
+}
+
+// The four writes that open a load of one memory on a board at 0x340, lines n to n + 3.
+std::string opening(int target, int word_bytes) {
+    return lines({write_line(0x340, 0), write_line(0x342, word_bytes), write_line(0x343, target),
+                  write_line(0x344, 0)});
+}
+
+std::string data(std::initializer_list<int> bytes) {
+    std::string text;
+    for (int b : bytes) text += write_line(0x346, b) + "\n";
+    return text;
+}
+
+std::string repeat(const std::string& text, int times) {
+    std::string out;
+    for (int n = 0; n < times; ++n) out += text;
+    return out;
+}
+
+// The golden trace as a board at new_base would see it: every port moved by the same amount.
+std::string shifted_demo_trace(int new_base) {
+    std::istringstream golden(read_file(DDSPULSE_GOLDEN_TRACE));
+    std::string out;
+    for (std::string line; std::getline(golden, line);) {
+        std::size_t at = line.find(" 0x");
+        if (line.rfind("kx_", 0) == 0 && at != std::string::npos) {
+            int port = std::stoi(line.substr(at + 3, 4), nullptr, 16);
+            char moved[8];
+            std::snprintf(moved, sizeof moved, "%04x", port - 0x340 + new_base);
+            line.replace(at + 3, 4, moved);
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+struct WarningCase {
+    const char* name;
+    std::string trace;
+    int line;
+    const char* says;
+};
+
+TEST(BadTraceWarnings, EachNamesItsLine) {
+    const std::string frequency = opening(1, 4);  // lines 1 to 4
+    const std::string instructions = opening(0, 10);
+    const WarningCase cases[] = {
+        {"data before any load is opened", data({0x10, 0x00}) + frequency, 1,
+         "lines 1 to 2: 2 writes to DATA with no load open, before any load is opened"},
+        {"data after the load ended",
+         frequency + data({1, 2, 3, 4}) + lines({write_line(0x347, 0)}) + data({5}), 10,
+         "line 10: 1 write to DATA with no load open, after the load ended at line 9"},
+        {"a word cut short by the end of a load",
+         frequency + data({0x10, 0x00, 0x00}) + lines({write_line(0x347, 0)}), 8,
+         "cuts word 0 of the frequency registers short after 3 of its 4 bytes (from line 5)"},
+        {"an instruction cut short by the next opening",
+         instructions + data({1, 1, 0xff, 0, 0, 0}) + frequency, 11,
+         "cuts word 0 of the instruction memory short after 6 of its 10 bytes"},
+        {"a 17th word for a register bank", frequency + repeat(data({0, 0, 0, 1}), 17), 69,
+         "word 16 for the frequency registers, which hold 16 words (0 to 15): not applied"},
+        {"a write to offset 5", lines({write_line(0x345, 0)}), 1,
+         "port 0x0345, offset 5, which the board does not use"},
+        {"a write outside the eight ports", lines({write_line(0x348, 0)}), 1,
+         "1 write to ports 0x0348 to 0x0348, outside the board's ports 0x0340 to 0x0347"},
+        {"a board at another base", shifted_demo_trace(0x300), 2,
+         "lines 2 to 72: 71 writes to ports 0x0300 to 0x0307, outside the board's ports 0x0340 to "
+         "0x0347: not applied; a board at another base? try --port-base 0x0300"},
+        {"a status read of another port", lines({"kx_inp 0x0000 -> 5"}), 1,
+         "status read of port 0x0000, which is not the board's status register 0x0340"},
+        {"a value that is not a byte", frequency + lines({"kx_outp 0x0346 0x100 -> 0"}), 5,
+         "value 0x100 written to DATA (0x0346) is not a byte (0 to 255): not applied"},
+        {"a negative value", lines({"kx_outp 0x0340 -0x01 -> 0"}), 1,
+         "value -0x01 written to RESET (0x0340) is not a byte"},
+        {"a failed write in the middle of a word",
+         frequency + data({0x10}) + lines({write_line(0x346, 0, 7)}), 6,
+         "write of 0x00 to DATA (0x0346) failed with result 7: not applied; the board holds 1 of "
+         "the 4 bytes of word 0 of the frequency registers, and the bytes that follow complete it "
+         "out of step with the words sent"},
+        {"an opening cut short by a failed write",
+         lines({write_line(0x340, 0), write_line(0x342, 4), write_line(0x343, 1, -3)}), 1,
+         "lines 1 to 3: load opening cut short by the failed write at line 3 (result -3); the "
+         "board was reset and no load is open"},
+        {"a run cut short by a failed write",
+         lines({write_line(0x340, 0), write_line(0x342, 0xff, 2)}), 1,
+         "run sequence cut short by the failed write at line 2 (result 2)"},
+        {"an opening that fits no memory", opening(1, 10), 1,
+         "load opening with word size 10, target 1 and load address 0 fits no memory"},
+        {"an opening of a fifth memory", opening(4, 4), 1, "target 4"},
+        {"a control write outside every sequence", lines({write_line(0x343, 1)}), 1,
+         "write of 0x01 to TARGET (0x0343) is not part of a load opening, the run sequence or a "
+         "halt"},
+        {"a load never ended", frequency + data({0, 0, 0, 1}), 8,
+         "the trace ends with the load of the frequency registers opened at line 1 never ended"},
+        {"a reload that writes fewer words",
+         frequency + data({0, 0, 0, 1, 0, 0, 0, 2}) + frequency + data({0, 0, 0, 3}) +
+             lines({write_line(0x347, 0)}),
+         21,
+         "wrote only 1 of the 2 words it held before; words 1 to 1 keep their values from an "
+         "earlier load"},
+        {"an opcode the library never writes",
+         instructions + data({0, 0, 0, 0, 0, 0x0c, 0, 0, 0, 2}), 5,
+         "instruction 0 has opcode 12, which the library never writes"},
+        {"a count below the library's least", instructions + data({0, 0, 0, 0, 0, 0, 0, 0, 0, 1}),
+         5, "instruction 0 has length count 1, below the library's least count of 2"},
+    };
+    for (const WarningCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoardContents contents = decode(c.trace);
+        bool found = false;
+        for (const Warning& w : contents.warnings) {
+            found = found || (w.line == c.line && w.message.find(c.says) != std::string::npos);
+        }
+        EXPECT_TRUE(found) << "expected at line " << c.line << ": " << c.says << "\ngot:\n"
+                           << [&] {
+                                  std::string all;
+                                  for (const Warning& w : contents.warnings) {
+                                      all += std::to_string(w.line) + ": " + w.message + "\n";
+                                  }
+                                  return all;
+                              }();
+    }
+}
+
+TEST(BadTraceWarnings, WhatDidNotReachTheBoardIsNotApplied) {
+    // The failed byte is not applied: the next call's bytes fill the word as the board sees it.
+    BoardContents failed = decode(opening(1, 4) + data({0x10}) +
+                                  lines({write_line(0x346, 0x22, 1)}) + data({0x33, 0x44, 0x55}));
+    ASSERT_EQ(failed.frequency.size(), 1u);
+    EXPECT_EQ(failed.frequency[0].word, 0x10334455u);
+
+    // A word beyond the 16 registers changes none of them.
+    BoardContents overfull =
+        decode(opening(1, 4) + repeat(data({0, 0, 0, 1}), 16) + data({9, 9, 9, 9}));
+    EXPECT_EQ(overfull.frequency.size(), 16u);
+    EXPECT_EQ(overfull.frequency[0].word, 1u);
+
+    // A reload overwrites from word 0 and keeps the rest.
+    BoardContents reloaded =
+        decode(opening(2, 4) + data({0, 0, 0, 1, 0, 0, 0, 2}) + opening(2, 4) + data({0, 0, 0, 3}));
+    ASSERT_EQ(reloaded.phase_a.size(), 2u);
+    EXPECT_EQ(reloaded.phase_a[0].word, 3u);
+    EXPECT_EQ(reloaded.phase_a[1].word, 2u);
+}
+
+TEST(BadTraceWarnings, TheRightPortBaseDecodesAShiftedTraceCleanly) {
+    BoardContents contents = decode(shifted_demo_trace(0x300), 0x300);
+    EXPECT_TRUE(contents.warnings.empty()) << contents.warnings.front().message;
+    EXPECT_EQ(contents.instructions.size(), 3u);
+    EXPECT_EQ(contents.phase_b.size(), 2u);
+}
+
+struct ErrorCase {
+    const char* text;
+    const char* says;
+};
+
+TEST(BadTraceErrors, ALineNotInTheFormatStopsWithItsNumber) {
+    const ErrorCase cases[] = {
+        {"kx_outp 0x346 0x10 -> 0", "the port as 0x and four lower-case hex digits"},
+        {"kx_outp 0x03460 0x10 -> 0", "four lower-case hex digits"},
+        {"kx_outp 0x0346 0x1 -> 0", "at least two lower-case hex digits"},
+        {"kx_outp 0x0346 0x0A -> 0", "at least two lower-case hex digits"},
+        {"kx_outp 0x0346 10 -> 0", "at least two lower-case hex digits"},
+        {"kx_outp 0x0346 -0x00 -> 0", "a minus sign before it when negative"},
+        {"kx_outp 0x0346 0x100000000 -> 0", "at least two lower-case hex digits"},
+        {"kx_outp 0x0346 0x10 ->0", "the result as a signed decimal int"},
+        {"kx_outp 0x0346 0x10 -> ", "the result as a signed decimal int"},
+        {"kx_outp 0x0346 0x10 -> 0 ", "the result as a signed decimal int ending the line"},
+        {"kx_outp 0x0346 0x10 -> 2147483648", "signed decimal int"},
+        {"kx_outp 0x0346 0x10 -> 0x1", "signed decimal int"},
+        {"kx_inp 0x0340", "\" -> \" and the result"},
+        {"InitMorvix", "\" -> \" and the result"},
+        {"KX_OUTP 0x0346 0x10 -> 0", "a driver call: InitMorvix, CloseMorvix, kx_outp or kx_inp"},
+        {"", "a driver call"},
+        {" kx_outp 0x0346 0x10 -> 0", "a driver call"},
+    };
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::istringstream in("InitMorvix -> 0\n" + write_line(0x340, 0) + "\n" + c.text +
+                              "\nCloseMorvix -> 0\n");
+        auto result = read_trace(in);
+        ASSERT_TRUE(std::holds_alternative<TraceError>(result));
+        const TraceError& error = std::get<TraceError>(result);
+        EXPECT_EQ(error.line, 3);
+        EXPECT_NE(error.message.find(c.says), std::string::npos) << error.message;
+        EXPECT_NE(error.message.find(std::string("got \"") + c.text + "\""), std::string::npos)
+            << error.message;
+    }
+}
+
+TEST(BadTraceErrors, EveryFormOfTheSimulatorsLinesIsRead) {
+    std::vector<TraceCall> calls = parse(
+        "InitMorvix -> -1\n"
+        "kx_outp 0xffff 0xff -> 0\n"
+        "kx_outp 0x0346 -0x80000000 -> -2147483648\n"
+        "kx_outp 0x0346 0x7fffffff -> 2147483647\n"
+        "kx_inp 0x0340 -> -7\r\n"
+        "CloseMorvix -> 3");
+    ASSERT_EQ(calls.size(), 6u);
+    EXPECT_EQ(calls[0].kind, CallKind::DriverOpen);
+    EXPECT_EQ(calls[0].result, -1);
+    EXPECT_EQ(calls[1].port, 0xffff);
+    EXPECT_EQ(calls[1].value, 0xff);
+    EXPECT_EQ(calls[2].value, -2147483647 - 1);
+    EXPECT_EQ(calls[2].result, -2147483647 - 1);
+    EXPECT_EQ(calls[3].value, 2147483647);
+    EXPECT_EQ(calls[4].kind, CallKind::PortRead);
+    EXPECT_EQ(calls[4].result, -7);
+    EXPECT_EQ(calls[5].kind, CallKind::DriverClose);
+    EXPECT_EQ(calls[5].line, 6);
+}
+
+}  // namespace

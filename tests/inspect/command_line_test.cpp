@@ -1,0 +1,135 @@
+// The command line: options, standard input, exit statuses and messages.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "inspect_test_support.h"
+
+namespace {
+
+using namespace inspect_test;
+
+std::string temp_file(const std::string& name, const std::string& content) {
+    std::string path = ::testing::TempDir() + "ddspulse_inspect_cli_" + name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+}
+
+TEST(CommandLine, HelpExplainsEveryOptionWithAnExample) {
+    CliRun run = run_cli({"--help"});
+    EXPECT_EQ(run.status, 0);
+    for (const char* text :
+         {"--clock-mhz", "e.g. --clock-mhz 100", "--port-base", "e.g. --port-base 0x300",
+          "--format", "e.g. --format json", "--svg", "e.g. --svg program.svg", "standard input",
+          "Examples:", "ddspulse-inspect --clock-mhz 100 trace.txt", "Exit status"}) {
+        EXPECT_NE(run.out.find(text), std::string::npos) << text << " in\n" << run.out;
+    }
+}
+
+TEST(CommandLine, ReadsStandardInputForADash) {
+    CliRun run = run_cli({"--clock-mhz", "100", "-"}, read_file(DDSPULSE_GOLDEN_TRACE));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Trace standard input: board at 0x0340, clock 100 MHz"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("6.25 MHz"), std::string::npos);
+}
+
+TEST(CommandLine, AMissingFileExits2WithItsName) {
+    CliRun run = run_cli({"/nonexistent/trace.txt"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err,
+              "ddspulse-inspect: cannot open the trace file \"/nonexistent/trace.txt\": No such "
+              "file or directory\n");
+    EXPECT_EQ(run.out, "");
+}
+
+TEST(CommandLine, ALineNotInTheFormatExits2WithFileAndLine) {
+    std::string path = temp_file("bad.txt",
+                                 "InitMorvix -> 0\nkx_outp 0x0340 0x00 -> 0\nkx_outp "
+                                 "0x0342 0x4 -> 0\n");
+    CliRun run = run_cli({"--svg", ::testing::TempDir() + "unused.svg", path});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.rfind("ddspulse-inspect: " + path + ":3: expected after the port", 0), 0u)
+        << run.err;
+    EXPECT_EQ(run.out, "");
+    std::remove(path.c_str());
+}
+
+TEST(CommandLine, WarningsAreListedAndExit1) {
+    CliRun run = run_cli({"-"}, "kx_outp 0x0345 0x00 -> 0\nkx_inp 0x0340 -> 0\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("Warnings: 1\n  line 1: write to port 0x0345, offset 5"),
+              std::string::npos)
+        << run.out;
+    CliRun json = run_cli({"--format", "json", "-"}, "kx_outp 0x0345 0x00 -> 0\n");
+    EXPECT_EQ(json.status, 1);
+    EXPECT_NE(json.out.find("\"line\": 1,\n      \"message\": \"write to port 0x0345"),
+              std::string::npos)
+        << json.out;
+}
+
+TEST(CommandLine, PortBaseInHexOrDecimal) {
+    const std::string trace = "kx_outp 0x0300 0x00 -> 0\nkx_outp 0x0307 0x00 -> 0\n";
+    for (const char* base : {"0x300", "768", "0X300"}) {
+        CliRun run = run_cli({"--port-base", base, "-"}, trace);
+        EXPECT_EQ(run.status, 0) << base << ": " << run.out << run.err;
+        EXPECT_NE(run.out.find("board at 0x0300"), std::string::npos) << run.out;
+    }
+}
+
+TEST(CommandLine, BadOptionsExit2) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--port-base", "0x10000", "-"},
+        {"--port-base", "-1", "-"},
+        {"--port-base", "0x", "-"},
+        {"--port-base", "12ab", "-"},
+        {"--port-base", "", "-"},
+        {"--clock-mhz", "0", "-"},
+        {"--clock-mhz", "-100", "-"},
+        {"--clock-mhz", "fast", "-"},
+        {"--format", "xml", "-"},
+        {"--no-such-option", "-"},
+        {},
+    };
+    for (const auto& args : cases) {
+        CliRun run = run_cli(args, "InitMorvix -> 0\n");
+        std::string shown;
+        for (const std::string& a : args) shown += a + " ";
+        EXPECT_EQ(run.status, 2) << shown;
+        EXPECT_FALSE(run.err.empty()) << shown;
+        EXPECT_EQ(run.out.find("Trace "), std::string::npos) << shown;
+    }
+}
+
+TEST(CommandLine, AnSvgThatCannotBeCreatedExits2BeforeAnyReport) {
+    CliRun run = run_cli({"--svg", "/nonexistent/dir/p.svg", "-"}, "InitMorvix -> 0\n");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("cannot create the SVG file \"/nonexistent/dir/p.svg\""),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
+TEST(CommandLine, TheInstalledProgramRunsAsAProcess) {
+    std::string command = std::string("'") + DDSPULSE_INSPECT_PROGRAM + "' --clock-mhz 100 - < '" +
+                          DDSPULSE_GOLDEN_TRACE + "'";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    int status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_NE(out.find("total 3000000000 ns (3 s)"), std::string::npos) << out;
+
+    int missing = std::system(
+        (std::string("'") + DDSPULSE_INSPECT_PROGRAM + "' /nonexistent/trace.txt 2>/dev/null")
+            .c_str());
+    EXPECT_TRUE(WIFEXITED(missing) && WEXITSTATUS(missing) == 2) << missing;
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// The timing diagram: well-formed XML as xmllint reads it, lanes and labels, box widths.
+#include <cstdio>
+#include <fstream>
+
+#include "board_fixture.h"
+#include "board_model.h"
+#include "inspect_test_support.h"
+#include "svg_diagram.h"
+
+namespace {
+
+using namespace inspect_test;
+
+// Runs xmllint on a file; its standard output, and whether it succeeded.
+struct XmllintRun {
+    bool ok;
+    std::string out;
+};
+
+XmllintRun xmllint(const std::string& arguments, const std::string& file) {
+    std::string command =
+        std::string("'") + DDSPULSE_XMLLINT + "' " + arguments + " '" + file + "' 2>&1";
+    XmllintRun run{false, ""};
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return run;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) run.out.append(buffer, n);
+    run.ok = pclose(pipe) == 0;
+    return run;
+}
+
+class SvgDiagramTest : public BoardTest {
+  protected:
+    void SetUp() override {
+        if (std::string(DDSPULSE_XMLLINT).empty()) GTEST_SKIP() << "xmllint is not installed";
+        BoardTest::SetUp();
+        file = ::testing::TempDir() + "ddspulse_inspect_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".svg";
+    }
+    void TearDown() override {
+        std::remove(file.c_str());
+        BoardTest::TearDown();
+    }
+
+    void write(const BoardContents& contents, std::optional<double> clock_mhz = 100.0) {
+        std::ofstream out(file, std::ios::binary);
+        write_svg_diagram(out, contents, {"test trace", clock_mhz});
+    }
+
+    void expect_well_formed() {
+        XmllintRun run = xmllint("--noout", file);
+        EXPECT_TRUE(run.ok) << run.out;
+    }
+
+    std::string xpath(const std::string& expression) {
+        return xmllint("--xpath \"" + expression + "\"", file).out;
+    }
+
+    // How many elements named `element` have the class and, if given, the text.
+    int count(const std::string& element, const std::string& css_class,
+              const std::string& text = "") {
+        std::string path = "//*[local-name()='" + element + "'][@class='" + css_class + "']";
+        if (!text.empty()) path += "[.='" + text + "']";
+        return std::stoi(xpath("count(" + path + ")"));
+    }
+
+    std::string box_width(int n) {
+        return xpath("string((//*[local-name()='rect'][@class='instruction'])[" +
+                     std::to_string(n) + "]/@width)");
+    }
+
+    std::string file;
+};
+
+TEST_F(SvgDiagramTest, DemonstrationHasLanesLabelsAndThreeEqualBoxes) {
+    write(decode(read_file(DDSPULSE_GOLDEN_TRACE)));
+    expect_well_formed();
+    EXPECT_EQ(count("rect", "instruction"), 3);
+    EXPECT_EQ(box_width(1), box_width(2));
+    EXPECT_EQ(box_width(2), box_width(3));
+    EXPECT_GT(std::stod(box_width(1)), 300.0);  // a third of the drawing each
+    for (const char* lane : {"channel A", "channel B", "flag 0", "flag 4", "flag 8"}) {
+        EXPECT_EQ(count("text", "lane-label", lane), 1) << lane;
+    }
+    EXPECT_EQ(count("text", "lane-label"), 11);  // flags 511: bits 0 to 8
+    EXPECT_EQ(count("text", "lane-label", "flag 9"), 0);
+    for (const char* label : {"#0  opcode 0", "#1  opcode 8", "#2  opcode 6"}) {
+        EXPECT_EQ(count("text", "instruction-label", label), 1) << label;
+    }
+    EXPECT_EQ(count("text", "axis-mode", "Time axis: linear, in ns"), 1);
+    EXPECT_EQ(count("text", "tick-label", "0"), 1);
+    EXPECT_EQ(count("text", "tick-label", "3000000000"), 1);
+}
+
+TEST_F(SvgDiagramTest, ChannelLanesAreHighWhileEnabled) {
+    write(decode(read_file(DDSPULSE_GOLDEN_TRACE)));
+    // Channels on, off, on: two high stretches per channel lane; flag lanes high only in #0.
+    EXPECT_EQ(std::stoi(xpath("count(//*[local-name()='rect'][@class='high'])")), 2 + 2 + 9);
+}
+
+TEST_F(SvgDiagramTest, ThousandInstructionsOfMixedLengthsUseAPerInstructionAxis) {
+    board_set_clock_mhz(100.0);
+    board_begin_load(TARGET_INSTRUCTIONS);
+    const double lengths_ns[] = {100.0, 250.0, 1000.0, 50000.0, 1e6};
+    for (int n = 0; n < 1000; ++n) {
+        ASSERT_EQ(
+            board_load_instruction_flags_only(n % 3 == 0 ? 1 : 0x200, n % 9, 2, lengths_ns[n % 5]),
+            n);
+    }
+    write(decode_trace(recorded_calls(), 0x340));
+    expect_well_formed();
+    EXPECT_EQ(count("rect", "instruction"), 1000);
+    EXPECT_EQ(std::stoi(xpath("count(//*[local-name()='rect'][@class='instruction'][@width < "
+                              "32])")),
+              0);
+    EXPECT_EQ(count("text", "instruction-label", "#999"), 1);
+    EXPECT_NE(xpath("string(//*[@class='axis-mode'])")
+                  .find("per instruction, in ns: every "
+                        "instruction is drawn at the same "
+                        "width, not to scale"),
+              std::string::npos);
+    EXPECT_EQ(count("text", "lane-label", "flag 0") + count("text", "lane-label", "flag 9"),
+              2 * static_cast<int>(std::stoi(xpath("count(//*[local-name()='g'][@class='row'])"))));
+}
+
+TEST_F(SvgDiagramTest, LengthsOfOneOrderStayOnALinearAxis) {
+    board_set_clock_mhz(100.0);
+    board_begin_load(TARGET_INSTRUCTIONS);
+    for (int n = 0; n < 1000; ++n)
+        board_load_instruction_flags_only(0, 0, 0, n % 2 ? 200.0 : 100.0);
+    write(decode_trace(recorded_calls(), 0x340));
+    expect_well_formed();
+    EXPECT_EQ(count("rect", "instruction"), 1000);
+    EXPECT_EQ(count("text", "axis-mode", "Time axis: linear, in ns"), 1);
+    EXPECT_NEAR(std::stod(box_width(2)), 2 * std::stod(box_width(1)), 0.011);
+}
+
+TEST_F(SvgDiagramTest, WithoutAClockTheAxisIsInCycles) {
+    write(decode(read_file(DDSPULSE_GOLDEN_TRACE)), std::nullopt);
+    expect_well_formed();
+    EXPECT_EQ(count("text", "axis-mode", "Time axis: linear, in cycles (no --clock-mhz given)"), 1);
+    EXPECT_EQ(count("text", "tick-label", "300000000"), 1);
+}
+
+TEST_F(SvgDiagramTest, NoInstructionsSaySo) {
+    write(decode(""));
+    expect_well_formed();
+    EXPECT_EQ(count("rect", "instruction"), 0);
+    EXPECT_NE(xpath("string(//*[local-name()='text'][last()])").find("No instructions"),
+              std::string::npos);
+}
+
+}  // namespace
