@@ -4,6 +4,7 @@
 
 #include "board_fixture.h"
 #include "board_model.h"
+#include "diagram_layout.h"
 #include "inspect_test_support.h"
 #include "svg_diagram.h"
 
@@ -148,6 +149,44 @@ TEST_F(SvgDiagramTest, NoInstructionsSaySo) {
     EXPECT_EQ(count("rect", "instruction"), 0);
     EXPECT_NE(xpath("string(//*[local-name()='text'][last()])").find("No instructions"),
               std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<double> alternating(double a, double b, int n) {
+    std::vector<double> d;
+    for (int k = 0; k < n; ++k) d.push_back(k % 2 ? b : a);
+    return d;
+}
+
+TEST(DiagramLayout, LinearOnlyWhileLabelsFitAndThePictureStaysCompact) {
+    struct Case {
+        const char* name;
+        std::vector<double> durations;
+        bool linear;
+    };
+    const Case cases[] = {
+        {"the demonstration", {1e9, 1e9, 1e9}, true},
+        {"lengths within a factor of 1.5", alternating(100, 150, 1000), true},
+        {"a factor of 10 over 1000 instructions", alternating(100, 1000, 1000), false},
+        {"a factor of 10 over 10 instructions", alternating(100, 1000, 10), true},
+        {"three orders of magnitude", {1, 1000}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DiagramLayout layout = layout_diagram(c.durations);
+        EXPECT_EQ(layout.linear, c.linear);
+        std::size_t boxes = 0;
+        for (const DiagramRow& row : layout.rows) {
+            boxes += row.boxes.size();
+            const DiagramBox& last = row.boxes.back();
+            EXPECT_LE(last.x + last.width, kDiagramWidth + 1e-6);
+            for (const DiagramBox& box : row.boxes) EXPECT_GE(box.width, kNarrowestBox - 1e-9);
+        }
+        EXPECT_EQ(boxes, c.durations.size());
+    }
 }
 
 }  // namespace

@@ -47,10 +47,12 @@ DiagramLayout layout_diagram(const std::vector<double>& durations) {
     auto [shortest, longest] = std::minmax_element(durations.begin(), durations.end());
     DiagramLayout per_instruction = per_instruction_layout(durations);
     // Linear while the longest instruction fits a row, the shortest still shows its label, and
-    // the picture stays at most twice as tall as with one box per instruction.
+    // the picture stays short: a few rows, or at most twice as many as one box per instruction.
     if (*longest * kNarrowestBox > *shortest * kDiagramWidth) return per_instruction;
     DiagramLayout linear = linear_layout(durations, *shortest, *longest);
-    if (linear.rows.size() > 2 * per_instruction.rows.size()) return per_instruction;
+    constexpr std::size_t kFewRows = 4;
+    std::size_t rows = linear.rows.size();
+    if (rows > kFewRows && rows > 2 * per_instruction.rows.size()) return per_instruction;
     return linear;
 }
 

@@ -38,7 +38,9 @@ constexpr const char* kExamples =
     "  ddspulse-inspect --clock-mhz 100 trace.txt\n"
     "  ddspulse-inspect --clock-mhz 100 --format json trace.txt > board.json\n"
     "  ddspulse-inspect --clock-mhz 100 --svg program.svg trace.txt\n"
-    "  KXIODRV_TRACE=/dev/stdout my_experiment | ddspulse-inspect --port-base 0x300 -\n"
+    "  ddspulse-inspect --port-base 0x300 - < trace.txt\n"
+    "  KXIODRV_TRACE=trace.txt build/default/demo/demo && ddspulse-inspect --clock-mhz 100 "
+    "trace.txt\n"
     "\n"
     "Exit status: 0 decoded, 1 decoded with warnings, 2 error (bad option, missing file, or a "
     "line not in the trace format).";
@@ -46,24 +48,37 @@ constexpr const char* kExamples =
 void add_options(CLI::App& app, Options& o) {
     app.add_option("trace", o.trace,
                    "Trace file to read, one driver call a line; - reads standard input")
-        ->required();
+        ->required()
+        ->type_name("TRACE");
     app.add_option("--clock-mhz", o.clock_mhz,
                    "Board clock in MHz, as given to board_set_clock_mhz, e.g. --clock-mhz 100. "
                    "Without it frequencies are shown as fractions of the clock and lengths in "
                    "clock cycles")
-        ->check(CLI::PositiveNumber);
+        ->type_name("MHZ")
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                double mhz = 0;
+                if (CLI::detail::lexical_cast(text, mhz) && std::isfinite(mhz) && mhz > 0) {
+                    return "";
+                }
+                return "the clock in MHz must be a number above 0, e.g. 100";
+            },
+            "", "clock"));
     app.add_option("--port-base", o.port_base,
                    "The board's first port, in hex with 0x or in decimal, e.g. --port-base "
                    "0x300 (default 0x340). Writes to other ports are reported")
+        ->type_name("BASE")
         ->capture_default_str();
     app.add_option("--format", o.format,
                    "listing: a report to read (default); json: the same as one JSON document, "
                    "e.g. --format json")
+        ->type_name("FORMAT")
         ->check(CLI::IsMember({"listing", "json"}))
         ->capture_default_str();
     app.add_option("--svg", o.svg,
                    "Also write a timing diagram of the instruction memory to this SVG file, "
-                   "e.g. --svg program.svg");
+                   "e.g. --svg program.svg")
+        ->type_name("FILE");
 }
 
 // 0x and hex digits, or decimal digits; 0 to 0xFFFF.
@@ -150,7 +165,10 @@ int run_inspect(int argc, const char* const* argv, std::istream& in, std::ostrea
     }
     std::istream& source = from_stdin ? in : file;
     TraceOrError trace = read_trace(source);
-    if (source.bad()) return report_error(err, "cannot read the trace from " + trace_name);
+    if (source.bad()) {
+        return report_error(
+            err, "cannot read the trace from " + trace_name + ": " + std::strerror(errno));
+    }
     if (auto* error = std::get_if<TraceError>(&trace)) {
         return report_error(err,
                             trace_name + ":" + std::to_string(error->line) + ": " + error->message);
