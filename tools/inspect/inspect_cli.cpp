@@ -121,7 +121,7 @@ int decode_and_report(const Options& o, int port_base, const std::vector<TraceCa
     BoardContents contents = decode_trace(calls, port_base);
     ReportSettings settings{trace_name, o.clock_mhz};
     if (o.format == "json") {
-        out << json_report(contents, settings).dump(2) << '\n';
+        write_json_report(out, contents, settings);
     } else {
         write_listing(out, contents, settings);
     }

@@ -1,5 +1,7 @@
 #include "json_report.h"
 
+#include <nlohmann/json.hpp>
+
 #include "number_format.h"
 
 namespace ddspulse::inspect {
@@ -107,8 +109,6 @@ Json command(const Command& c) {
     return entry;
 }
 
-}  // namespace
-
 Json json_report(const BoardContents& contents, const ReportSettings& settings) {
     ProgramTiming program = program_timing(contents);
     Json loads = Json::array();
@@ -137,6 +137,13 @@ Json json_report(const BoardContents& contents, const ReportSettings& settings) 
             {"total_ns", ns_or_null(program.total_cycles, settings)},
             {"commands", commands},
             {"warnings", warnings}};
+}
+
+}  // namespace
+
+void write_json_report(std::ostream& out, const BoardContents& contents,
+                       const ReportSettings& settings) {
+    out << json_report(contents, settings).dump(2) << '\n';
 }
 
 }  // namespace ddspulse::inspect

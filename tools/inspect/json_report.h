@@ -2,14 +2,16 @@
 #ifndef DDSPULSE_INSPECT_JSON_REPORT_H
 #define DDSPULSE_INSPECT_JSON_REPORT_H
 
-#include <nlohmann/json.hpp>
+#include <ostream>
 
 #include "board_contents.h"
 #include "program_timing.h"
 
 namespace ddspulse::inspect {
 
-nlohmann::ordered_json json_report(const BoardContents& contents, const ReportSettings& settings);
+// One document, indented by two blanks, with a line end.
+void write_json_report(std::ostream& out, const BoardContents& contents,
+                       const ReportSettings& settings);
 
 }  // namespace ddspulse::inspect
 
