@@ -67,10 +67,10 @@ TEST(BadTraceWarnings, EachNamesItsLine) {
     const std::string instructions = opening(0, 10);
     const WarningCase cases[] = {
         {"data before any load is opened", data({0x10, 0x00}) + frequency, 1,
-         "lines 1 to 2: 2 writes to DATA with no load open, before any load is opened"},
+         "2 writes to DATA with no load open, before any load is opened"},
         {"data after the load ended",
          frequency + data({1, 2, 3, 4}) + lines({write_line(0x347, 0)}) + data({5}), 10,
-         "line 10: 1 write to DATA with no load open, after the load ended at line 9"},
+         "1 write to DATA with no load open, after the load ended at line 9"},
         {"a word cut short by the end of a load",
          frequency + data({0x10, 0x00, 0x00}) + lines({write_line(0x347, 0)}), 8,
          "cuts word 0 of the frequency registers short after 3 of its 4 bytes (from line 5)"},
@@ -84,7 +84,7 @@ TEST(BadTraceWarnings, EachNamesItsLine) {
         {"a write outside the eight ports", lines({write_line(0x348, 0)}), 1,
          "1 write to ports 0x0348 to 0x0348, outside the board's ports 0x0340 to 0x0347"},
         {"a board at another base", shifted_demo_trace(0x300), 2,
-         "lines 2 to 72: 71 writes to ports 0x0300 to 0x0307, outside the board's ports 0x0340 to "
+         "71 writes to ports 0x0300 to 0x0307, outside the board's ports 0x0340 to "
          "0x0347: not applied; a board at another base? try --port-base 0x0300"},
         {"a status read of another port", lines({"kx_inp 0x0000 -> 5"}), 1,
          "status read of port 0x0000, which is not the board's status register 0x0340"},
@@ -99,7 +99,7 @@ TEST(BadTraceWarnings, EachNamesItsLine) {
          "out of step with the words sent"},
         {"an opening cut short by a failed write",
          lines({write_line(0x340, 0), write_line(0x342, 4), write_line(0x343, 1, -3)}), 1,
-         "lines 1 to 3: load opening cut short by the failed write at line 3 (result -3); the "
+         "load opening cut short by the failed write at line 3 (result -3); the "
          "board was reset and no load is open"},
         {"a run cut short by a failed write",
          lines({write_line(0x340, 0), write_line(0x342, 0xff, 2)}), 1,

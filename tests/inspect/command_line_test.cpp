@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "inspect_test_support.h"
 
@@ -59,17 +60,26 @@ TEST(CommandLine, ALineNotInTheFormatExits2WithFileAndLine) {
     std::remove(path.c_str());
 }
 
-TEST(CommandLine, WarningsAreListedAndExit1) {
-    CliRun run = run_cli({"-"}, "kx_outp 0x0345 0x00 -> 0\nkx_inp 0x0340 -> 0\n");
+TEST(CommandLine, WarningsAreListedWithTheirLinesAndExit1) {
+    const std::string trace =
+        "kx_outp 0x0345 0x00 -> 0\nkx_outp 0x0346 0x10 -> 0\nkx_outp 0x0346 0x00 -> 0\n";
+    CliRun run = run_cli({"-"}, trace);
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.out.find("Warnings: 1\n  line 1: write to port 0x0345, offset 5"),
+    EXPECT_NE(run.out.find("Warnings: 2\n"
+                           "  line 1: write to port 0x0345, offset 5, which the board does not "
+                           "use: not applied\n"
+                           "  lines 2-3: 2 writes to DATA with no load open, before any load is "
+                           "opened: not applied\n"),
               std::string::npos)
         << run.out;
-    CliRun json = run_cli({"--format", "json", "-"}, "kx_outp 0x0345 0x00 -> 0\n");
+    CliRun json = run_cli({"--format", "json", "-"}, trace);
     EXPECT_EQ(json.status, 1);
-    EXPECT_NE(json.out.find("\"line\": 1,\n      \"message\": \"write to port 0x0345"),
-              std::string::npos)
-        << json.out;
+    nlohmann::json warnings = nlohmann::json::parse(json.out)["warnings"];
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[1]["line"], 2);
+    EXPECT_EQ(warnings[1]["last_line"], 3);
+    EXPECT_EQ(warnings[0]["message"],
+              "write to port 0x0345, offset 5, which the board does not use: not applied");
 }
 
 TEST(CommandLine, PortBaseInHexOrDecimal) {

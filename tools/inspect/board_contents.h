@@ -45,6 +45,7 @@ struct Command {
 
 struct Warning {
     int line;
+    int last_line;  // a run of writes that share the warning ends here
     std::string message;
 };
 

@@ -9,11 +9,6 @@
 namespace ddspulse::inspect {
 namespace {
 
-std::string lines_text(int first, int last) {
-    if (first == last) return "line " + std::to_string(first);
-    return "lines " + std::to_string(first) + " to " + std::to_string(last);
-}
-
 // A run of consecutive writes that share one warning: data with no load open, or ports that
 // are not the board's.
 struct WriteRun {
@@ -158,8 +153,8 @@ class BoardModel {
                 break;
             case SequenceKind::BadOpening:
             case SequenceKind::CutShort:
-                warn(first.line, lines_text(first.line, last_line) + ": " + match.problem +
-                                     "; the board was reset and no load is open");
+                warn_lines(first.line, last_line,
+                           match.problem + "; the board was reset and no load is open");
                 record(CommandKind::Reset, first.line, last_line);
                 break;
         }
@@ -279,23 +274,22 @@ class BoardModel {
     void flush_run() {
         if (!run_) return;
         const WriteRun& r = *run_;
-        std::string where = lines_text(r.first_line, r.last_line);
         std::string count = std::to_string(r.count) + (r.count == 1 ? " write" : " writes");
         if (r.kind == WriteRun::StrayData) {
             std::string when = last_closed_line_ == 0 ? "before any load is opened"
                                                       : "after the load ended at line " +
                                                             std::to_string(last_closed_line_);
-            warn(r.first_line,
-                 where + ": " + count + " to DATA with no load open, " + when + ": not applied");
+            warn_lines(r.first_line, r.last_line,
+                       count + " to DATA with no load open, " + when + ": not applied");
         } else {
-            std::string message = where + ": " + count + " to ports " + port_hex(r.lowest_port) +
-                                  " to " + port_hex(r.highest_port) +
-                                  ", outside the board's ports " + port_hex(base_) + " to " +
-                                  port_hex(base_ + kBoardPorts - 1) + ": not applied";
+            std::string message = count + " to ports " + port_hex(r.lowest_port) + " to " +
+                                  port_hex(r.highest_port) + ", outside the board's ports " +
+                                  port_hex(base_) + " to " + port_hex(base_ + kBoardPorts - 1) +
+                                  ": not applied";
             if (r.highest_port - r.lowest_port < kBoardPorts) {
                 message += "; a board at another base? try --port-base " + port_hex(r.lowest_port);
             }
-            warn(r.first_line, message);
+            warn_lines(r.first_line, r.last_line, message);
         }
         run_.reset();
     }
@@ -312,8 +306,9 @@ class BoardModel {
 
     static bool is_byte(int value) { return value >= 0 && value <= 0xFF; }
     std::string label(const TraceCall& call) const { return register_label(call.port, base_); }
-    void warn(int line, std::string message) {
-        out_.warnings.push_back({line, std::move(message)});
+    void warn(int line, std::string message) { warn_lines(line, line, std::move(message)); }
+    void warn_lines(int first, int last, std::string message) {
+        out_.warnings.push_back({first, last, std::move(message)});
     }
 
     const std::vector<TraceCall>& calls_;

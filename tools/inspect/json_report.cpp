@@ -121,7 +121,7 @@ Json json_report(const BoardContents& contents, const ReportSettings& settings) 
     for (const Command& c : contents.commands) commands.push_back(command(c));
     Json warnings = Json::array();
     for (const Warning& w : contents.warnings) {
-        warnings.push_back({{"line", w.line}, {"message", w.message}});
+        warnings.push_back({{"line", w.line}, {"last_line", w.last_line}, {"message", w.message}});
     }
     Json clock = nullptr;
     if (settings.clock_mhz) clock = *settings.clock_mhz;

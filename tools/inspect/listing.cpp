@@ -70,9 +70,9 @@ void instructions(std::ostream& out, const ProgramTiming& program, const ReportS
     out << " in program order\n";
 }
 
-std::string lines_column(const Command& c) {
-    if (c.line == c.last_line) return "line " + std::to_string(c.line);
-    return "lines " + std::to_string(c.line) + "-" + std::to_string(c.last_line);
+std::string lines_text(int line, int last_line) {
+    if (line == last_line) return "line " + std::to_string(line);
+    return "lines " + std::to_string(line) + "-" + std::to_string(last_line);
 }
 
 std::string command_text(const Command& c) {
@@ -101,13 +101,15 @@ void commands(std::ostream& out, const std::vector<Command>& list) {
     out << "\nBoard commands: " << list.size() << '\n';
     if (list.empty()) return;
     TextTable table({{"trace", Align::Left}, {"command", Align::Left}});
-    for (const Command& c : list) table.add_row({lines_column(c), command_text(c)});
+    for (const Command& c : list) table.add_row({lines_text(c.line, c.last_line), command_text(c)});
     table.print(out);
 }
 
 void warnings(std::ostream& out, const std::vector<Warning>& list) {
     out << "\nWarnings: " << (list.empty() ? "none" : std::to_string(list.size())) << '\n';
-    for (const Warning& w : list) out << "  line " << w.line << ": " << w.message << '\n';
+    for (const Warning& w : list) {
+        out << "  " << lines_text(w.line, w.last_line) << ": " << w.message << '\n';
+    }
 }
 
 }  // namespace
