@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Bit-exact words on every build: the word tables and the demo's golden trace, built with g++ and
 # clang++ at -O0, -O2 and -O3 -march=native. Then a build that lets the compiler fuse multiply and
-# subtract must fail the near-whole length table, which shows that the table can tell.
+# subtract must fail the near-whole length table, which shows that the table can tell. The
+# MinGW-w64 build under Wine, with the same tables and golden trace, is the Windows suite.
 set -uo pipefail
 source "$(dirname "$0")/require.sh"
 cd "$(dirname "$0")/../.."
