@@ -1,10 +1,14 @@
 // The driver's four operations on the real board, through x86 port I/O on Linux.
 //
-// Nothing reaches the bus unless the kernel has granted the board's eight ports to this
-// process and the port is one of them: an out or in instruction without that grant kills the
+// Nothing reaches the bus unless the kernel has granted the board's eight ports to the calling
+// thread and the port is one of them: an out or in instruction without that grant kills the
 // process, so every such call is refused first.
 #include "kxiodrv_portio.h"
 
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdint>
 
 #include "kxiodrv.h"
@@ -14,18 +18,27 @@
 
 namespace {
 
-struct Board {
-    bool open;
-    unsigned base;  // first of the eight ports granted while open
-};
+// The kernel grants ports to one thread: the one that called InitMorvix. Its kernel thread id
+// (not pthread_self, whose values come back as soon as a thread ends) is kept while the driver
+// is open; 0 while closed. Other threads only ever read it, so they learn they are refused
+// without touching what belongs to the owner.
+constexpr pid_t kNoOwner = 0;
+std::atomic<pid_t> owner{kNoOwner};
+unsigned board_base = 0;  // first of the eight granted ports; read and written by the owner
 
-Board board = {false, 0};
+// 0 when the calling thread holds the driver open, else the refusal.
+int check_owner() {
+    pid_t holder = owner.load();
+    if (holder == kNoOwner) return KXIODRV_PORTIO_NOT_OPEN;
+    if (holder != gettid()) return KXIODRV_PORTIO_OTHER_THREAD;
+    return 0;
+}
 
 // 0 when the port may be accessed, else the refusal.
 int check_port(PortAddress port) {
-    if (!board.open) return KXIODRV_PORTIO_NOT_OPEN;
+    if (int r = check_owner()) return r;
     // Unsigned: a port below the base wraps far above the last offset.
-    if (static_cast<unsigned>(port) - board.base >= kxiodrv_portio::kBoardPorts) {
+    if (static_cast<unsigned>(port) - board_base >= kxiodrv_portio::kBoardPorts) {
         return KXIODRV_PORTIO_OUTSIDE_BOARD;
     }
     return 0;
@@ -36,18 +49,28 @@ int check_port(PortAddress port) {
 extern "C" {
 
 int InitMorvix(void) {
-    if (board.open) return 0;
+    pid_t caller = gettid();
+    pid_t holder = kNoOwner;
+    // Claimed before the ports are asked for, so that two threads never both hold them.
+    if (!owner.compare_exchange_strong(holder, caller)) {
+        return holder == caller ? 0 : KXIODRV_PORTIO_OTHER_THREAD;
+    }
     unsigned base = 0;
-    if (!kxiodrv_portio::read_port_base(&base)) return KXIODRV_PORTIO_BAD_PORT_BASE;
-    if (int r = kxiodrv_portio::request_board_ports(base)) return r;
-    board = {true, base};
+    int result = kxiodrv_portio::read_port_base(&base) ? kxiodrv_portio::request_board_ports(base)
+                                                       : KXIODRV_PORTIO_BAD_PORT_BASE;
+    if (result != 0) {
+        owner.store(kNoOwner);
+        return result;
+    }
+    board_base = base;
     return 0;
 }
 
 int CloseMorvix(void) {
-    if (!board.open) return KXIODRV_PORTIO_NOT_OPEN;
-    board.open = false;
-    return kxiodrv_portio::release_board_ports(board.base);
+    if (int r = check_owner()) return r;
+    int result = kxiodrv_portio::release_board_ports(board_base);
+    owner.store(kNoOwner);
+    return result;
 }
 
 int kx_outp(PortAddress port, int value) {

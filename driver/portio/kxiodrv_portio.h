@@ -26,4 +26,9 @@
 /* kx_outp with a value outside 0 to 255. Nothing was sent to the bus. */
 #define KXIODRV_PORTIO_NOT_A_BYTE (-6)
 
+/* Any call from a thread other than the one whose InitMorvix opened the driver: the kernel
+ * granted the ports to that thread alone. Nothing was sent to the bus, and the driver stays
+ * open for its thread. */
+#define KXIODRV_PORTIO_OTHER_THREAD (-7)
+
 #endif

@@ -93,7 +93,8 @@ TEST_F(PortIoDriverTest, ReadReturnsTheByteOfTheAskedPortUnsigned) {
 TEST(PortIoResults, RefusalsAreDistinctAndNeverABytesValue) {
     const int results[] = {KXIODRV_PORTIO_NOT_OPEN,          KXIODRV_PORTIO_OUTSIDE_BOARD,
                            KXIODRV_PORTIO_NO_PERMISSION,     KXIODRV_PORTIO_BAD_PORT_BASE,
-                           KXIODRV_PORTIO_PORTS_UNAVAILABLE, KXIODRV_PORTIO_NOT_A_BYTE};
+                           KXIODRV_PORTIO_PORTS_UNAVAILABLE, KXIODRV_PORTIO_NOT_A_BYTE,
+                           KXIODRV_PORTIO_OTHER_THREAD};
     std::set<int> distinct(std::begin(results), std::end(results));
     EXPECT_EQ(distinct.size(), std::size(results));
     for (int r : results) EXPECT_LT(r, 0);

@@ -87,6 +87,7 @@ check_probe() {
         "kx_outp 0x33f 0x22 -> -2" \
         "kx_outp 0x348 0x33 -> -2" \
         "kx_inp 0x348 -> -2" \
+        "kx_outp 0x340 0x66 from another thread -> -7" \
         "kx_outp 0x347 0x44 -> 0" \
         "kx_inp 0x347 -> 55" \
         "CloseMorvix -> 0" \
