@@ -15,7 +15,6 @@ kernel=$(tests/qemu/fetch_guest_kernel.sh) ||
     skip "the guest kernel could not be fetched (see tests/qemu/fetch_guest_kernel.sh)"
 
 cmake --preset default
-require_gtest_in build/default
-cmake --build --preset default --target guest_programs
+cmake --build --preset default --target guest_programs -j 4
 tests/qemu/emulated_pc_test.sh build/default/guest "$kernel" tests/golden/demo_trace.txt \
     build/qemu-test
