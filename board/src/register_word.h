@@ -1,5 +1,5 @@
 // Conversion of real values to the board's 32-bit words, and sending words to the data register.
-// Inline: they run for every word, and the calls would cost as much as the bus writes.
+// Inline: they run for every word, and the calls would cost as much as the driver calls.
 #ifndef DDSPULSE_REGISTER_WORD_H
 #define DDSPULSE_REGISTER_WORD_H
 
