@@ -8,14 +8,15 @@
 #include <vector>
 
 #include "ddspulse/board.h"
-#include "fuzz_driver.h"
 #include "fuzz_input.h"
+#include "recording_driver.h"
 #include "word_checks.h"
 
 namespace {
 
 using fuzz_input::any_double;
 using fuzz_input::any_int;
+using recording_driver::PortWrite;
 using word_checks::require;
 
 struct Instruction {
@@ -44,7 +45,7 @@ class Session {
     explicit Session(FuzzedDataProvider& in) : in_(in) {
         board_set_port_base(port_base_);
         board_set_clock_mhz(clock_mhz_);
-        fuzz_driver::reset();
+        recording_driver::reset();
         require(board_begin_load(TARGET_INSTRUCTIONS) == 0, "a clean load opens");
     }
 
@@ -97,14 +98,14 @@ class Session {
     };
 
     void arm_failure() {
-        fuzz_driver::reset();
+        recording_driver::reset();
         fail_at_ = in_.ConsumeIntegralInRange<std::size_t>(0, 11);
         fail_value_ = any_int(in_);
         if (fail_value_ == 0) fail_value_ = 1;
-        fuzz_driver::fail_write(fail_at_, fail_value_);
+        recording_driver::fail_write(fail_at_, fail_value_);
     }
 
-    const std::vector<fuzz_driver::Write>& writes() const { return fuzz_driver::writes(); }
+    const std::vector<PortWrite>& writes() const { return recording_driver::writes(); }
 
     // Every write lands on one of the board's registers with a byte; nothing is read.
     void check_every_write() const {
@@ -113,7 +114,7 @@ class Session {
                     "every port is one of the board's eight, modulo 65536");
             require(w.value >= 0 && w.value <= 255, "every value written is a byte");
         }
-        require(fuzz_driver::reads().empty(), "only the status read reads");
+        require(recording_driver::reads().empty(), "only the status read reads");
     }
 
     // A call that would make `full` writes stops at the failing one and returns its value.
@@ -189,11 +190,12 @@ class Session {
     }
 
     void read_status(int status) {
-        fuzz_driver::set_status(status);
+        recording_driver::set_status(status);
         int result = board_read_status();
         require(result == status, "the status is returned unchanged");
-        require(writes().empty() && fuzz_driver::reads().size() == 1 &&
-                    word_checks::register_offset(port_base_, fuzz_driver::reads()[0]) == REG_STATUS,
+        require(writes().empty() && recording_driver::reads().size() == 1 &&
+                    word_checks::register_offset(port_base_, recording_driver::reads()[0]) ==
+                        REG_STATUS,
                 "the status read is one read of the status register");
     }
 

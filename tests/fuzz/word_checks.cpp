@@ -17,8 +17,8 @@ int register_offset(int base, int port) {
     return offset <= 7 && offset != 5 ? static_cast<int>(offset) : -1;
 }
 
-std::uint32_t word_from_bytes(const std::vector<fuzz_driver::Write>& writes, std::size_t first,
-                              int bytes) {
+std::uint32_t word_from_bytes(const std::vector<recording_driver::PortWrite>& writes,
+                              std::size_t first, int bytes) {
     std::uint32_t word = 0;
     for (int i = 0; i < bytes; ++i) {
         word = word << 8 |
@@ -35,7 +35,7 @@ std::uint32_t expected_word(double x) {
     return static_cast<std::uint32_t>(low);
 }
 
-InstructionFields decode_instruction(const std::vector<fuzz_driver::Write>& writes,
+InstructionFields decode_instruction(const std::vector<recording_driver::PortWrite>& writes,
                                      std::size_t first) {
     std::uint32_t control = word_from_bytes(writes, first, 3);
     std::uint32_t opcode = word_from_bytes(writes, first + 3, 3);

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "fuzz_driver.h"
+#include "recording_driver.h"
 
 namespace word_checks {
 
@@ -18,8 +18,8 @@ void require(bool holds, const char* property);
 int register_offset(int base, int port);
 
 // The word sent by `bytes` consecutive writes from `first`, most significant byte first.
-std::uint32_t word_from_bytes(const std::vector<fuzz_driver::Write>& writes, std::size_t first,
-                              int bytes);
+std::uint32_t word_from_bytes(const std::vector<recording_driver::PortWrite>& writes,
+                              std::size_t first, int bytes);
 
 // x truncated toward zero and reduced modulo 2^32; 0 for NaN and magnitudes of 2^63 or more.
 // Worked out through fmod, independently of the library's integer conversion.
@@ -31,7 +31,7 @@ struct InstructionFields {
 };
 
 // The fields of a 10-byte instruction word from its writes, starting at `first`.
-InstructionFields decode_instruction(const std::vector<fuzz_driver::Write>& writes,
+InstructionFields decode_instruction(const std::vector<recording_driver::PortWrite>& writes,
                                      std::size_t first);
 
 }  // namespace word_checks

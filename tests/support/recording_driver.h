@@ -24,6 +24,7 @@ std::ostream& operator<<(std::ostream& out, const PortWrite& write);
 void reset();
 
 // Makes the n-th kx_outp call after reset() (1-based) return result; the others return 0.
+// n = 0 fails none.
 void fail_write(std::size_t n, int result);
 
 // Makes every kx_inp call return status.
