@@ -141,15 +141,23 @@ class Session {
         if (complete) require(result == 0, "a complete control command returns 0");
     }
 
-    void check_data_word(int result, double real) const {
-        if (!check_count(result, 4)) return;
-        require(result == 0, "a complete word returns 0");
+    // Every write so far, the failed one included, went to the data register.
+    void check_all_to_data_register() const {
         for (const auto& w : writes()) {
             require(word_checks::register_offset(port_base_, w.port) == REG_DATA,
                     "words go to the data register");
         }
-        require(word_checks::word_from_bytes(writes(), 0, 4) == word_checks::expected_word(real),
+    }
+
+    void check_data_word(int result, double real) const {
+        bool complete = check_count(result, 4);
+        check_all_to_data_register();
+        // A word cut short has sent its leading bytes, most significant first.
+        int sent = static_cast<int>(writes().size());
+        std::uint64_t word = word_checks::expected_word(real);
+        require(word_checks::word_from_bytes(writes(), 0, sent) == word >> (8 * (4 - sent)),
                 "a word is its real value truncated, modulo 2^32");
+        if (complete) require(result == 0, "a complete word returns 0");
     }
 
     void set_port_base(int base) {
@@ -249,13 +257,11 @@ class Session {
                     "a refused instruction writes nothing");
             return;
         }
-        if (!check_count(result, 10)) return;
+        bool complete = check_count(result, 10);
+        check_all_to_data_register();
+        if (!complete) return;
         require(result == next_number_, "instructions are numbered from 0 in load order");
         ++next_number_;
-        for (const auto& w : writes()) {
-            require(word_checks::register_offset(port_base_, w.port) == REG_DATA,
-                    "instruction words go to the data register");
-        }
         auto f = word_checks::decode_instruction(writes(), 0);
         require(f.freq_reg == i.freq_reg && f.phase_a_reg == i.phase_a_reg &&
                     f.enable_a == i.enable_a && f.phase_b_reg == i.phase_b_reg &&
