@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Bit-exact words on every build: the word tables and the demo's golden trace, built with g++ and
 # clang++ at -O0, -O2 and -O3 -march=native. Then a build that lets the compiler fuse multiply and
-# subtract must fail the near-whole length table, which shows that the table can tell. The
-# MinGW-w64 build under Wine, with the same tables and golden trace, is the Windows suite.
+# subtract must fail exactly the near-whole rows that near_whole_words.py says an FMA changes,
+# which shows that the table can tell. The MinGW-w64 build under Wine, with the same tables and
+# golden trace, is the Windows suite.
 set -uo pipefail
 source "$(dirname "$0")/require.sh"
 cd "$(dirname "$0")/../.."
-require_commands g++ gcc clang++ clang cmake ninja ctest
+require_commands g++ gcc clang++ clang cmake ninja ctest python3
 
 root=build/matrix
 # The test programs only; the install and driver tests are left to the default suite.
@@ -46,6 +47,13 @@ entries=(
     "clang-O3-native|clang++|-O3 -march=native"
 )
 
+# The literal words of the near-whole tables are the ones near_whole_words.py derives.
+if ! python3 tests/unit/near_whole_words.py --check tests/unit/near_whole_words_test.cpp; then
+    echo "35-matrix: near_whole_words_test.cpp and near_whole_words.py disagree"
+    exit 1
+fi
+echo "35-matrix: the near-whole tables hold the words near_whole_words.py derives"
+
 cmake -S . -B "$root/probe" -G Ninja >"$log_dir/probe.log" 2>&1 || { cat "$log_dir/probe.log"; exit 1; }
 require_gtest_in "$root/probe"
 
@@ -73,26 +81,46 @@ for i in "${!pids[@]}"; do
     fi
 done
 
-# The careless build: contraction allowed, so the count becomes one fused multiply-subtract.
-if grep -qw fma /proc/cpuinfo; then
-    name=contract-fast
+# The careless build: contraction allowed, so the count becomes one fused multiply-subtract. It
+# must build, run to the end, and fail exactly the rows near_whole_words.py says an FMA changes.
+contracted_demonstration() {
+    local name=contract-fast log=$log_dir/contract-fast-run.log status
     targets=(board_unit_tests)
     if ! configure_and_build "$name" g++ -O2 \
         -DCMAKE_CXX_COMPILER_LAUNCHER="$PWD/scripts/matrix/contract-fast.sh" \
         >"$log_dir/$name.log" 2>&1; then
         echo "35-matrix: the contracted build did not build; its log:"
         cat "$log_dir/$name.log"
-        failed=1
-    elif "$root/$name/tests/unit/board_unit_tests" --gtest_filter='NearWholeWordsTest.*' \
-        >"$log_dir/$name-run.log" 2>&1; then
-        echo "35-matrix: a build with -ffp-contract=fast -march=native passed the near-whole tables"
-        failed=1
-    else
-        echo "35-matrix: as it must, the build with -ffp-contract=fast -march=native fails" \
-            "$(grep -o '^\[  FAILED  \] NearWholeWordsTest\.[A-Za-z]*' "$log_dir/$name-run.log" |
-                cut -c14- | sort -u | paste -sd' '), at the rows:"
-        grep -A1 '^Google Test trace:' "$log_dir/$name-run.log" | grep -o 'clock .*' | uniq
+        return 1
     fi
+    "$root/$name/tests/unit/board_unit_tests" --gtest_filter='NearWholeWordsTest.*' >"$log" 2>&1
+    status=$?
+    if ((status != 1)) || ! grep -q '^\[==========\] 2 tests from 1 test suite ran' "$log"; then
+        echo "35-matrix: the contracted build's near-whole tables did not run to a plain" \
+            "failure (exit status $status); its log:"
+        cat "$log"
+        return 1
+    fi
+    local predicted failing
+    predicted=$(python3 tests/unit/near_whole_words.py --fma-rows | sort)
+    failing=$(grep -A1 '^Google Test trace:' "$log" | grep -o ': clock .*' | cut -c3- | sort -u)
+    if (($(grep -c ': Failure$' "$log") != $(grep -c '^Google Test trace:' "$log"))) ||
+        [[ $failing != "$predicted" ]]; then
+        echo "35-matrix: the contracted build must fail exactly the rows a fused multiply-add" \
+            "changes."
+        echo "  predicted by near_whole_words.py:"
+        sed 's/^/    /' <<<"$predicted"
+        echo "  failed ($(grep -c ': Failure$' "$log") failures, each must be in a row):"
+        sed 's/^/    /' <<<"$failing"
+        return 1
+    fi
+    echo "35-matrix: as it must, the build with -ffp-contract=fast -march=native fails exactly" \
+        "the $(wc -l <<<"$failing") rows a fused multiply-add changes:"
+    sed 's/^/    /' <<<"$failing"
+}
+
+if grep -qw fma /proc/cpuinfo; then
+    contracted_demonstration || failed=1
 else
     echo "35-matrix: this CPU has no FMA; the contracted build is left out"
 fi

@@ -8,9 +8,14 @@ library is never run. For each row the script also works out what a wrong build 
   x87    every intermediate held in x87's 64-bit-mantissa format and truncated from there
   round  the count or quotient rounded to nearest instead of truncated
 and prints the rows with the faults that change each one's word. Run: python3 near_whole_words.py
+  --check FILE  checks that the tables of FILE (near_whole_words_test.cpp) hold these rows, in this
+                order, with these words, and that each row's comment names the faults changing it
+  --fma-rows    prints the rows that a fused multiply-add changes, as the test names them
 """
 from fractions import Fraction as F
 import math
+import re
+import sys
 
 TWO32 = F(2**32)
 
@@ -119,8 +124,76 @@ FREQUENCY_ROWS = [
     (63.7, 63.7),
 ]
 
-if __name__ == "__main__":
+def all_rows():
+    """(table, clock, argument, exact word, wrong words) for every row, in the test's order."""
     for clock, length in LENGTH_ROWS:
-        show("length", clock, length, *length_words(clock, length))
+        yield ("LengthCounts", clock, length) + length_words(clock, length)
     for clock, mhz in FREQUENCY_ROWS:
-        show("frequency", clock, mhz, *frequency_words(clock, mhz))
+        yield ("FrequencyQuotients", clock, mhz) + frequency_words(clock, mhz)
+
+
+def row_name(clock, arg):
+    """The row's name as the test's SCOPED_TRACE prints it."""
+    return "clock %.17g MHz, %.17g" % (clock, arg)
+
+
+# A table row of the test: {clock, argument, 0xWORD},  // faults: what they send
+CPP_ROW = re.compile(r"^\s*\{([^,{}]+),\s*([^,{}]+),\s*(0x[0-9A-Fa-f]+)\},\s*//\s*([^:]*):\s*(.*)$")
+CPP_TABLE = re.compile(r"^TEST_F\(NearWholeWordsTest, (\w+)\)")
+
+
+def cpp_rows(path):
+    table = None
+    for line in open(path):
+        m = CPP_TABLE.match(line)
+        if m:
+            table = m.group(1)
+            continue
+        m = CPP_ROW.match(line)
+        if m:
+            clock, arg, word, faults, sent = m.groups()
+            yield (table, float(clock), float(arg), int(word, 16),
+                   [f.strip() for f in faults.split(",")], sent.strip())
+
+
+def check(path):
+    problems = []
+    derived = list(all_rows())
+    written = list(cpp_rows(path))
+    if len(written) != len(derived):
+        problems.append("%s has %d rows, the script derives %d" %
+                        (path, len(written), len(derived)))
+    for (table, clock, arg, exact, wrong), row in zip(derived, written):
+        name = "%s %s" % (table, row_name(clock, arg))
+        w_table, w_clock, w_arg, w_word, w_faults, w_sent = row
+        if (w_table, w_clock, w_arg) != (table, clock, arg):
+            problems.append("%s: the test has %s %s here" % (name, w_table, row_name(w_clock, w_arg)))
+            continue
+        if w_word != exact:
+            problems.append("%s: the test expects 0x%08X, the script derives 0x%08X" %
+                            (name, w_word, exact))
+        caught = [k for k, w in wrong.items() if w != exact]
+        if w_faults != caught:
+            problems.append("%s: the comment names %s, the faults changing it are %s" %
+                            (name, ", ".join(w_faults), ", ".join(caught) or "none"))
+        first = wrong[caught[0]] if caught else None
+        sent = ("refused" if first is None else "0x%08X" % first)
+        if not w_sent.startswith(sent):
+            problems.append("%s: the comment says %s, the faults send %s" % (name, w_sent, sent))
+    for problem in problems:
+        print("near_whole_words.py: " + problem)
+    return not problems
+
+
+if __name__ == "__main__":
+    if sys.argv[1:2] == ["--check"] and len(sys.argv) == 3:
+        sys.exit(0 if check(sys.argv[2]) else 1)
+    elif sys.argv[1:] == ["--fma-rows"]:
+        for table, clock, arg, exact, wrong in all_rows():
+            if "fma" in wrong and wrong["fma"] != exact:
+                print(row_name(clock, arg))
+    elif sys.argv[1:] == []:
+        for table, clock, arg, exact, wrong in all_rows():
+            show("length" if table == "LengthCounts" else "frequency", clock, arg, exact, wrong)
+    else:
+        sys.exit("usage: near_whole_words.py [--check FILE | --fma-rows]")
