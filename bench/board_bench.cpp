@@ -46,14 +46,14 @@ void demo_load(benchmark::State& state) {
     for (auto _ : state) demo_load_configuration();
 }
 
+// One floor per write count: frequency and phase words share the 4-write floor.
+BENCHMARK_CAPTURE(floor_writes, 4_writes, 4);
 BENCHMARK(frequency_word);
-BENCHMARK_CAPTURE(floor_writes, frequency_word, 4);
 BENCHMARK(phase_word);
-BENCHMARK_CAPTURE(floor_writes, phase_word, 4);
+BENCHMARK_CAPTURE(floor_writes, 10_writes, 10);
 BENCHMARK(instruction_word);
-BENCHMARK_CAPTURE(floor_writes, instruction_word, 10);
+BENCHMARK_CAPTURE(floor_writes, 71_writes, kDemoWrites)->Unit(benchmark::kMicrosecond);
 BENCHMARK(demo_load)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(floor_writes, demo_load, kDemoWrites)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -62,10 +62,10 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter(
         {
-            {"frequency word", "frequency_word", "floor_writes/frequency_word", 2.0},
-            {"phase word", "phase_word", "floor_writes/phase_word", 0.0},
-            {"instruction word", "instruction_word", "floor_writes/instruction_word", 1.5},
-            {"demo load", "demo_load", "floor_writes/demo_load", 0.0},
+            {"frequency word", "frequency_word", "floor_writes/4_writes", 2.0},
+            {"phase word", "phase_word", "floor_writes/4_writes", 0.0},
+            {"instruction word", "instruction_word", "floor_writes/10_writes", 1.5},
+            {"demo load", "demo_load", "floor_writes/71_writes", 0.0},
         },
         {{"demo load vs ISA bus", "demo_load", kDemoWrites * kIsaWriteNs}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
