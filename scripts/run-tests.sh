@@ -12,8 +12,10 @@ skipped=()
 for suite in scripts/suites/[0-9]*.sh; do
     name=$(basename "$suite" .sh)
     echo "=== suite $name"
+    started=$SECONDS
     bash "$suite"
     status=$?
+    echo "=== suite $name ended with status $status after $((SECONDS - started)) s"
     if [[ $status == 77 ]]; then
         skipped+=("$name")
     elif [[ $status != 0 ]]; then
