@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <nlohmann/json.hpp>
 
 #include "inspect_test_support.h"
 
@@ -72,14 +71,6 @@ TEST(CommandLine, WarningsAreListedWithTheirLinesAndExit1) {
                            "opened: not applied\n"),
               std::string::npos)
         << run.out;
-    CliRun json = run_cli({"--format", "json", "-"}, trace);
-    EXPECT_EQ(json.status, 1);
-    nlohmann::json warnings = nlohmann::json::parse(json.out)["warnings"];
-    ASSERT_EQ(warnings.size(), 2u);
-    EXPECT_EQ(warnings[1]["line"], 2);
-    EXPECT_EQ(warnings[1]["last_line"], 3);
-    EXPECT_EQ(warnings[0]["message"],
-              "write to port 0x0345, offset 5, which the board does not use: not applied");
 }
 
 TEST(CommandLine, PortBaseInHexOrDecimal) {
@@ -98,6 +89,15 @@ TEST(CommandLine, BadOptionsExit2) {
         {"--port-base", "0x", "-"},
         {"--port-base", "12ab", "-"},
         {"--port-base", "", "-"},
+        {"--port-base", "0x0x340", "-"},
+        {"--port-base", "0X0x340", "-"},
+        {"--port-base", "0x+340", "-"},
+        {"--port-base", "0x 340", "-"},
+        {"--port-base", " 832", "-"},
+        {"--port-base", "832\t", "-"},
+        {"--port-base", "0x340h", "-"},
+        {"--port-base", "0x100000000000000340", "-"},
+        {"--port-base", "99999999999999999999", "-"},
         {"--clock-mhz", "0", "-"},
         {"--clock-mhz", "-100", "-"},
         {"--clock-mhz", "fast", "-"},
@@ -112,6 +112,19 @@ TEST(CommandLine, BadOptionsExit2) {
         EXPECT_EQ(run.status, 2) << shown;
         EXPECT_FALSE(run.err.empty()) << shown;
         EXPECT_EQ(run.out.find("Trace "), std::string::npos) << shown;
+    }
+}
+
+TEST(CommandLine, ClocksOutsideWhatABoardCanHaveExit2NamingTheRange) {
+    for (const char* mhz : {"1e-300", "0.0009", "1000001", "1e300", "inf", "nan"}) {
+        CliRun run = run_cli({"--clock-mhz", mhz, "-"}, "InitMorvix -> 0\n");
+        EXPECT_EQ(run.status, 2) << mhz;
+        EXPECT_NE(run.err.find("from 0.001 to 1000000"), std::string::npos) << mhz << run.err;
+        EXPECT_EQ(run.out, "") << mhz;
+    }
+    for (const char* mhz : {"0.001", "1e6"}) {
+        CliRun run = run_cli({"--clock-mhz", mhz, "-"}, read_file(DDSPULSE_GOLDEN_TRACE));
+        EXPECT_EQ(run.status, 0) << mhz << run.err;
     }
 }
 

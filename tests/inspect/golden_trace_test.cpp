@@ -1,4 +1,5 @@
-// The demonstration's golden trace, decoded: what the board holds after the demo ran.
+// The demonstration's golden trace, decoded: what the board holds after the demo ran; and the
+// JSON report, which only these tests parse.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -151,6 +152,19 @@ TEST(GoldenTraceJson, WithoutAClockTimesAndMHzAreNull) {
     EXPECT_EQ(doc["frequency_registers"][0]["fraction_of_clock"], 0.0625);
     EXPECT_TRUE(doc["instructions"][0]["duration_ns"].is_null());
     EXPECT_EQ(doc["total_cycles"], 300000000);
+}
+
+TEST(TraceJson, WarningsCarryTheirLinesAndMessages) {
+    const std::string trace =
+        "kx_outp 0x0345 0x00 -> 0\nkx_outp 0x0346 0x10 -> 0\nkx_outp 0x0346 0x00 -> 0\n";
+    CliRun run = run_cli({"--format", "json", "-"}, trace);
+    EXPECT_EQ(run.status, 1);
+    nlohmann::json warnings = nlohmann::json::parse(run.out)["warnings"];
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[1]["line"], 2);
+    EXPECT_EQ(warnings[1]["last_line"], 3);
+    EXPECT_EQ(warnings[0]["message"],
+              "write to port 0x0345, offset 5, which the board does not use: not applied");
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // The timing diagram: well-formed XML as xmllint reads it, lanes and labels, box widths.
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
+#include <regex>
+#include <sstream>
 
 #include "board_fixture.h"
 #include "board_model.h"
@@ -186,6 +190,72 @@ TEST(DiagramLayout, LinearOnlyWhileLabelsFitAndThePictureStaysCompact) {
             for (const DiagramBox& box : row.boxes) EXPECT_GE(box.width, kNarrowestBox - 1e-9);
         }
         EXPECT_EQ(boxes, c.durations.size());
+    }
+}
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kTiniest = std::numeric_limits<double>::denorm_min();
+constexpr double kLargest = std::numeric_limits<double>::max();
+
+TEST(DiagramLayout, LengthsWithNoFiniteTimeScaleStillGiveFiniteBoxes) {
+    struct Case {
+        const char* name;
+        std::vector<double> durations;
+        bool linear;
+    };
+    const Case cases[] = {
+        {"an infinite length", {kInfinity, 1}, false},
+        {"only infinite lengths", {kInfinity, kInfinity}, false},
+        {"a length that is not a number", {kNaN, 1}, false},
+        {"a zero length", {0, 1}, false},
+        {"a negative length", {-1, -1}, false},
+        {"lengths whose sum overflows", {kLargest, kLargest}, false},
+        {"the tiniest lengths", {kTiniest, kTiniest}, false},
+        {"the largest length alone", {kLargest}, true},
+        {"lengths of 1e-300 ns", {1e-300, 2e-300}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DiagramLayout layout = layout_diagram(c.durations);
+        EXPECT_EQ(layout.linear, c.linear);
+        if (layout.linear) {
+            EXPECT_TRUE(std::isfinite(layout.px_per_unit) && layout.px_per_unit > 0)
+                << layout.px_per_unit;
+        }
+        std::size_t boxes = 0;
+        for (const DiagramRow& row : layout.rows) {
+            for (const DiagramBox& box : row.boxes) {
+                EXPECT_TRUE(std::isfinite(box.x) && std::isfinite(box.width)) << box.x;
+                EXPECT_GT(box.width, 0.0);
+                EXPECT_LE(box.x + box.width, kDiagramWidth + 1e-6);
+                ++boxes;
+            }
+        }
+        EXPECT_EQ(boxes, c.durations.size());
+    }
+}
+
+// Every attribute of the diagram: a coordinate of "inf" or "nan" is a picture no viewer draws.
+std::vector<std::string> non_finite_attributes(const std::string& svg) {
+    static const std::regex kAttribute("[a-z0-9-]+=\"[^\"]*(inf|nan)[^\"]*\"");
+    std::vector<std::string> found;
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), kAttribute);
+         it != std::sregex_iterator(); ++it) {
+        found.push_back(it->str());
+    }
+    return found;
+}
+
+TEST(SvgDiagramScale, AnyClockGivesFiniteCoordinates) {
+    BoardContents contents = decode(read_file(DDSPULSE_GOLDEN_TRACE));
+    for (double clock_mhz :
+         {1e-300, 1e-3, 1e6, 1e300, kLargest, kTiniest, 0.0, -100.0, kNaN, kInfinity}) {
+        SCOPED_TRACE(clock_mhz);
+        std::ostringstream svg;
+        write_svg_diagram(svg, contents, {"test trace", clock_mhz});
+        EXPECT_EQ(non_finite_attributes(svg.str()), std::vector<std::string>{});
+        EXPECT_NE(svg.str().find("</svg>"), std::string::npos);
     }
 }
 

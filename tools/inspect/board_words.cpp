@@ -1,5 +1,7 @@
 #include "board_words.h"
 
+#include <limits>
+
 namespace ddspulse::inspect {
 namespace {
 
@@ -62,6 +64,7 @@ double phase_degrees(std::uint32_t word) {
 }
 
 double duration_ns(std::uint64_t cycles, double clock_mhz) {
+    if (!(clock_mhz > 0)) return std::numeric_limits<double>::quiet_NaN();
     return static_cast<double>(cycles) * 1000.0 / clock_mhz;
 }
 

@@ -43,7 +43,7 @@ double frequency_mhz(std::uint32_t word, double clock_mhz);
 double fraction_of_clock(std::uint32_t word);
 // word × 360 / 2^32.
 double phase_degrees(std::uint32_t word);
-// cycles × 1000 / clock.
+// cycles × 1000 / clock; not a number for a clock that is not above 0.
 double duration_ns(std::uint64_t cycles, double clock_mhz);
 
 }  // namespace ddspulse::inspect

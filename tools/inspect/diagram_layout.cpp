@@ -1,6 +1,7 @@
 #include "diagram_layout.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ddspulse::inspect {
 namespace {
@@ -40,6 +41,16 @@ DiagramLayout per_instruction_layout(const std::vector<double>& durations) {
     return layout;
 }
 
+// Every length and their sum finite and above 0, as a time axis needs.
+bool has_a_time_scale(const std::vector<double>& durations) {
+    double total = 0;
+    for (double d : durations) {
+        if (!std::isfinite(d) || d <= 0) return false;
+        total += d;
+    }
+    return std::isfinite(total);
+}
+
 }  // namespace
 
 DiagramLayout layout_diagram(const std::vector<double>& durations) {
@@ -48,8 +59,10 @@ DiagramLayout layout_diagram(const std::vector<double>& durations) {
     DiagramLayout per_instruction = per_instruction_layout(durations);
     // Linear while the longest instruction fits a row, the shortest still shows its label, and
     // the picture stays short: a few rows, or at most twice as many as one box per instruction.
+    if (!has_a_time_scale(durations)) return per_instruction;
     if (*longest * kNarrowestBox > *shortest * kDiagramWidth) return per_instruction;
     DiagramLayout linear = linear_layout(durations, *shortest, *longest);
+    if (!std::isfinite(linear.px_per_unit) || linear.px_per_unit <= 0) return per_instruction;
     constexpr std::size_t kFewRows = 4;
     std::size_t rows = linear.rows.size();
     if (rows > kFewRows && rows > 2 * per_instruction.rows.size()) return per_instruction;

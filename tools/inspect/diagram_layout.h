@@ -30,7 +30,8 @@ struct DiagramLayout {
     std::vector<DiagramRow> rows;
 };
 
-// durations: each instruction's length in the diagram's unit (ns, or cycles), all above 0.
+// durations: each instruction's length in the diagram's unit (ns, or cycles). Lengths that give
+// no finite time scale (infinite, not a number, 0 or below) get the per-instruction axis.
 DiagramLayout layout_diagram(const std::vector<double>& durations);
 
 }  // namespace ddspulse::inspect

@@ -2,7 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
-#include <cmath>
+#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -18,6 +18,11 @@ namespace ddspulse::inspect {
 namespace {
 
 constexpr const char* kProgram = "ddspulse-inspect";
+
+// Far wider than any board's clock, and narrow enough that every time and frequency the
+// reports show stays finite.
+constexpr double kLeastClockMhz = 0.001;
+constexpr double kMostClockMhz = 1e6;
 
 struct Options {
     std::string trace;
@@ -51,17 +56,19 @@ void add_options(CLI::App& app, Options& o) {
         ->required()
         ->type_name("TRACE");
     app.add_option("--clock-mhz", o.clock_mhz,
-                   "Board clock in MHz, as given to board_set_clock_mhz, e.g. --clock-mhz 100. "
+                   "Board clock in MHz, as given to board_set_clock_mhz, from 0.001 to 1000000, "
+                   "e.g. --clock-mhz 100. "
                    "Without it frequencies are shown as fractions of the clock and lengths in "
                    "clock cycles")
         ->type_name("MHZ")
         ->check(CLI::Validator(
             [](std::string& text) -> std::string {
                 double mhz = 0;
-                if (CLI::detail::lexical_cast(text, mhz) && std::isfinite(mhz) && mhz > 0) {
+                if (CLI::detail::lexical_cast(text, mhz) && mhz >= kLeastClockMhz &&
+                    mhz <= kMostClockMhz) {
                     return "";
                 }
-                return "the clock in MHz must be a number above 0, e.g. 100";
+                return "the clock in MHz must be a number from 0.001 to 1000000, e.g. 100";
             },
             "", "clock"));
     app.add_option("--port-base", o.port_base,
@@ -81,24 +88,17 @@ void add_options(CLI::App& app, Options& o) {
         ->type_name("FILE");
 }
 
-// 0x and hex digits, or decimal digits; 0 to 0xFFFF.
+// 0x and hex digits, or decimal digits; 0 to 0xFFFF. Nothing else: no sign, space or second 0x.
 std::optional<int> parse_port_base(const std::string& text) {
-    bool hex = text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0;
-    std::string digits = hex ? text.substr(2) : text;
-    if (digits.empty() || digits.size() > 6) return std::nullopt;
-    std::size_t used = 0;
-    long value = std::stol(digits, &used, hex ? 16 : 10);
-    if (used != digits.size() || value < 0 || value > 0xFFFF) return std::nullopt;
-    return static_cast<int>(value);
-}
-
-std::optional<int> checked_port_base(const std::string& text) {
-    if (text.empty() || text.find_first_of("+- ") != std::string::npos) return std::nullopt;
-    try {
-        return parse_port_base(text);
-    } catch (const std::logic_error&) {
+    bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const char* first = text.data() + (hex ? 2 : 0);
+    const char* last = text.data() + text.size();
+    unsigned value = 0;
+    auto [end, error] = std::from_chars(first, last, value, hex ? 16 : 10);
+    if (first == last || error != std::errc() || end != last || value > 0xFFFF) {
         return std::nullopt;
     }
+    return static_cast<int>(value);
 }
 
 using TraceOrError = std::variant<std::vector<TraceCall>, TraceError>;
@@ -147,7 +147,7 @@ int run_inspect(int argc, const char* const* argv, std::istream& in, std::ostrea
         int status = app.exit(e, out, err);
         return status == 0 ? kExitDecoded : kExitError;
     }
-    std::optional<int> port_base = checked_port_base(o.port_base);
+    std::optional<int> port_base = parse_port_base(o.port_base);
     if (!port_base) {
         return report_error(err, "--port-base \"" + o.port_base +
                                      "\" is not a port: give 0 to 0xffff, e.g. 0x340 or 832");

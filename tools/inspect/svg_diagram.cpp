@@ -1,5 +1,6 @@
 #include "svg_diagram.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -225,10 +226,12 @@ class SvgWriter {
         out_ << "</g>\n";
     }
 
-    // Ticks at round times: 1, 2 or 5 times a power of ten, at least kTickSpacing apart.
+    // Ticks at round times: 1, 2 or 5 times a power of ten, at least kTickSpacing apart. The
+    // exponent is kept as a double, so that no scale can overflow a conversion to int.
     void linear_ticks(const DiagramRow& row, double top) {
         double least = kTickSpacing / layout_.px_per_unit;
-        int exponent = static_cast<int>(std::floor(std::log10(least)));
+        if (!std::isfinite(least) || least <= 0) return;
+        double exponent = std::floor(std::log10(least));
         double power = std::pow(10.0, std::abs(exponent));
         double mantissa = 1;
         for (double m : {1.0, 2.0, 5.0, 10.0}) {
@@ -241,7 +244,11 @@ class SvgWriter {
         double step = value_of(1);
         double first = value_of(std::ceil(row.start / step));
         double last = first;
-        for (double k = std::ceil(row.start / step); value_of(k) <= row.end * (1 + 1e-12); ++k) {
+        // A row is at most kDiagramWidth wide, so this many ticks always suffice; the bound
+        // also ends the loop where k is too large for ++k to change it.
+        constexpr int kMostTicks = static_cast<int>(kDiagramWidth / kTickSpacing) + 2;
+        double k = std::ceil(row.start / step);
+        for (int n = 0; n < kMostTicks && value_of(k) <= row.end * (1 + 1e-12); ++n, ++k) {
             last = value_of(k);
             tick(kLeft + (last - row.start) * layout_.px_per_unit, top, decimal(last));
         }
@@ -257,7 +264,9 @@ class SvgWriter {
     void boundary_ticks(const DiagramRow& row, double top) {
         double width = row.boxes.front().width;
         std::size_t n = row.boxes.size();
-        auto every = static_cast<std::size_t>(std::ceil(kTickSpacing / width));
+        // The layout makes every box at least kNarrowestBox wide: `every` is 1 to 3.
+        auto every =
+            static_cast<std::size_t>(std::ceil(kTickSpacing / std::max(width, kNarrowestBox)));
         for (std::size_t k = 0; k <= n; ++k) {
             const TimedInstruction& i =
                 program_.instructions[row.boxes[k < n ? k : n - 1].instruction];
