@@ -16,29 +16,34 @@ namespace {
 
 using word_checks::require;
 
-const char* const kClocks[] = {"100", "127", "63.7", "0.001"};
+// Index 0 gives no --clock-mhz; the last two are outside what a board can have.
+const char* const kClocks[] = {nullptr, "100", "127", "63.7", "0.001", "1e6", "1e-300", "1000001"};
+constexpr std::size_t kFirstBadClock = 6;
 const char* const kPortBases[] = {"0x340", "0x300", "0", "0xfff8"};
 
 struct Run {
     std::vector<const char*> argv{"ddspulse-inspect"};
     bool json = false;
+    bool bad_clock = false;
 };
 
-// Bits 0-1 pick a clock (or none), 2-3 a port base, 4 JSON, 5 a diagram.
+// Bits 0-2 pick a clock (or none), 3-4 a port base, 5 JSON, 6 a diagram.
 Run options_from(std::uint8_t choice) {
     Run run;
-    if (choice & 0x03) {
+    std::size_t clock = choice & 0x07u;
+    if (kClocks[clock] != nullptr) {
         run.argv.push_back("--clock-mhz");
-        run.argv.push_back(kClocks[choice & 0x03]);
+        run.argv.push_back(kClocks[clock]);
     }
+    run.bad_clock = clock >= kFirstBadClock;
     run.argv.push_back("--port-base");
-    run.argv.push_back(kPortBases[(choice >> 2) & 0x03]);
-    if (choice & 0x10) {
+    run.argv.push_back(kPortBases[(choice >> 3) & 0x03u]);
+    if (choice & 0x20u) {
         run.argv.push_back("--format");
         run.argv.push_back("json");
         run.json = true;
     }
-    if (choice & 0x20) {
+    if (choice & 0x40u) {
         run.argv.push_back("--svg");
         run.argv.push_back("/dev/null");
     }
@@ -56,6 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ostringstream err;
     int status = ddspulse::inspect::run_inspect(static_cast<int>(run.argv.size()), run.argv.data(),
                                                 in, out, err);
+    if (run.bad_clock) {
+        require(status == ddspulse::inspect::kExitError, "a clock no board has exits 2");
+        require(out.str().empty(), "a clock no board has gives no report");
+    }
     if (status == ddspulse::inspect::kExitError) {
         require(!err.str().empty(), "an error is explained on standard error");
         return 0;
