@@ -83,7 +83,7 @@ class BoardModel {
             extend_run(WriteRun::OutsidePorts, call);
             return 1;
         }
-        if (offset == kData && call.result == 0 && is_byte(call.value) && !load_) {
+        if (offset == REG_DATA && call.result == 0 && is_byte(call.value) && !load_) {
             extend_run(WriteRun::StrayData, call);
             return 1;
         }
@@ -95,12 +95,12 @@ class BoardModel {
             return 1;
         }
         switch (offset) {
-            case kData:
+            case REG_DATA:
                 data_byte(call);
                 return 1;
-            case kReset:
+            case REG_RESET:
                 return reset(i);
-            case kLoadEnd:
+            case REG_LOAD_END:
                 if (call.value == 0) {
                     close_load(call.line);
                     out_.commands.push_back(
@@ -108,7 +108,7 @@ class BoardModel {
                     return 1;
                 }
                 break;
-            case kUnused:
+            case kUnusedOffset:
                 warn(call.line, "write to port " + port_hex(call.port) +
                                     ", offset 5, which the board does not use: not applied");
                 return 1;
@@ -125,7 +125,7 @@ class BoardModel {
         std::string message = "write of " + value_hex(call.value) + " to " + label(call) +
                               " failed with result " + std::to_string(call.result) +
                               ": not applied";
-        bool data = port_offset(call.port, base_) == kData;
+        bool data = port_offset(call.port, base_) == REG_DATA;
         if (data && load_ && !load_->partial.empty()) {
             message += "; the board holds " + std::to_string(load_->partial.size()) + " of the " +
                        std::to_string(word_bytes(load_->memory)) + " bytes of word " +

@@ -4,10 +4,17 @@
 
 #include <cstdint>
 
+#include "ddspulse/board.h"
+
 namespace ddspulse::inspect {
 
 // The four memories, by the code written to the target register.
-enum class Memory { Instructions = 0, Frequency = 1, PhaseA = 2, PhaseB = 3 };
+enum class Memory {
+    Instructions = TARGET_INSTRUCTIONS,
+    Frequency = TARGET_FREQUENCY,
+    PhaseA = TARGET_PHASE_A,
+    PhaseB = TARGET_PHASE_B
+};
 
 constexpr int kRegisterBankSize = 16;
 constexpr int kInstructionWordBytes = 10;

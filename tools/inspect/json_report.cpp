@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "number_format.h"
+#include "program_timing.h"
 
 namespace ddspulse::inspect {
 namespace {

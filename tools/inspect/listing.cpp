@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "number_format.h"
+#include "program_timing.h"
 #include "register_map.h"
 #include "text_table.h"
 

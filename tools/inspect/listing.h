@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "board_contents.h"
-#include "program_timing.h"
+#include "report_settings.h"
 
 namespace ddspulse::inspect {
 

@@ -3,8 +3,6 @@
 #define DDSPULSE_INSPECT_PROGRAM_TIMING_H
 
 #include <cstdint>
-#include <optional>
-#include <string>
 #include <vector>
 
 #include "board_contents.h"
@@ -26,12 +24,6 @@ struct ProgramTiming {
 
 // Word 0 on, without following branches: the tool gives opcodes no meaning.
 ProgramTiming program_timing(const BoardContents& contents);
-
-// What the user told the tool besides the trace.
-struct ReportSettings {
-    std::string trace_name;           // the file name, or "standard input"
-    std::optional<double> clock_mhz;  // no clock: frequencies as fractions, times in cycles
-};
 
 }  // namespace ddspulse::inspect
 

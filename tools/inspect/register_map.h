@@ -4,18 +4,12 @@
 
 #include <string>
 
+#include "ddspulse/board.h"
+
 namespace ddspulse::inspect {
 
-enum Offset {
-    kReset = 0,
-    kRun = 1,
-    kWordBytes = 2,
-    kTarget = 3,
-    kLoadAddress = 4,
-    kUnused = 5,
-    kData = 6,
-    kLoadEnd = 7
-};
+// The registers' offsets are the library's REG_* constants; it has no name for these two.
+constexpr int kUnusedOffset = 5;
 constexpr int kBoardPorts = 8;
 
 // The port's offset from the base, modulo 65536 as the library forms ports; 8 or more when

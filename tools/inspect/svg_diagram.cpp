@@ -6,6 +6,7 @@
 
 #include "diagram_layout.h"
 #include "number_format.h"
+#include "program_timing.h"
 
 namespace ddspulse::inspect {
 namespace {

@@ -6,7 +6,7 @@ namespace ddspulse::inspect {
 namespace {
 
 bool valid_opening(int word_size, int target, int load_address) {
-    if (target < 0 || target > 3 || load_address != 0) return false;
+    if (target < TARGET_INSTRUCTIONS || target > TARGET_PHASE_B || load_address != 0) return false;
     return word_size == word_bytes(static_cast<Memory>(target));
 }
 
@@ -35,15 +35,17 @@ bool WriteSequences::fails_at(std::size_t i, const Step& step) const {
 }
 
 SequenceMatch WriteSequences::match_at(std::size_t i) const {
-    static const std::vector<Step> kRunSteps = {{kReset, 0},     {kWordBytes, 0xFF},
-                                                {kTarget, 0xFF}, {kLoadAddress, 0xFF},
-                                                {kLoadEnd, 0},   {kRun, 0}};
-    static const std::vector<Step> kOpeningSteps = {
-        {kReset, 0}, {kWordBytes, kAnyByte}, {kTarget, kAnyByte}, {kLoadAddress, kAnyByte}};
+    static const std::vector<Step> kRunSteps = {{REG_RESET, 0},     {REG_WORD_BYTES, 0xFF},
+                                                {REG_TARGET, 0xFF}, {REG_LOAD_ADDRESS, 0xFF},
+                                                {REG_LOAD_END, 0},  {REG_RUN, 0}};
+    static const std::vector<Step> kOpeningSteps = {{REG_RESET, 0},
+                                                    {REG_WORD_BYTES, kAnyByte},
+                                                    {REG_TARGET, kAnyByte},
+                                                    {REG_LOAD_ADDRESS, kAnyByte}};
 
     // The run sequence is told from an opening by its word size of 0xFF, written or failed.
     bool run_like = i + 1 < calls_.size() && calls_[i + 1].kind == CallKind::PortWrite &&
-                    port_offset(calls_[i + 1].port, base_) == kWordBytes &&
+                    port_offset(calls_[i + 1].port, base_) == REG_WORD_BYTES &&
                     calls_[i + 1].value == 0xFF;
     const std::vector<Step>& steps = run_like ? kRunSteps : kOpeningSteps;
     std::size_t n = applied_prefix(i, steps);
