@@ -5,23 +5,12 @@
 #include "board_fixture.h"
 #include "board_model.h"
 #include "inspect_test_support.h"
+#include "instruction_args.h"
 #include "program_timing.h"
 
 namespace {
 
 using namespace inspect_test;
-
-struct Instruction {
-    int freq_reg;
-    int phase_a_reg;
-    int enable_a;
-    int phase_b_reg;
-    int enable_b;
-    int flags;
-    int opcode;
-    int data;
-    double length_ns;
-};
 
 class RoundTripTest : public BoardTest {
   protected:
@@ -47,10 +36,7 @@ TEST_F(RoundTripTest, InstructionFieldsAndOperandComeBackAsGiven) {
                          << ", " << c.length_ns << " ns");
             board_set_clock_mhz(clock);
             board_begin_load(TARGET_INSTRUCTIONS);
-            int number =
-                board_load_instruction(c.freq_reg, c.phase_a_reg, c.enable_a, c.phase_b_reg,
-                                       c.enable_b, c.flags, c.opcode, c.data, c.length_ns);
-            ASSERT_EQ(number, 0);
+            ASSERT_EQ(load_instruction(c), 0);
             board_end_load();
             BoardContents contents = decoded();
             recording_driver::reset();

@@ -6,6 +6,7 @@
 
 #include "board_fixture.h"
 #include "board_state.h"
+#include "instruction_args.h"
 
 namespace {
 
@@ -15,23 +16,6 @@ constexpr double kOneSecondNs = 1e9;
 
 // At a 100 MHz clock one second is 99999997 counted cycles.
 const Writes kOneSecondAt100MHz = data_bytes({0x05, 0xF5, 0xE0, 0xFD});
-
-struct Instruction {
-    int freq_reg;
-    int phase_a_reg;
-    int enable_a;
-    int phase_b_reg;
-    int enable_b;
-    int flags;
-    int opcode;
-    int data;
-    double length_ns;
-};
-
-int load(const Instruction& i) {
-    return board_load_instruction(i.freq_reg, i.phase_a_reg, i.enable_a, i.phase_b_reg, i.enable_b,
-                                  i.flags, i.opcode, i.data, i.length_ns);
-}
 
 const Instruction kValid = {0, 1, 1, 0, 1, 511, 0, 0, kOneSecondNs};
 
@@ -77,7 +61,7 @@ TEST_F(InstructionWordsTest, ControlAndOpcodeWords) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         recording_driver::reset();
-        EXPECT_GE(load(c.instruction), 0);
+        EXPECT_GE(load_instruction(c.instruction), 0);
         EXPECT_EQ(recording_driver::writes(), concat(c.control_and_opcode, kOneSecondAt100MHz));
     }
 }
@@ -109,7 +93,7 @@ TEST_F(InstructionWordsTest, OperandAdjustmentOfOpcodes2And7) {
         SCOPED_TRACE("opcode " + std::to_string(c.opcode) + ", data " + std::to_string(c.data));
         recording_driver::reset();
         Instruction i = {0, 0, 1, 0, 1, 0, c.opcode, c.data, kOneSecondNs};
-        int result = load(i);
+        int result = load_instruction(i);
         if (c.opcode_word.empty()) {
             EXPECT_EQ(result, BOARD_ERR_INVALID_ARGUMENT);
             EXPECT_TRUE(recording_driver::writes().empty());
@@ -152,7 +136,7 @@ TEST_F(InstructionWordsTest, FieldBoundaries) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         recording_driver::reset();
-        int result = load(c.instruction);
+        int result = load_instruction(c.instruction);
         if (c.accepted) {
             EXPECT_GE(result, 0);
             EXPECT_EQ(recording_driver::writes().size(), 10u);
@@ -191,7 +175,7 @@ TEST_F(InstructionWordsTest, LengthCounts) {
         recording_driver::reset();
         board_set_clock_mhz(c.clock_mhz);
         Instruction i = {0, 0, 1, 0, 1, 0, 0, 0, c.length_ns};
-        int result = load(i);
+        int result = load_instruction(i);
         if (c.length_word.empty()) {
             EXPECT_EQ(result, BOARD_ERR_INVALID_ARGUMENT);
             EXPECT_TRUE(recording_driver::writes().empty());
@@ -206,26 +190,26 @@ TEST_F(InstructionWordsTest, LengthCounts) {
 TEST_F(InstructionWordsTest, NumberingSkipsRejectedInstructions) {
     Instruction bad = kValid;
     bad.opcode = 9;
-    EXPECT_EQ(load(kValid), 0);
-    EXPECT_EQ(load(bad), BOARD_ERR_INVALID_ARGUMENT);
-    EXPECT_EQ(load(kValid), 1);
-    EXPECT_EQ(load(kValid), 2);
+    EXPECT_EQ(load_instruction(kValid), 0);
+    EXPECT_EQ(load_instruction(bad), BOARD_ERR_INVALID_ARGUMENT);
+    EXPECT_EQ(load_instruction(kValid), 1);
+    EXPECT_EQ(load_instruction(kValid), 2);
     // Loading a register bank does not restart it; only opening instruction memory does.
     board_begin_load(TARGET_FREQUENCY);
-    EXPECT_EQ(load(kValid), 3);
+    EXPECT_EQ(load_instruction(kValid), 3);
     board_begin_load(TARGET_INSTRUCTIONS);
-    EXPECT_EQ(load(kValid), 0);
+    EXPECT_EQ(load_instruction(kValid), 0);
 }
 
 TEST_F(InstructionWordsTest, NumberingStopsAtTheLargestResult) {
     // Reaching this through loads would take 2^31 of them; the count is set directly instead.
     ddspulse::board_state.instruction_count = INT_MAX - 1;
-    EXPECT_EQ(load(kValid), INT_MAX - 1);
+    EXPECT_EQ(load_instruction(kValid), INT_MAX - 1);
     recording_driver::reset();
-    EXPECT_EQ(load(kValid), BOARD_ERR_INVALID_ARGUMENT);
+    EXPECT_EQ(load_instruction(kValid), BOARD_ERR_INVALID_ARGUMENT);
     EXPECT_TRUE(recording_driver::writes().empty());
     board_begin_load(TARGET_INSTRUCTIONS);
-    EXPECT_EQ(load(kValid), 0);
+    EXPECT_EQ(load_instruction(kValid), 0);
 }
 
 TEST_F(InstructionWordsTest, AFailedWriteStopsTheWordAndKeepsTheNumber) {
@@ -233,12 +217,12 @@ TEST_F(InstructionWordsTest, AFailedWriteStopsTheWordAndKeepsTheNumber) {
     for (std::size_t at = 1; at <= 10; ++at) {
         SCOPED_TRACE("failing at byte " + std::to_string(at));
         board_begin_load(TARGET_INSTRUCTIONS);
-        ASSERT_EQ(load(kValid), 0);
+        ASSERT_EQ(load_instruction(kValid), 0);
         recording_driver::reset();
         recording_driver::fail_write(at, 42);
-        EXPECT_EQ(load(kValid), 42);
+        EXPECT_EQ(load_instruction(kValid), 42);
         EXPECT_EQ(recording_driver::writes(), first_writes(all, at));
-        EXPECT_EQ(load(kValid), 1);
+        EXPECT_EQ(load_instruction(kValid), 1);
     }
 }
 
