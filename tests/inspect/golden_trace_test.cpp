@@ -167,4 +167,60 @@ TEST(TraceJson, WarningsCarryTheirLinesAndMessages) {
               "write to port 0x0345, offset 5, which the board does not use: not applied");
 }
 
+// Which memories a trace opened loads of, whether or not it wrote them any words.
+TEST(TraceReports, ShowEveryMemoryWhoseLoadWasOpenedAndNoOther) {
+    auto opening = [](int target, int word_bytes) {
+        return write_line(0x340, 0) + "\n" + write_line(0x342, word_bytes) + "\n" +
+               write_line(0x343, target) + "\n" + write_line(0x344, 0) + "\n";
+    };
+    const std::string load_end = write_line(0x347, 0) + "\n";
+    struct Case {
+        const char* name;
+        std::string trace;
+        const char* listing;  // after the heading line
+        std::vector<std::string> memories_loaded;
+    };
+    const Case cases[] = {
+        {"no calls",
+         "",
+         "\nNo load was opened: the board holds nothing from this trace.\n"
+         "\nBoard commands: 0\n"
+         "\nWarnings: none\n",
+         {}},
+        {"an opening then LOAD_END with no data",
+         opening(1, 4) + load_end,
+         "\nFrequency registers: 0 words\n"
+         "\nBoard commands: 2\n"
+         "  trace      command\n"
+         "  lines 1-4  load of the frequency registers opened\n"
+         "  line 5     load ended\n"
+         "\nWarnings: none\n",
+         {"frequency_registers"}},
+        {"openings of phase bank B and the instruction memory with no data",
+         opening(3, 4) + load_end + opening(0, 10) + load_end,
+         "\nPhase bank B: 0 words\n"
+         "\nInstructions: 0\n"
+         "\nBoard commands: 4\n"
+         "  trace      command\n"
+         "  lines 1-4  load of phase bank B opened\n"
+         "  line 5     load ended\n"
+         "  lines 6-9  load of the instruction memory opened\n"
+         "  line 10    load ended\n"
+         "\nWarnings: none\n",
+         {"instructions", "phase_bank_b"}},
+    };
+    const std::string heading =
+        "Trace standard input: board at 0x0340, clock not given (--clock-mhz shows MHz and ns)\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CliRun listing = run_cli({"-"}, c.trace);
+        EXPECT_EQ(listing.status, 0) << listing.err;
+        EXPECT_EQ(listing.out, heading + c.listing);
+        CliRun json = run_cli({"--format", "json", "-"}, c.trace);
+        EXPECT_EQ(json.status, 0) << json.err;
+        nlohmann::json loaded = nlohmann::json::parse(json.out)["memories_loaded"];
+        EXPECT_EQ(loaded, nlohmann::json(c.memories_loaded));
+    }
+}
+
 }  // namespace
