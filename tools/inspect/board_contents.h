@@ -2,7 +2,7 @@
 #ifndef DDSPULSE_INSPECT_BOARD_CONTENTS_H
 #define DDSPULSE_INSPECT_BOARD_CONTENTS_H
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -55,10 +55,17 @@ struct BoardContents {
     std::vector<RegisterEntry> phase_a;
     std::vector<RegisterEntry> phase_b;
     std::vector<InstructionEntry> instructions;
-    std::array<bool, 4> load_opened{};  // by Memory code: a load of it was opened
     std::vector<Command> commands;
     std::vector<Warning> warnings;
 };
+
+// Whether the trace opened a load of the memory, with or without writing it any words.
+inline bool load_opened(const BoardContents& contents, Memory memory) {
+    return std::any_of(contents.commands.begin(), contents.commands.end(),
+                       [memory](const Command& c) {
+                           return c.kind == CommandKind::LoadOpened && c.memory == memory;
+                       });
+}
 
 }  // namespace ddspulse::inspect
 

@@ -88,7 +88,7 @@ class BoardModel {
             return 1;
         }
         flush_run();
-        if (call.result != 0) return failed_write(call);
+        if (call.result != 0) return failed_write(call, offset);
         if (!is_byte(call.value)) {
             warn(call.line, "value " + value_hex(call.value) + " written to " + label(call) +
                                 " is not a byte (0 to 255): not applied");
@@ -103,8 +103,7 @@ class BoardModel {
             case REG_LOAD_END:
                 if (call.value == 0) {
                     close_load(call.line);
-                    out_.commands.push_back(
-                        {CommandKind::LoadEnded, call.line, call.line, Memory::Instructions, 0, 0});
+                    record(CommandKind::LoadEnded, call.line, call.line);
                     return 1;
                 }
                 break;
@@ -121,12 +120,11 @@ class BoardModel {
         return 1;
     }
 
-    std::size_t failed_write(const TraceCall& call) {
+    std::size_t failed_write(const TraceCall& call, int offset) {
         std::string message = "write of " + value_hex(call.value) + " to " + label(call) +
                               " failed with result " + std::to_string(call.result) +
                               ": not applied";
-        bool data = port_offset(call.port, base_) == REG_DATA;
-        if (data && load_ && !load_->partial.empty()) {
+        if (offset == REG_DATA && load_ && !load_->partial.empty()) {
             message += "; the board holds " + std::to_string(load_->partial.size()) + " of the " +
                        std::to_string(word_bytes(load_->memory)) + " bytes of word " +
                        std::to_string(load_->words_written) + " of " + memory_name(load_->memory) +
@@ -167,7 +165,6 @@ class BoardModel {
 
     void open_load(Memory memory, int line, int last_line) {
         out_.commands.push_back({CommandKind::LoadOpened, line, last_line, memory, 0, 0});
-        out_.load_opened[static_cast<std::size_t>(memory)] = true;
         load_ = OpenLoad{memory, line, {}, 0, 0, words_held(memory)};
     }
 
@@ -249,13 +246,12 @@ class BoardModel {
                            " bytes (from line " + std::to_string(load.partial_line) +
                            "): not listed");
         }
-        int written = std::min(load.words_written, words_held(load.memory));
-        if (written < load.words_before) {
+        if (load.words_written < load.words_before) {
+            std::string written = std::to_string(load.words_written);
             warn(line, "the load of " + name + " opened at line " + std::to_string(load.line) +
-                           " wrote only " + std::to_string(written) + " of the " +
+                           " wrote only " + written + " of the " +
                            std::to_string(load.words_before) + " words it held before; words " +
-                           std::to_string(written) + " to " +
-                           std::to_string(load.words_before - 1) +
+                           written + " to " + std::to_string(load.words_before - 1) +
                            " keep their values from an earlier load");
         }
         last_closed_line_ = line;

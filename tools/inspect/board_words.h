@@ -16,6 +16,10 @@ enum class Memory {
     PhaseB = TARGET_PHASE_B
 };
 
+// All four, in code order.
+constexpr Memory kMemories[] = {Memory::Instructions, Memory::Frequency, Memory::PhaseA,
+                                Memory::PhaseB};
+
 constexpr int kRegisterBankSize = 16;
 constexpr int kInstructionWordBytes = 10;
 constexpr int kRegisterWordBytes = 4;

@@ -85,13 +85,30 @@ Json instructions(const ProgramTiming& program, const ReportSettings& settings) 
     return list;
 }
 
+const char* command_key(CommandKind kind) {
+    switch (kind) {
+        case CommandKind::DriverOpened:
+            return "driver_opened";
+        case CommandKind::DriverClosed:
+            return "driver_closed";
+        case CommandKind::LoadOpened:
+            return "load_opened";
+        case CommandKind::LoadEnded:
+            return "load_ended";
+        case CommandKind::Run:
+            return "run";
+        case CommandKind::Halt:
+            return "halt";
+        case CommandKind::Reset:
+            return "reset";
+        case CommandKind::StatusRead:
+            return "status_read";
+    }
+    return "";
+}
+
 Json command(const Command& c) {
-    static const char* const kNames[] = {"driver_opened", "driver_closed", "load_opened",
-                                         "load_ended",    "run",           "halt",
-                                         "reset",         "status_read"};
-    Json entry = {{"line", c.line},
-                  {"last_line", c.last_line},
-                  {"command", kNames[static_cast<int>(c.kind)]}};
+    Json entry = {{"line", c.line}, {"last_line", c.last_line}, {"command", command_key(c.kind)}};
     switch (c.kind) {
         case CommandKind::DriverOpened:
         case CommandKind::DriverClosed:
@@ -113,10 +130,8 @@ Json command(const Command& c) {
 Json json_report(const BoardContents& contents, const ReportSettings& settings) {
     ProgramTiming program = program_timing(contents);
     Json loads = Json::array();
-    for (int m = 0; m < 4; ++m) {
-        if (contents.load_opened[static_cast<std::size_t>(m)]) {
-            loads.push_back(memory_key(static_cast<Memory>(m)));
-        }
+    for (Memory m : kMemories) {
+        if (load_opened(contents, m)) loads.push_back(memory_key(m));
     }
     Json commands = Json::array();
     for (const Command& c : contents.commands) commands.push_back(command(c));

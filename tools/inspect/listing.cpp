@@ -1,6 +1,8 @@
 #include "listing.h"
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 
 #include "number_format.h"
 #include "program_timing.h"
@@ -122,8 +124,8 @@ void write_listing(std::ostream& out, const BoardContents& contents,
         << (settings.clock_mhz ? decimal(*settings.clock_mhz) + " MHz"
                                : "not given (--clock-mhz shows MHz and ns)")
         << '\n';
-    auto loaded = [&](Memory m) { return contents.load_opened[static_cast<std::size_t>(m)]; };
-    if (loaded(Memory::Frequency) || !contents.frequency.empty()) {
+    auto loaded = [&](Memory m) { return load_opened(contents, m); };
+    if (loaded(Memory::Frequency)) {
         std::string heading = settings.clock_mhz ? "frequency" : "fraction of the clock";
         register_bank(out, "Frequency registers", contents.frequency, heading,
                       [&](std::uint32_t w) {
@@ -132,17 +134,16 @@ void write_listing(std::ostream& out, const BoardContents& contents,
                       });
     }
     auto phase = [](std::uint32_t w) { return decimal(phase_degrees(w)) + " degrees"; };
-    if (loaded(Memory::PhaseA) || !contents.phase_a.empty()) {
+    if (loaded(Memory::PhaseA)) {
         register_bank(out, "Phase bank A", contents.phase_a, "phase", phase);
     }
-    if (loaded(Memory::PhaseB) || !contents.phase_b.empty()) {
+    if (loaded(Memory::PhaseB)) {
         register_bank(out, "Phase bank B", contents.phase_b, "phase", phase);
     }
-    if (loaded(Memory::Instructions) || !contents.instructions.empty()) {
+    if (loaded(Memory::Instructions)) {
         instructions(out, program_timing(contents), settings);
     }
-    if (!contents.load_opened[0] && !contents.load_opened[1] && !contents.load_opened[2] &&
-        !contents.load_opened[3]) {
+    if (std::none_of(std::begin(kMemories), std::end(kMemories), loaded)) {
         out << "\nNo load was opened: the board holds nothing from this trace.\n";
     }
     commands(out, contents.commands);

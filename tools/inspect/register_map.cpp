@@ -1,6 +1,6 @@
 #include "register_map.h"
 
-#include <cstdio>
+#include "number_format.h"
 
 namespace ddspulse::inspect {
 
@@ -17,17 +17,13 @@ std::string register_label(int port, int port_base) {
 }
 
 std::string port_hex(int port) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%04x", static_cast<unsigned>(port) & 0xFFFFu);
-    return text;
+    return hex(static_cast<unsigned>(port) & 0xFFFFu, 4);
 }
 
 std::string value_hex(int value) {
-    char text[24];
     long long wide = value;
-    std::snprintf(text, sizeof text, "%s0x%02llx", wide < 0 ? "-" : "",
-                  static_cast<unsigned long long>(wide < 0 ? -wide : wide));
-    return text;
+    std::string magnitude = hex(static_cast<std::uint64_t>(wide < 0 ? -wide : wide), 2);
+    return wide < 0 ? "-" + magnitude : magnitude;
 }
 
 }  // namespace ddspulse::inspect
