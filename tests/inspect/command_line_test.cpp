@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "inspect_test_support.h"
@@ -51,8 +52,11 @@ TEST(CommandLine, ALineNotInTheFormatExits2WithFileAndLine) {
     std::string path = temp_file("bad.txt",
                                  "InitMorvix -> 0\nkx_outp 0x0340 0x00 -> 0\nkx_outp "
                                  "0x0342 0x4 -> 0\n");
-    CliRun run = run_cli({"--svg", ::testing::TempDir() + "unused.svg", path});
+    std::string svg = ::testing::TempDir() + "ddspulse_inspect_cli_unused.svg";
+    std::remove(svg.c_str());
+    CliRun run = run_cli({"--svg", svg, path});
     EXPECT_EQ(run.status, 2);
+    EXPECT_FALSE(std::filesystem::exists(svg)) << "the diagram was created for a bad trace";
     EXPECT_EQ(run.err.rfind("ddspulse-inspect: " + path + ":3: expected after the port", 0), 0u)
         << run.err;
     EXPECT_EQ(run.out, "");
@@ -140,14 +144,9 @@ TEST(CommandLine, AnSvgThatCannotBeCreatedExits2BeforeAnyReport) {
 TEST(CommandLine, TheInstalledProgramRunsAsAProcess) {
     std::string command = std::string("'") + DDSPULSE_INSPECT_PROGRAM + "' --clock-mhz 100 - < '" +
                           DDSPULSE_GOLDEN_TRACE + "'";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    int status = pclose(pipe);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_NE(out.find("total 3000000000 ns (3 s)"), std::string::npos) << out;
+    CommandRun run = run_command(command);
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+    EXPECT_NE(run.out.find("total 3000000000 ns (3 s)"), std::string::npos) << run.out;
 
     int missing = std::system(
         (std::string("'") + DDSPULSE_INSPECT_PROGRAM + "' /nonexistent/trace.txt 2>/dev/null")

@@ -60,13 +60,11 @@ TEST_F(GoldenTraceTest, ThreeInstructionsOfOneSecondEach) {
 }
 
 TEST_F(GoldenTraceTest, CommandsInOrderAndNoWarnings) {
-    std::vector<CommandKind> kinds;
-    for (const Command& c : contents.commands) kinds.push_back(c.kind);
     const std::vector<CommandKind> expected = {
         CommandKind::DriverOpened, CommandKind::LoadOpened,  CommandKind::LoadOpened,
         CommandKind::LoadOpened,   CommandKind::LoadOpened,  CommandKind::LoadEnded,
         CommandKind::StatusRead,   CommandKind::DriverClosed};
-    EXPECT_EQ(kinds, expected);
+    EXPECT_EQ(command_kinds(contents), expected);
     EXPECT_EQ(contents.commands[1].memory, Memory::Frequency);
     EXPECT_EQ(contents.commands[4].memory, Memory::Instructions);
     EXPECT_EQ(contents.commands[4].line, 38);

@@ -22,6 +22,12 @@ BoardContents decode(const std::string& trace, int port_base = 0x340);
 // Every write the recording driver saw, as successful trace calls from line 1 on.
 std::vector<TraceCall> recorded_calls();
 
+// What those writes leave on a board at 0x340.
+BoardContents decode_recorded();
+
+// The kinds of the board's commands, in trace order.
+std::vector<CommandKind> command_kinds(const BoardContents& contents);
+
 std::string read_file(const std::string& path);
 
 struct CliRun {
@@ -32,6 +38,14 @@ struct CliRun {
 
 // Runs ddspulse-inspect in this process; args exclude the program name.
 CliRun run_cli(const std::vector<std::string>& args, const std::string& input = "");
+
+struct CommandRun {
+    int status;  // as pclose gives it; -1 when the command could not be started
+    std::string out;
+};
+
+// Runs a shell command and collects its standard output.
+CommandRun run_command(const std::string& command);
 
 // A write line of the trace format: "kx_outp 0x0346 0x10 -> 0".
 std::string write_line(int port, int value, int result = 0);

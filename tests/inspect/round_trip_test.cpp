@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "board_fixture.h"
-#include "board_model.h"
 #include "inspect_test_support.h"
 #include "instruction_args.h"
 #include "program_timing.h"
@@ -12,10 +11,7 @@ namespace {
 
 using namespace inspect_test;
 
-class RoundTripTest : public BoardTest {
-  protected:
-    BoardContents decoded() { return decode_trace(recorded_calls(), 0x340); }
-};
+using RoundTripTest = BoardTest;
 
 TEST_F(RoundTripTest, InstructionFieldsAndOperandComeBackAsGiven) {
     const double clocks_mhz[] = {100.0, 127.0};
@@ -38,7 +34,7 @@ TEST_F(RoundTripTest, InstructionFieldsAndOperandComeBackAsGiven) {
             board_begin_load(TARGET_INSTRUCTIONS);
             ASSERT_EQ(load_instruction(c), 0);
             board_end_load();
-            BoardContents contents = decoded();
+            BoardContents contents = decode_recorded();
             recording_driver::reset();
             ASSERT_EQ(contents.instructions.size(), 1u);
             EXPECT_TRUE(contents.warnings.empty());
@@ -64,7 +60,7 @@ TEST_F(RoundTripTest, InstructionsAreNumberedInProgramOrder) {
     board_set_clock_mhz(100.0);
     board_begin_load(TARGET_INSTRUCTIONS);
     for (int n = 0; n < 5; ++n) board_load_instruction_flags_only(n, 6, n, 100.0 * (n + 1));
-    ProgramTiming program = program_timing(decoded());
+    ProgramTiming program = program_timing(decode_recorded());
     ASSERT_EQ(program.instructions.size(), 5u);
     for (int n = 0; n < 5; ++n) {
         EXPECT_EQ(program.instructions[static_cast<std::size_t>(n)].number, n);
@@ -81,7 +77,7 @@ TEST_F(RoundTripTest, FrequenciesComeBackWithinOneWordStep) {
         board_set_clock_mhz(clock);
         board_begin_load(TARGET_FREQUENCY);
         for (double mhz : frequencies_mhz) board_load_frequency(mhz);
-        BoardContents contents = decoded();
+        BoardContents contents = decode_recorded();
         recording_driver::reset();
         ASSERT_EQ(contents.frequency.size(), std::size(frequencies_mhz));
         double step = clock / 4294967296.0;
@@ -99,7 +95,7 @@ TEST_F(RoundTripTest, PhasesComeBackWithinOneWordStepInBothBanks) {
         board_begin_load(target);
         for (double d : degrees) board_load_phase(d);
     }
-    BoardContents contents = decoded();
+    BoardContents contents = decode_recorded();
     ASSERT_EQ(contents.phase_a.size(), std::size(degrees));
     ASSERT_EQ(contents.phase_b.size(), std::size(degrees));
     for (std::size_t n = 0; n < std::size(degrees); ++n) {
@@ -115,12 +111,10 @@ TEST_F(RoundTripTest, TheLibrarysOwnCommandsAreRecognised) {
     board_end_load();
     board_run();
     board_halt();
-    BoardContents contents = decoded();
-    std::vector<CommandKind> kinds;
-    for (const Command& c : contents.commands) kinds.push_back(c.kind);
+    BoardContents contents = decode_recorded();
     const std::vector<CommandKind> expected = {CommandKind::LoadOpened, CommandKind::LoadEnded,
                                                CommandKind::Run, CommandKind::Halt};
-    EXPECT_EQ(kinds, expected);
+    EXPECT_EQ(command_kinds(contents), expected);
     EXPECT_EQ(contents.commands[2].line, 10);
     EXPECT_EQ(contents.commands[2].last_line, 15);
     EXPECT_TRUE(contents.warnings.empty());

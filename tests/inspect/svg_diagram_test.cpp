@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "board_fixture.h"
-#include "board_model.h"
 #include "diagram_layout.h"
 #include "inspect_test_support.h"
 #include "svg_diagram.h"
@@ -16,22 +15,10 @@ namespace {
 
 using namespace inspect_test;
 
-// Runs xmllint on a file; its standard output, and whether it succeeded.
-struct XmllintRun {
-    bool ok;
-    std::string out;
-};
-
-XmllintRun xmllint(const std::string& arguments, const std::string& file) {
-    std::string command =
-        std::string("'") + DDSPULSE_XMLLINT + "' " + arguments + " '" + file + "' 2>&1";
-    XmllintRun run{false, ""};
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) run.out.append(buffer, n);
-    run.ok = pclose(pipe) == 0;
-    return run;
+// Runs xmllint on a file: its output, with its messages, and its status.
+CommandRun xmllint(const std::string& arguments, const std::string& file) {
+    return run_command(std::string("'") + DDSPULSE_XMLLINT + "' " + arguments + " '" + file +
+                       "' 2>&1");
 }
 
 class SvgDiagramTest : public BoardTest {
@@ -53,8 +40,8 @@ class SvgDiagramTest : public BoardTest {
     }
 
     void expect_well_formed() {
-        XmllintRun run = xmllint("--noout", file);
-        EXPECT_TRUE(run.ok) << run.out;
+        CommandRun run = xmllint("--noout", file);
+        EXPECT_EQ(run.status, 0) << run.out;
     }
 
     std::string xpath(const std::string& expression) {
@@ -112,7 +99,7 @@ TEST_F(SvgDiagramTest, ThousandInstructionsOfMixedLengthsUseAPerInstructionAxis)
             board_load_instruction_flags_only(n % 3 == 0 ? 1 : 0x200, n % 9, 2, lengths_ns[n % 5]),
             n);
     }
-    write(decode_trace(recorded_calls(), 0x340));
+    write(decode_recorded());
     expect_well_formed();
     EXPECT_EQ(count("rect", "instruction"), 1000);
     EXPECT_EQ(std::stoi(xpath("count(//*[local-name()='rect'][@class='instruction'][@width < "
@@ -133,7 +120,7 @@ TEST_F(SvgDiagramTest, LengthsOfOneOrderStayOnALinearAxis) {
     board_begin_load(TARGET_INSTRUCTIONS);
     for (int n = 0; n < 1000; ++n)
         board_load_instruction_flags_only(0, 0, 0, n % 2 ? 200.0 : 100.0);
-    write(decode_trace(recorded_calls(), 0x340));
+    write(decode_recorded());
     expect_well_formed();
     EXPECT_EQ(count("rect", "instruction"), 1000);
     EXPECT_EQ(count("text", "axis-mode", "Time axis: linear, in ns"), 1);
@@ -165,7 +152,14 @@ std::vector<double> alternating(double a, double b, int n) {
     return d;
 }
 
-TEST(DiagramLayout, LinearOnlyWhileLabelsFitAndThePictureStaysCompact) {
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kTiniest = std::numeric_limits<double>::denorm_min();
+constexpr double kLargest = std::numeric_limits<double>::max();
+
+// Linear only while the labels fit and the picture stays compact, and with lengths that give
+// no finite time scale; every box finite, at least the narrowest width, inside the drawing.
+TEST(DiagramLayout, LinearWhenItFitsAndEveryBoxFiniteAndInsideTheDrawing) {
     struct Case {
         const char* name;
         std::vector<double> durations;
@@ -177,34 +171,6 @@ TEST(DiagramLayout, LinearOnlyWhileLabelsFitAndThePictureStaysCompact) {
         {"a factor of 10 over 1000 instructions", alternating(100, 1000, 1000), false},
         {"a factor of 10 over 10 instructions", alternating(100, 1000, 10), true},
         {"three orders of magnitude", {1, 1000}, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        DiagramLayout layout = layout_diagram(c.durations);
-        EXPECT_EQ(layout.linear, c.linear);
-        std::size_t boxes = 0;
-        for (const DiagramRow& row : layout.rows) {
-            boxes += row.boxes.size();
-            const DiagramBox& last = row.boxes.back();
-            EXPECT_LE(last.x + last.width, kDiagramWidth + 1e-6);
-            for (const DiagramBox& box : row.boxes) EXPECT_GE(box.width, kNarrowestBox - 1e-9);
-        }
-        EXPECT_EQ(boxes, c.durations.size());
-    }
-}
-
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kTiniest = std::numeric_limits<double>::denorm_min();
-constexpr double kLargest = std::numeric_limits<double>::max();
-
-TEST(DiagramLayout, LengthsWithNoFiniteTimeScaleStillGiveFiniteBoxes) {
-    struct Case {
-        const char* name;
-        std::vector<double> durations;
-        bool linear;
-    };
-    const Case cases[] = {
         {"an infinite length", {kInfinity, 1}, false},
         {"only infinite lengths", {kInfinity, kInfinity}, false},
         {"a length that is not a number", {kNaN, 1}, false},
@@ -228,6 +194,7 @@ TEST(DiagramLayout, LengthsWithNoFiniteTimeScaleStillGiveFiniteBoxes) {
             for (const DiagramBox& box : row.boxes) {
                 EXPECT_TRUE(std::isfinite(box.x) && std::isfinite(box.width)) << box.x;
                 EXPECT_GT(box.width, 0.0);
+                EXPECT_GE(box.width, kNarrowestBox - 1e-9);
                 EXPECT_LE(box.x + box.width, kDiagramWidth + 1e-6);
                 ++boxes;
             }
