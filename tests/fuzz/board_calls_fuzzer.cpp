@@ -9,6 +9,7 @@
 
 #include "ddspulse/board.h"
 #include "fuzz_input.h"
+#include "instruction_args.h"
 #include "recording_driver.h"
 #include "word_checks.h"
 
@@ -18,11 +19,6 @@ using fuzz_input::any_double;
 using fuzz_input::any_int;
 using recording_driver::PortWrite;
 using word_checks::require;
-
-struct Instruction {
-    int freq_reg, phase_a_reg, enable_a, phase_b_reg, enable_b, flags, opcode, data;
-    double length_ns;
-};
 
 bool in_range(int value, int low, int high) {
     return value >= low && value <= high;
@@ -239,8 +235,7 @@ class Session {
         const Instruction i = draw_instruction(form);
         int result = 0;
         if (form == 0) {
-            result = board_load_instruction(i.freq_reg, i.phase_a_reg, i.enable_a, i.phase_b_reg,
-                                            i.enable_b, i.flags, i.opcode, i.data, i.length_ns);
+            result = load_instruction(i);
         } else if (form == 1) {
             result = board_load_instruction_fixed_b(i.freq_reg, i.phase_a_reg, i.enable_a, i.flags,
                                                     i.opcode, i.data, i.length_ns);
