@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <vector>
 
@@ -30,6 +32,12 @@ inline Writes data_bytes(std::initializer_list<int> values) {
     Writes writes;
     for (int v : values) writes.push_back({0x346, v});
     return writes;
+}
+
+// A 32-bit word's bytes written to the data register, most significant first.
+inline Writes word_bytes(std::uint32_t word) {
+    return data_bytes({static_cast<int>(word >> 24), static_cast<int>(word >> 16 & 0xFF),
+                       static_cast<int>(word >> 8 & 0xFF), static_cast<int>(word & 0xFF)});
 }
 
 // The first n writes of a sequence.

@@ -13,11 +13,6 @@ using FrequencyPhaseWordsTest = BoardTest;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-Writes word_bytes(std::uint32_t word) {
-    return data_bytes({static_cast<int>(word >> 24), static_cast<int>(word >> 16 & 0xFF),
-                       static_cast<int>(word >> 8 & 0xFF), static_cast<int>(word & 0xFF)});
-}
-
 TEST_F(FrequencyPhaseWordsTest, WordsAreSentMostSignificantByteFirst) {
     board_set_clock_mhz(100.0);
     EXPECT_EQ(board_load_frequency(6.25), 0);

@@ -14,11 +14,6 @@ namespace {
 
 using NearWholeWordsTest = BoardTest;
 
-Writes word_bytes(std::uint32_t word) {
-    return data_bytes({static_cast<int>(word >> 24), static_cast<int>(word >> 16 & 0xFF),
-                       static_cast<int>(word >> 8 & 0xFF), static_cast<int>(word & 0xFF)});
-}
-
 std::string row_name(double clock_mhz, double value) {
     char name[64];
     std::snprintf(name, sizeof name, "clock %.17g MHz, %.17g", clock_mhz, value);
