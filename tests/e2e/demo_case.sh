@@ -9,44 +9,26 @@ golden=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/case_helpers.sh"
 
 # Runs the demo with the given environment assignments; leaves out/err/status in $work.
 run_demo() {
-    local status=0
-    env -u KXIODRV_TRACE -u KXIODRV_FAIL_AT -u KXIODRV_FAIL_VALUE -u KXIODRV_FAIL_STICKY \
-        -u KXIODRV_STATUS -u KXIODRV_OPEN_RESULT -u KXIODRV_CLOSE_RESULT \
-        "$@" "$demo" >"$work/out" 2>"$work/err" || status=$?
-    echo "$status" >"$work/status"
-}
-
-expect_output() {
-    printf '%s\n' "$1" >"$work/expected_out"
-    cmp -s "$work/out" "$work/expected_out" || fail "standard output was '$(cat -A "$work/out")', expected '$1'"
-}
-
-expect_status() {
-    [[ $(cat "$work/status") == "$1" ]] || fail "exit status $(cat "$work/status"), expected $1"
-}
-
-expect_no_stderr() {
-    [[ ! -s $work/err ]] || fail "unexpected standard error: $(cat "$work/err")"
+    run_capturing env -u KXIODRV_TRACE -u KXIODRV_FAIL_AT -u KXIODRV_FAIL_VALUE \
+        -u KXIODRV_FAIL_STICKY -u KXIODRV_STATUS -u KXIODRV_OPEN_RESULT -u KXIODRV_CLOSE_RESULT \
+        "$@" "$demo"
 }
 
 case $case_name in
 golden_trace)
     run_demo KXIODRV_TRACE="$work/trace.txt"
     diff -u "$golden" "$work/trace.txt" || fail "trace differs from the golden trace"
-    expect_output "status: 0"
+    expect_out "status: 0"
     expect_status 0
     expect_no_stderr
     ;;
 status_line)
     run_demo
-    expect_output "status: 0"
+    expect_out "status: 0"
     expect_status 0
     expect_no_stderr
     ;;
@@ -54,24 +36,24 @@ exit_status)
     for close in 0 3 255; do
         run_demo KXIODRV_CLOSE_RESULT=$close
         expect_status $close
-        expect_output "status: 0"
+        expect_out "status: 0"
     done
     # A failed open changes nothing that follows.
     run_demo KXIODRV_OPEN_RESULT=9 KXIODRV_CLOSE_RESULT=4 KXIODRV_TRACE="$work/trace.txt"
     expect_status 4
-    expect_output "status: 0"
+    expect_out "status: 0"
     head -n1 "$work/trace.txt" | grep -qx 'InitMorvix -> 9' || fail "open result not returned"
     ;;
 negative_status)
     run_demo KXIODRV_STATUS=-1
-    expect_output "status: -1"
+    expect_out "status: -1"
     expect_status 0
     ;;
 failure_in_trace)
     # Write 41 is the first byte of the first instruction: the instruction stops there, and
     # the last instruction carries the failure value 7 as its operand (opcode word 0x000076).
     run_demo KXIODRV_TRACE="$work/trace.txt" KXIODRV_FAIL_AT=41 KXIODRV_FAIL_VALUE=7
-    expect_output "status: 0"
+    expect_out "status: 0"
     expect_status 0
     grep -qx 'kx_outp 0x0346 0x01 -> 7' "$work/trace.txt" || fail "failed write not recorded"
     [[ $(grep -c '^kx_outp' "$work/trace.txt") == 62 ]] || fail "expected 62 writes"
@@ -87,7 +69,7 @@ bad_configuration)
         KXIODRV_CLOSE_RESULT= KXIODRV_TRACE="$work/missing/trace.txt"; do
         run_demo "$setting"
         name=${setting%%=*}
-        [[ $(wc -l <"$work/err") == 1 ]] || fail "$setting: expected one line on standard error"
+        expect_one_error_line
         grep -q "$name" "$work/err" || fail "$setting: message does not name $name"
         [[ $(cat "$work/status") != 0 ]] || fail "$setting: exit status 0"
         grep -q '^status: ' "$work/out" || fail "$setting: no status line"

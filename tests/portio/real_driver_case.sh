@@ -11,33 +11,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+source "$here/../support/case_helpers.sh"
 
 # Runs a program with the port-I/O driver in the simulator's place; leaves out/err/status.
 run() {
-    local status=0
-    env -u KXIODRV_PORT_BASE LD_LIBRARY_PATH="$portio_dir" "$@" \
-        >"$work/out" 2>"$work/err" || status=$?
-    echo "$status" >"$work/status"
-    [[ $status != 99 ]] || fail "could not drop CAP_SYS_RAWIO: $(cat "$work/err")"
-}
-
-expect_out() {
-    printf '%s\n' "$@" >"$work/expected"
-    diff -u "$work/expected" "$work/out" >&2 || fail "unexpected standard output"
-}
-
-expect_status() {
-    [[ $(cat "$work/status") == "$1" ]] || fail "exit status $(cat "$work/status"), expected $1"
-}
-
-# Standard error holds one line, and it starts with the given text.
-expect_one_error_line() {
-    [[ $(wc -l <"$work/err") == 1 ]] || fail "expected one line on standard error: $(cat "$work/err")"
-    [[ $(cat "$work/err") == "$1"* ]] || fail "standard error was '$(cat "$work/err")', expected '$1...'"
+    run_capturing env -u KXIODRV_PORT_BASE LD_LIBRARY_PATH="$portio_dir" "$@"
+    [[ $(cat "$work/status") != 99 ]] || fail "could not drop CAP_SYS_RAWIO: $(cat "$work/err")"
 }
 
 # The one line that says the ports were refused: for want of permission where the kernel
@@ -74,7 +53,7 @@ unopened_calls)
     expect_out "kx_outp 0x340 0x11 -> -1" "kx_outp 0x348 0x00 -> -1" "kx_inp 0x340 -> -1" \
         "CloseMorvix -> -1"
     expect_status 0
-    [[ ! -s $work/err ]] || fail "unexpected standard error: $(cat "$work/err")"
+    expect_no_stderr
     ;;
 *)
     fail "unknown case $case_name"
