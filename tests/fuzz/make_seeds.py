@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus of board_calls_fuzzer: call sequences a lab program makes.
+"""Writes the seed corpora: call sequences a lab program makes, and the demo's trace.
 
-The fuzzer reads its input through FuzzedDataProvider, which takes integers from the end of the
-input, most significant byte first; this script writes each value the same way, in the order in
-which board_calls_fuzzer.cpp draws it. Run: python3 make_seeds.py corpus/board_calls
+board_calls_fuzzer reads its input through FuzzedDataProvider, which takes integers from the end
+of the input, most significant byte first; this script writes each value the same way, in the
+order in which board_calls_fuzzer.cpp draws it. inspect_fuzzer takes its options from the first
+byte and the trace from the rest; its demo seeds are the golden trace under several options (its
+other seeds are written by hand). Run: python3 make_seeds.py corpus
 """
 import os
 import struct
@@ -84,9 +86,30 @@ def edges():
     return s.call("instruction_flags_only", 0, 2, 0x100000, 4294967299.0)
 
 
+# inspect_fuzzer's option byte: bits 0-2 pick a clock (0 none, 1 100 MHz, 2 127, 4 0.001, 5 1e6,
+# 6 1e-300), 3-4 the port base (0 is 0x340), bit 5 JSON, bit 6 a diagram.
+INSPECT_DEMO_OPTIONS = {
+    "demo_listing": 0x01,
+    "demo_clock_no_board_has": 0x06,
+    "demo_fast_clock_json_svg": 0x65,
+    "demo_json_svg": 0x62,
+    "demo_slow_clock_svg": 0x44,
+}
+GOLDEN_TRACE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden",
+                            "demo_trace.txt")
+
+
+def write(directory, name, data):
+    os.makedirs(directory, exist_ok=True)
+    with open(os.path.join(directory, name), "wb") as f:
+        f.write(data)
+
+
 if __name__ == "__main__":
-    out = sys.argv[1]
-    os.makedirs(out, exist_ok=True)
+    corpus = sys.argv[1]
     for name, seed in (("demo", demo), ("failures", failures), ("edges", edges)):
-        with open(os.path.join(out, name), "wb") as f:
-            f.write(seed().data())
+        write(os.path.join(corpus, "board_calls"), name, seed().data())
+    with open(GOLDEN_TRACE, "rb") as f:
+        trace = f.read()
+    for name, option in INSPECT_DEMO_OPTIONS.items():
+        write(os.path.join(corpus, "inspect"), name, bytes([option]) + trace)
