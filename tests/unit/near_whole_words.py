@@ -79,15 +79,6 @@ def frequency_words(clock_mhz, mhz):
     return exact, wrong
 
 
-def neighbours(x, n):
-    out = [x]
-    a = b = x
-    for _ in range(n):
-        a, b = math.nextafter(a, -math.inf), math.nextafter(b, math.inf)
-        out += [a, b]
-    return sorted(out)
-
-
 def show(kind, clock, arg, exact, wrong):
     caught = [k for k, w in wrong.items() if w != exact]
     fmt = lambda w: "refused" if w is None else "0x%08X" % w
