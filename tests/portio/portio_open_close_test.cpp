@@ -20,13 +20,19 @@ TEST_F(PortIoDriverTest, AsksForTheEightPortsFrom0x340AndNothingElse) {
 }
 
 TEST_F(PortIoDriverTest, AsksForThePortsThatThePortBaseNames) {
-    const AccessRequest cases[] = {{0x300, 8, true}, {0, 8, true}, {0xfff8, 8, true}};
-    const char* const settings[] = {"0x300", "0", "65528"};
-    for (int i = 0; i < 3; ++i) {
+    const struct {
+        const char* setting;
+        AccessRequest request;
+    } cases[] = {
+        {"0x300", {0x300, 8, true}},
+        {"0", {0, 8, true}},
+        {"65528", {0xfff8, 8, true}},
+    };
+    for (const auto& c : cases) {
         fake_port_bus::reset();
-        setenv("KXIODRV_PORT_BASE", settings[i], 1);
-        EXPECT_EQ(InitMorvix(), 0) << settings[i];
-        EXPECT_EQ(fake_port_bus::access_requests(), Requests{cases[i]}) << settings[i];
+        setenv("KXIODRV_PORT_BASE", c.setting, 1);
+        EXPECT_EQ(InitMorvix(), 0) << c.setting;
+        EXPECT_EQ(fake_port_bus::access_requests(), Requests{c.request}) << c.setting;
         EXPECT_EQ(CloseMorvix(), 0);
     }
 }
