@@ -14,10 +14,14 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# One package's .deb into $work.
+get() {
+    (cd "$work" && apt-get download -q -o APT::Sandbox::User=root "$1" >/dev/null)
+}
+
 # apt-get download, retried once after refreshing the package lists.
 download() {
-    (cd "$work" && apt-get download -q -o APT::Sandbox::User=root "$1" >/dev/null) ||
-        { apt-get update -q >/dev/null && (cd "$work" && apt-get download -q -o APT::Sandbox::User=root "$1" >/dev/null); }
+    get "$1" || { apt-get update -q >/dev/null && get "$1"; }
 }
 
 # The metapackage names the current kernel package in its dependencies.
