@@ -2,12 +2,10 @@
 # The Windows build: cross-built with MinGW-w64 and tested under Wine, linked both ways
 # (simulator and .def import library); the 32-bit build compiled, linked and inspected.
 set -euo pipefail
-cd "$(dirname "$0")/../.."
-
-source scripts/suites/require.sh
+source "$(dirname "$0")/require.sh"
 require_commands cmake ninja x86_64-w64-mingw32-g++-posix i686-w64-mingw32-g++-posix \
     x86_64-w64-mingw32-objdump
-[[ -x /usr/lib/wine/wine64 ]] || skip "Wine is not installed (apt-get install wine64)"
+[[ -x ${WINE_DIR:-/usr/lib/wine}/wine64 ]] || skip "Wine is not installed (apt-get install wine64)"
 
 # The .def route builds demo.exe without building the simulator.
 cmake --preset windows-def >/dev/null

@@ -6,7 +6,6 @@
 # golden trace, is the Windows suite.
 set -uo pipefail
 source "$(dirname "$0")/require.sh"
-cd "$(dirname "$0")/../.."
 require_commands g++ gcc clang++ clang cmake ninja ctest python3
 
 root=build/matrix

@@ -4,18 +4,14 @@
 # leaves its input under build/fuzz/findings/.
 set -uo pipefail
 source "$(dirname "$0")/require.sh"
-cd "$(dirname "$0")/../.."
 
 seconds=${FUZZ_SECONDS:-60}
 targets=(board_calls_fuzzer inspect_fuzzer)
 
 require_commands clang clang++ cmake ninja
-probe=$(mktemp -d)
-trap 'rm -rf "$probe"' EXIT
-echo 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' \
-    >"$probe/probe.cpp"
-clang++ -fsanitize=fuzzer,address,undefined "$probe/probe.cpp" -o "$probe/probe" 2>/dev/null ||
-    skip "clang++ cannot link libFuzzer with the sanitizers (apt-get install libclang-rt-14-dev)"
+require_compiles clang++ -fsanitize=fuzzer,address,undefined \
+    'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }' \
+    "clang++ cannot link libFuzzer with the sanitizers (apt-get install libclang-rt-14-dev)"
 
 cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j 4 || exit 1
 
@@ -39,12 +35,13 @@ fuzz() {
     fi
 }
 
-# The targets run side by side: each uses one core.
+# The targets that were built run side by side, each on one core. A finding fails the suite;
+# otherwise a target left unbuilt makes it a skip.
 pids=()
+missing=()
 for target in "${targets[@]}"; do
     if [[ ! -x build/fuzz/tests/fuzz/$target ]]; then
-        echo "40-fuzz: $target was not built (its tool's packages are missing)"
-        [[ ${CI:-} == true ]] && exit 1
+        missing+=("$target")
         continue
     fi
     fuzz "$target" &
@@ -54,4 +51,5 @@ failed=0
 for pid in "${pids[@]}"; do
     wait "$pid" || failed=1
 done
-exit $failed
+((failed == 0)) || exit 1
+((${#missing[@]} == 0)) || skip "not built (their tools' packages are missing): ${missing[*]}"

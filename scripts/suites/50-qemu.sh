@@ -2,8 +2,7 @@
 # The port-I/O driver end to end: the demo and the driver, statically linked, in an emulated
 # PC (QEMU) with a capture device at each of the board's ports. Never touches the host's ports.
 set -euo pipefail
-cd "$(dirname "$0")/../.."
-source scripts/suites/require.sh
+source "$(dirname "$0")/require.sh"
 
 [[ $(uname -m) == x86_64 ]] || skip "the emulated PC runs an x86-64 guest; this host is $(uname -m)"
 require_commands cmake ninja c++ cpio readelf

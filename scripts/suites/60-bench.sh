@@ -3,10 +3,9 @@
 # running; the figures of so short a run are not judged.
 set -uo pipefail
 source "$(dirname "$0")/require.sh"
-cd "$(dirname "$0")/../.."
 require_commands cmake ninja c++
 cmake --preset bench >/dev/null || exit 1
-grep -q '^DDSPULSE_HAVE_BENCHMARK:INTERNAL=ON' build/bench/CMakeCache.txt ||
-    skip "Google Benchmark is not installed (apt-get install libbenchmark-dev)"
+require_cache_flag build/bench DDSPULSE_HAVE_BENCHMARK \
+    "Google Benchmark is not installed (apt-get install libbenchmark-dev)"
 cmake --build --preset bench -j 4 || exit 1
 build/bench/bench/board_bench --benchmark_min_time=0.002 --benchmark_color=false
