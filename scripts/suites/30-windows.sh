@@ -5,7 +5,8 @@ set -euo pipefail
 source "$(dirname "$0")/require.sh"
 require_commands cmake ninja x86_64-w64-mingw32-g++-posix i686-w64-mingw32-g++-posix \
     x86_64-w64-mingw32-objdump
-[[ -x ${WINE_DIR:-/usr/lib/wine}/wine64 ]] || skip "Wine is not installed (apt-get install wine64)"
+# The windows presets run the tests with this wine64 (CMAKE_CROSSCOMPILING_EMULATOR).
+[[ -x /usr/lib/wine/wine64 ]] || skip "Wine is not installed (apt-get install wine64)"
 
 # The .def route builds demo.exe without building the simulator.
 cmake --preset windows-def >/dev/null
