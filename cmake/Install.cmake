@@ -2,7 +2,7 @@
 # for find_package(ddspulse).
 include(CMakePackageConfigHelpers)
 
-install(TARGETS ddspulse_board kxiodrv kxiodrv_interface EXPORT ddspulseTargets
+install(TARGETS ddspulse_board ddspulse_board_shared kxiodrv kxiodrv_interface EXPORT ddspulseTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
