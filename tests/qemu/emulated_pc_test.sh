@@ -12,14 +12,16 @@ golden=$3
 work=$4
 build=$(cd "$5" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-cases=(root user no_rawio probe advice setcap_build_tree)
+cases=(root user no_rawio probe advice setcap_build_tree installed)
+# The cases that boot with the build tree and what installing it takes.
+install_cases=" advice setcap_build_tree installed "
 
 rm -rf "$work"
 mkdir -p "$work"
 "$here/make_initramfs.sh" "$programs" "$work/initramfs.cpio" || exit 1
 "$here/make_initramfs.sh" "$programs" "$work/initramfs-advice.cpio" "$build" || exit 1
 for case_name in "${cases[@]}"; do
-    if [[ $case_name == advice || $case_name == setcap_build_tree ]]; then
+    if [[ $install_cases == *" $case_name "* ]]; then
         "$here/boot_guest.sh" "$kernel" "$work/initramfs-advice.cpio" "$case_name" \
             "$work/$case_name" 512 &
     else
@@ -98,6 +100,14 @@ check_advice() {
     expect_golden_writes advice
 }
 
+check_installed() {
+    expect_lines installed out "status: -1"
+    expect_lines installed exit 255
+    expect_lines installed "step failed"
+    expect_lines installed err "KXIODRV port I/O: no permission for the board's I/O ports 0x340-0x347: run the program as root, or give it CAP_SYS_RAWIO with: setcap cap_sys_rawio+ep /usr/local/bin/demo"
+    [[ -z $(board_writes installed) ]] || fail installed "a write reached the board"
+}
+
 # The simulator, silently: what the advice must never lead to.
 check_setcap_build_tree() {
     expect_lines setcap_build_tree out "status: 0"
@@ -156,6 +166,7 @@ for case_name in "${cases[@]}"; do
         probe) check_probe ;;
         advice) check_advice ;;
         setcap_build_tree) check_setcap_build_tree ;;
+        installed) check_installed ;;
         *) check_no_privilege "$case_name" ;;
         esac
     fi

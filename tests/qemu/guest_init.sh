@@ -42,6 +42,16 @@ setcap_in_build_tree() {
     run_case su -s /bin/sh lab -c "LD_LIBRARY_PATH=$build/portio $build/demo/demo"
 }
 
+# Installed over the simulator where the loader's cache finds it, but not yet given the
+# capability: the advice is the installed program's own setcap.
+installed_without_capability() {
+    build=$(cat /etc/ddspulse-build-tree)
+    cmake --install "$build" --prefix /usr/local >/dev/null &&
+        cmake --install "$build" --prefix /usr/local --component portio_driver >/dev/null &&
+        ldconfig || echo "ddspulse-guest step failed: install"
+    run_case su -s /bin/sh lab -c /usr/local/bin/demo
+}
+
 case_name=$(sed -n 's/.*ddspulse_case=\([a-z_]*\).*/\1/p' /proc/cmdline)
 echo "ddspulse-guest case: $case_name"
 case $case_name in
@@ -51,6 +61,7 @@ no_rawio) run_case /bin/drop_rawio /bin/demo ;;
 probe) run_case /bin/port_probe ;;
 advice) follow_advice ;;
 setcap_build_tree) setcap_in_build_tree ;;
+installed) installed_without_capability ;;
 *) echo "ddspulse-guest unknown case" ;;
 esac
 echo "ddspulse-guest done"
