@@ -90,18 +90,26 @@ def _version_text(number):
 
 
 def _bind(spec, library, path):
-    for function in spec.functions:
-        try:
-            c_function = getattr(library, function.name)
-        except AttributeError:
-            raise LibraryError(f"{path} does not export {function.name}: it is not {spec.what} "
-                               f"of ddspulse {MAJOR}.x") from None
-        c_function.restype = function.restype
-        c_function.argtypes = [argument_type for _, argument_type in function.arguments]
+    """Checks the version first (a library of another major version may lack any function),
+    then sets every function's prototype."""
+    functions = {f.name: f for f in spec.functions}
+    _set_prototype(library, functions[spec.version_function], path, spec)
     version = getattr(library, spec.version_function)()
     if version // 10000 != MAJOR:
         raise LibraryError(f"{path} is {spec.what} version {_version_text(version)}; this "
                            f"package ({__version__}) needs version {MAJOR}.x")
+    for function in spec.functions:
+        _set_prototype(library, function, path, spec)
+
+
+def _set_prototype(library, function, path, spec):
+    try:
+        c_function = getattr(library, function.name)
+    except AttributeError:
+        raise LibraryError(f"{path} does not export {function.name}: it is not {spec.what} "
+                           f"of ddspulse {MAJOR}.x") from None
+    c_function.restype = function.restype
+    c_function.argtypes = [argument_type for _, argument_type in function.arguments]
 
 
 def _load_driver_first():
