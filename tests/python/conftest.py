@@ -39,3 +39,21 @@ def run_python(code, env=None, without=(), **options):
     environment.update(env or {})
     return subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
                           env=environment, **options)
+
+
+DEMO_SCRIPT = SOURCE_DIR / "python" / "examples" / "demo.py"
+
+
+def run_script(path, trace, env=None, without=()):
+    """Runs a Python script against the simulator, its trace at `trace`."""
+    environment = {k: v for k, v in os.environ.items() if k not in without}
+    environment.update(env or {}, KXIODRV_TRACE=str(trace))
+    return subprocess.run([sys.executable, str(path)], capture_output=True, text=True,
+                          env=environment)
+
+
+@pytest.fixture
+def board(trace):
+    """An open Board at 0x340 with a 100 MHz clock, writing to `trace`; closed after."""
+    with ddspulse.Board(clock_mhz=100.0) as opened:
+        yield opened

@@ -89,8 +89,8 @@ def test_after_the_owner_closes_another_thread_may_open(trace, helper):
         error = refused
     assert error is not None and "opened by thread 'helper'" in str(error)
     assert helper(lowlevel.CloseMorvix) == 0
-    assert trace.read_text().count("InitMorvix -> 0") == 2
-    assert writes(trace) == []
+    # Each opening starts the trace afresh: the helper's opening and closing, and no write.
+    assert trace.read_text() == "InitMorvix -> 0\nCloseMorvix -> 0\n"
 
 
 def test_a_child_made_by_fork_opens_the_driver_itself(tmp_path, trace):
