@@ -98,8 +98,12 @@ class Board:
             library.board_set_clock_mhz(self._clock_mhz)
             result = library.InitMorvix()
             if result != 0:
-                raise DriverError("open", result, f"InitMorvix returned {result}: the driver "
-                                  "did not open (see its message on standard error)")
+                # A driver may count itself open whatever it returned: closed again, so that
+                # nothing is left half open.
+                closed = library.CloseMorvix()
+                raise DriverError("open", result, f"InitMorvix returned {result} (and the "
+                                  f"CloseMorvix after it {closed}): the driver did not open; "
+                                  "see its message on standard error")
             threads.opened()
             self._open = True
             _open_board = self

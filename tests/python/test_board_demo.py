@@ -19,7 +19,9 @@ def test_the_python_demo_writes_the_golden_trace_and_the_c_demos_status_line(tmp
                             env=dict(os.environ, KXIODRV_TRACE=str(tmp_path / "c.txt"), **env))
     assert python.stdout == c_demo.stdout == f"status: {status}\n"
     assert python.stderr == ""
-    assert (tmp_path / "python.txt").read_bytes() == GOLDEN_TRACE.read_bytes()
+    assert (tmp_path / "python.txt").read_bytes() == (tmp_path / "c.txt").read_bytes()
+    if status == "0":
+        assert (tmp_path / "python.txt").read_bytes() == GOLDEN_TRACE.read_bytes()
 
 
 def test_open_and_close_are_the_drivers_and_the_settings_are_set_on_open(trace):
