@@ -238,11 +238,7 @@ class Board:
             library.board_set_clock_mhz(self._clock_mhz)
         failure = receipt.get("failure")
         if failure:
-            raise DriverError("load", failure["result"],
-                              f"writing {failure['memory']} entry {failure['entry']}: write "
-                              f"{failure['write']} of the load failed with the driver's result "
-                              f"{failure['result']}", memory=failure["memory"],
-                              entry=failure["entry"], write=failure["write"], receipt=receipt)
+            raise _load_failure(failure, receipt)
         if not receipt["ok"]:
             raise ProgramError(programs.problems_of(receipt, "problems"),
                                programs.problems_of(receipt, "warnings"))
@@ -304,6 +300,19 @@ class Board:
             raise InvalidArgument("load", "program",
                                   f"program: its clock {board['clock_mhz']!r} MHz is not this "
                                   f"board's {self._clock_mhz!r} MHz")
+
+
+def _load_failure(failure, receipt):
+    entry = "" if failure.get("entry") is None else f" entry {failure['entry']}"
+    writes = (f"write {failure['write']}" if failure["last_write"] == failure["write"] else
+              f"writes {failure['write']} to {failure['last_write']}")
+    return DriverError("load", failure["result"],
+                       f"a port write of {failure['memory']}{entry} ({failure['operation']}, "
+                       f"{writes} of the load) failed with the driver's result "
+                       f"{failure['result']}; the load stopped there and the board was halted",
+                       memory=failure["memory"], entry=failure.get("entry"),
+                       write=failure["write"], last_write=failure["last_write"],
+                       receipt=receipt)
 
 
 def _target_names(targets):

@@ -31,17 +31,19 @@ class DriverError(DdspulseError):
 
     `result` is the driver's result, unchanged; `operation` the call; `memory` and `entry` the
     memory being loaded and the number of the word whose writes failed (None outside a load);
-    `write` the number of the failed write where the loader knows it; `receipt` the program
-    loader's record when a program load failed."""
+    for a program load, `write` to `last_write` the writes (counted from 1 at the load's first)
+    of the operation that failed, the failed one among them, and `receipt` the loader's record.
+    """
 
     def __init__(self, operation, result, message, memory=None, entry=None, write=None,
-                 receipt=None):
+                 last_write=None, receipt=None):
         super().__init__(f"{operation}: {message}")
         self.operation = operation
         self.result = result
         self.memory = memory
         self.entry = entry
         self.write = write
+        self.last_write = last_write
         self.receipt = receipt
 
 
