@@ -15,10 +15,10 @@ from .traces import _inspect, _options
 SIMULATOR_VARIABLE = "DDSPULSE_SIMULATOR_LIBRARY"
 
 
-def trace_svg(path, options):
+def trace_svg(path, options, cwd=None):
     with tempfile.TemporaryDirectory(prefix="ddspulse-") as folder:
         svg = os.path.join(folder, "diagram.svg")
-        _inspect(path, [*options, "--format", "json", "--svg", svg])
+        _inspect(path, [*options, "--format", "json", "--svg", svg], cwd=cwd)
         with open(svg, encoding="utf-8") as file:
             return file.read()
 
@@ -44,7 +44,9 @@ def program_svg(program):
     board = report["board"]
     text, format, source_name = programs.as_text(program)
     with tempfile.TemporaryDirectory(prefix="ddspulse-") as folder:
-        trace = os.path.join(folder, "trace.txt")
+        # The diagram's title names the trace: after the program, not the temporary folder.
+        name = trace_name(source_name)
+        trace = os.path.join(folder, name)
         child = subprocess.run(
             [sys.executable, "-m", "ddspulse._load_into_simulator", format or "", source_name],
             input=text, capture_output=True, text=True,
@@ -52,4 +54,10 @@ def program_svg(program):
         if child.returncode != 0:
             raise DdspulseError(f"drawing {source_name}: loading it into the simulator failed: "
                                 f"{child.stderr.strip()}")
-        return trace_svg(trace, _options(board["clock_mhz"], board["port_base"]))
+        return trace_svg(name, _options(board["clock_mhz"], board["port_base"]), cwd=folder)
+
+
+def trace_name(source_name):
+    """The name of the trace drawn for a program: its file's name and ".trace.txt"."""
+    base = os.path.basename(source_name) or "program"
+    return "".join(c if c.isalnum() or c in "._-" else "_" for c in base) + ".trace.txt"

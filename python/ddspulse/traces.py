@@ -21,8 +21,8 @@ def _options(clock_mhz, port_base):
     return options
 
 
-def _inspect(path, options):
-    process = tools.run(tools.INSPECT, [*options, "--", os.fspath(path)])
+def _inspect(path, options, cwd=None):
+    process = tools.run(tools.INSPECT, [*options, "--", os.fspath(path)], cwd=cwd)
     if process.returncode not in (DECODED, DECODED_WITH_WARNINGS):
         raise TraceError(process.stderr.strip() or
                          f"ddspulse-inspect exited with {process.returncode}")
