@@ -11,8 +11,10 @@ Each library is found, in this order:
 
 The board library names the driver library as a dependency, so loading it loads whichever
 driver the loader finds (the simulator or the port-I/O driver; on Windows KXIODRV.dll).
-DDSPULSE_DRIVER_LIBRARY names a driver file to load first, which then serves that dependency.
-A library of another major version than this package is refused.
+DDSPULSE_DRIVER_LIBRARY names a driver file to load first, which then serves that dependency;
+without it, a board library installed beside this package uses the driver installed there,
+unless LD_LIBRARY_PATH holds one. A library of another major version than this package is
+refused.
 """
 
 import ctypes
@@ -112,9 +114,29 @@ def _set_prototype(library, function, path, spec):
     c_function.argtypes = [argument_type for _, argument_type in function.arguments]
 
 
+DRIVER_FILE = "KXIODRV.dll" if _WINDOWS else "libkxiodrv.so.1"
+
+
+def _installed_driver():
+    """The driver installed beside this package, for a board library loaded from there (an
+    installed library has no path of its own to its driver): unless LD_LIBRARY_PATH has one,
+    which comes first, as for any program."""
+    folder = _installed_folder()
+    if _WINDOWS or not folder or os.environ.get(BOARD.variable):
+        return None
+    for place in os.environ.get("LD_LIBRARY_PATH", "").split(os.pathsep):
+        if place and os.path.exists(os.path.join(place, DRIVER_FILE)):
+            return None
+    path = os.path.join(folder, DRIVER_FILE)
+    return path if os.path.exists(path) else None
+
+
 def _load_driver_first():
     named = os.environ.get(DRIVER_VARIABLE)
     if not named:
+        installed = _installed_driver()
+        if installed:
+            ctypes.CDLL(installed)  # then serves the board library's need of the driver
         return None
     try:
         return ctypes.CDLL(named)
