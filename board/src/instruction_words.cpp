@@ -17,12 +17,9 @@ int send_instruction(const layout::InstructionWords& word) {
     return send_word<layout::kLengthWordBytes>(word.length);
 }
 
-}  // namespace
-
-extern "C" {
-
-int board_load_instruction(int freq_reg, int phase_a_reg, int enable_a, int phase_b_reg,
-                           int enable_b, int flags, int opcode, int data, double length_ns) {
+// Checks, sends and numbers one instruction: 0 with *number set, -99, or the driver's failure.
+int load_instruction(int freq_reg, int phase_a_reg, int enable_a, int phase_b_reg, int enable_b,
+                     int flags, int opcode, int data, double length_ns, int* number) {
     const double clock_ghz = ddspulse::board_state.clock_ghz;
     if (layout::first_argument_fault(freq_reg, phase_a_reg, enable_a, phase_b_reg, enable_b, flags,
                                      opcode, data, length_ns,
@@ -44,7 +41,28 @@ int board_load_instruction(int freq_reg, int phase_a_reg, int enable_a, int phas
         layout::word_from_real(layout::length_count(length_ns, clock_ghz)),
     };
     if (int r = send_instruction(layout::encode_instruction(fields))) return r;
-    return ddspulse::board_state.instruction_count++;
+    *number = ddspulse::board_state.instruction_count++;
+    return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int board_load_instruction(int freq_reg, int phase_a_reg, int enable_a, int phase_b_reg,
+                           int enable_b, int flags, int opcode, int data, double length_ns) {
+    int number = 0;
+    int r = load_instruction(freq_reg, phase_a_reg, enable_a, phase_b_reg, enable_b, flags, opcode,
+                             data, length_ns, &number);
+    return r != 0 ? r : number;
+}
+
+int board_load_instruction_numbered(int freq_reg, int phase_a_reg, int enable_a, int phase_b_reg,
+                                    int enable_b, int flags, int opcode, int data, double length_ns,
+                                    int* number) {
+    if (number == nullptr) return BOARD_ERR_INVALID_ARGUMENT;
+    return load_instruction(freq_reg, phase_a_reg, enable_a, phase_b_reg, enable_b, flags, opcode,
+                            data, length_ns, number);
 }
 
 int board_load_instruction_fixed_b(int freq_reg, int phase_a_reg, int enable_a, int flags,
