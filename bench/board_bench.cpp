@@ -57,12 +57,12 @@ void require_writes(const std::string& name, Operation operation, std::size_t fi
     if (got == expected) return;
     std::size_t k = 0;
     while (k < got.size() && k < expected.size() && got[k] == expected[k]) ++k;
-    std::string what = name + " wrote " + std::to_string(got.size()) + " bytes, not the " +
-                       std::to_string(count) + " of the demonstration's writes " +
-                       std::to_string(first) + " on";
+    std::string what = name + " did not write the demonstration's writes " + std::to_string(first) +
+                       " to " + std::to_string(first + count - 1) + ": it wrote " +
+                       std::to_string(got.size()) + " bytes";
     if (k < got.size() && k < expected.size()) {
-        what += "; write " + std::to_string(k) + " is " + write_text(got[k]) + ", not " +
-                write_text(expected[k]);
+        what += ", and its write " + std::to_string(k) + " is " + write_text(got[k]) +
+                " where the demonstration's is " + write_text(expected[k]);
     }
     fail(what);
 }
