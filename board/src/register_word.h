@@ -1,43 +1,46 @@
-// Conversion of real values to the board's 32-bit words, and sending words to the data register.
+// Sending words and register sequences: every byte on the bus passes through here.
 // Inline: they run for every word, and the calls would cost as much as the driver calls.
 #ifndef DDSPULSE_REGISTER_WORD_H
 #define DDSPULSE_REGISTER_WORD_H
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "board_state.h"
-
-// Words must not depend on x87's extended precision: 32-bit x86 builds need SSE2 arithmetic.
-#if defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0
-#error "floating-point intermediates are wider than double here; build with -msse2 -mfpmath=sse"
-#endif
+#include "word_layout.h"
 
 namespace ddspulse {
 
-// Bytes in one word of instruction memory, and of each register bank.
-constexpr int kInstructionWordBytes = 10;
-constexpr int kRegisterWordBytes = 4;
-
-// Truncates toward zero to a signed 64-bit integer and keeps its low 32 bits.
-// NaN and magnitudes of 2^63 or more give 0.
-inline std::uint32_t word_from_real(double x) {
-    constexpr double kTwoTo63 = 9223372036854775808.0;
-    // Written so that NaN fails the test too.
-    if (!(x > -kTwoTo63 && x < kTwoTo63)) return 0;
-    auto truncated = static_cast<std::int64_t>(x);
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(truncated));
+// One write of a command's sequence; the driver's result unchanged.
+inline int write_register(const layout::RegisterWrite& write) {
+    return write_register(write.offset, write.value);
 }
 
-// Sends the low byte_count bytes of word to REG_DATA, most significant first.
-// Stops at the first failed write and returns its result; 0 when all were written.
-inline int send_word(std::uint32_t word, int byte_count) {
-    // Nothing calls back into the library, so the port stays put for the whole word.
-    const PortAddress data_port = register_port(REG_DATA);
-    for (int shift = 8 * (byte_count - 1); shift >= 0; shift -= 8) {
-        int byte = static_cast<int>((word >> shift) & 0xFFu);
-        if (int r = kx_outp(data_port, byte)) return r;
+// The writes from `first` to `last` in order; the first failure ends them and is returned.
+inline int write_registers(const layout::RegisterWrite* first, const layout::RegisterWrite* last) {
+    for (; first != last; ++first) {
+        if (int r = write_register(*first)) return r;
     }
     return 0;
+}
+
+template <std::size_t... Index>
+inline int send_bytes(PortAddress data_port, std::uint32_t word, std::index_sequence<Index...>) {
+    constexpr int kBytes = static_cast<int>(sizeof...(Index));
+    int r = 0;
+    // One call per byte, spelt out: && stops at the first failed write.
+    (void)(... && ((r = kx_outp(data_port, layout::word_byte(word, kBytes, Index))) == 0));
+    return r;
+}
+
+// Sends the low kBytes bytes of word to REG_DATA, most significant first.
+// Stops at the first failed write and returns its result; 0 when all were written.
+template <int kBytes>
+inline int send_word(std::uint32_t word) {
+    // Nothing calls back into the library, so the port stays put for the whole word.
+    return send_bytes(register_port(REG_DATA), word,
+                      std::make_index_sequence<static_cast<std::size_t>(kBytes)>{});
 }
 
 }  // namespace ddspulse
