@@ -113,3 +113,31 @@ TEST_F(LoadTest, ReceiptRecordsTheLoad) {
 
 }  // namespace
 }  // namespace load_test
+
+namespace load_test {
+namespace {
+
+// The driver serves the ports from KXIODRV_PORT_BASE: the tool sets it to the program's port
+// base, and loads nothing when it names another.
+TEST_F(LoadTest, DriverPortBaseFollowsTheProgram) {
+    std::string text = read_file(kExamples + "/demo.toml");
+    text.replace(text.find("port_base = 0x340"), 17, "port_base = 0x300");
+    std::string moved = program_file("moved.toml", text);
+    ToolRun run = load({moved});
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(write_lines(run.trace).size(), 71u);
+    EXPECT_EQ(write_lines(run.trace)[0], "kx_outp 0x0300 0x00 -> 0");
+    for (const char* setting : {"KXIODRV_PORT_BASE=0x300", "KXIODRV_PORT_BASE=768"}) {
+        EXPECT_EQ(load({moved}, {setting}).status, 0) << setting;
+    }
+    ToolRun other = load({moved}, {"KXIODRV_PORT_BASE=0x340"});
+    EXPECT_EQ(other.status, 2);
+    EXPECT_NE(other.err.find("KXIODRV_PORT_BASE=0x340 puts the driver at another port base than "
+                             "the program's board at 0x300: nothing was written"),
+              std::string::npos)
+        << other.err;
+    EXPECT_EQ(other.trace, "");
+}
+
+}  // namespace
+}  // namespace load_test
