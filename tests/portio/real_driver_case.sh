@@ -66,7 +66,11 @@ demo_port_base)
 demo_advice)
     # As the kernel refuses a user; what the advice leads to is seen in the emulated PC.
     for base in 0x340 0x300; do
-        run env KXIODRV_PORT_BASE=$base LD_PRELOAD="$refuse_ioperm" "$here/without_rawio.sh" "$demo"
+        # A sanitizer build wants its runtime first among the libraries; the preload only
+        # stands in for the kernel's refusal, so the order does not matter here.
+        run env KXIODRV_PORT_BASE=$base LD_PRELOAD="$refuse_ioperm" \
+            ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+            "$here/without_rawio.sh" "$demo"
         expect_out "status: -1"
         expect_status 255
         expect_install_advice "$(printf '0x%x-0x%x' $((base)) $((base + 7)))"
