@@ -107,6 +107,25 @@ TEST(GoldenTraceListing, ShowsTheConfigurationInMHzDegreesAndNs) {
                                                              << run.out;
 }
 
+// The whole report of the golden trace, byte for byte: a key dropped, renamed or moved, or a
+// column changed, fails here.
+TEST(GoldenTraceReports, AreExactlyTheGoldenFiles) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* golden;
+    };
+    const Case cases[] = {
+        {{"--clock-mhz", "100", "-"}, DDSPULSE_GOLDEN_LISTING},
+        {{"--clock-mhz", "100", "--format", "json", "-"}, DDSPULSE_GOLDEN_REPORT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        CliRun run = run_cli(c.args, read_file(DDSPULSE_GOLDEN_TRACE));
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, read_file(c.golden));
+    }
+}
+
 TEST(GoldenTraceListing, WithoutAClockShowsFractionsAndCycles) {
     CliRun run = run_cli({DDSPULSE_GOLDEN_TRACE});
     EXPECT_NE(run.out.find("    0  0x10000000  0.0625\n"), std::string::npos) << run.out;
