@@ -41,12 +41,9 @@ int send_instruction(const InstructionWord& word) {
     return ddspulse::send_word(word.length, 4);
 }
 
-}  // namespace
-
-extern "C" {
-
-int board_load_instruction(int freq_reg, int phase_a_reg, int enable_a, int phase_b_reg,
-                           int enable_b, int flags, int opcode, int data, double length_ns) {
+// Checks, sends and numbers one instruction: 0 with *number set, -99, or the driver's failure.
+int load_instruction(int freq_reg, int phase_a_reg, int enable_a, int phase_b_reg, int enable_b,
+                     int flags, int opcode, int data, double length_ns, int* number) {
     if (!in_range(freq_reg, 0, 15) || !in_range(phase_a_reg, 0, 15) || !in_range(enable_a, 0, 1) ||
         !in_range(phase_b_reg, 0, 15) || !in_range(enable_b, 0, 1) || !in_range(flags, 0, 1023) ||
         !in_range(opcode, 0, 8)) {
@@ -66,7 +63,28 @@ int board_load_instruction(int freq_reg, int phase_a_reg, int enable_a, int phas
         ddspulse::word_from_real(count),
     };
     if (int r = send_instruction(word)) return r;
-    return ddspulse::board_state.instruction_count++;
+    *number = ddspulse::board_state.instruction_count++;
+    return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int board_load_instruction(int freq_reg, int phase_a_reg, int enable_a, int phase_b_reg,
+                           int enable_b, int flags, int opcode, int data, double length_ns) {
+    int number = 0;
+    int r = load_instruction(freq_reg, phase_a_reg, enable_a, phase_b_reg, enable_b, flags, opcode,
+                             data, length_ns, &number);
+    return r != 0 ? r : number;
+}
+
+int board_load_instruction_numbered(int freq_reg, int phase_a_reg, int enable_a, int phase_b_reg,
+                                    int enable_b, int flags, int opcode, int data, double length_ns,
+                                    int* number) {
+    if (number == nullptr) return BOARD_ERR_INVALID_ARGUMENT;
+    return load_instruction(freq_reg, phase_a_reg, enable_a, phase_b_reg, enable_b, flags, opcode,
+                            data, length_ns, number);
 }
 
 int board_load_instruction_fixed_b(int freq_reg, int phase_a_reg, int enable_a, int flags,
