@@ -65,20 +65,22 @@ TEST(CommandLine, ALineNotInTheFormatExits2WithFileAndLine) {
 
 TEST(CommandLine, WarningsAreListedWithTheirLinesAndExit1) {
     const std::string trace =
-        "kx_outp 0x0345 0x00 -> 0\nkx_outp 0x0346 0x10 -> 0\nkx_outp 0x0346 0x00 -> 0\n";
+        "InitMorvix -> 0\nkx_outp 0x0345 0x00 -> 0\nkx_outp 0x0346 0x10 -> 0\n"
+        "kx_outp 0x0346 0x00 -> 0\n";
     CliRun run = run_cli({"-"}, trace);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("Warnings: 2\n"
-                           "  line 1: write to port 0x0345, offset 5, which the board does not "
+                           "  line 2: write to port 0x0345, offset 5, which the board does not "
                            "use: not applied\n"
-                           "  lines 2-3: 2 writes to DATA with no load open, before any load is "
+                           "  lines 3-4: 2 writes to DATA with no load open, before any load is "
                            "opened: not applied\n"),
               std::string::npos)
         << run.out;
 }
 
 TEST(CommandLine, PortBaseInHexOrDecimal) {
-    const std::string trace = "kx_outp 0x0300 0x00 -> 0\nkx_outp 0x0307 0x00 -> 0\n";
+    const std::string trace =
+        "InitMorvix -> 0\nkx_outp 0x0300 0x00 -> 0\nkx_outp 0x0307 0x00 -> 0\n";
     for (const char* base : {"0x300", "768", "0X300"}) {
         CliRun run = run_cli({"--port-base", base, "-"}, trace);
         EXPECT_EQ(run.status, 0) << base << ": " << run.out << run.err;

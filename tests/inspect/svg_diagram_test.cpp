@@ -74,7 +74,11 @@ TEST_F(SvgDiagramTest, DemonstrationHasLanesLabelsAndThreeEqualBoxes) {
     for (const char* lane : {"channel A", "channel B", "flag 0", "flag 4", "flag 8"}) {
         EXPECT_EQ(count("text", "lane-label", lane), 1) << lane;
     }
-    EXPECT_EQ(count("text", "lane-label"), 11);  // flags 511: bits 0 to 8
+    EXPECT_EQ(count("text", "lane-label"), 14);  // flags 511: bits 0 to 8; frequency, phases
+    // Every instruction uses frequency register 0, phase A register 1 and phase B register 0.
+    EXPECT_EQ(count("text", "value", "6.25 MHz"), 3);
+    EXPECT_EQ(count("text", "value", "90\u00b0"), 3);
+    EXPECT_EQ(count("text", "value", "0\u00b0"), 3);
     EXPECT_EQ(count("text", "lane-label", "flag 9"), 0);
     for (const char* label : {"#0  opcode 0", "#1  opcode 8", "#2  opcode 6"}) {
         EXPECT_EQ(count("text", "instruction-label", label), 1) << label;

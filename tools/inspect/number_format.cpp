@@ -13,9 +13,14 @@ std::string decimal(double value) {
 }
 
 std::string hex(std::uint64_t value, int digits) {
-    char text[32];
-    std::snprintf(text, sizeof text, "0x%0*llx", digits, static_cast<unsigned long long>(value));
-    return text;
+    static constexpr char kDigits[] = "0123456789abcdef";
+    char text[24];
+    char* end = text + sizeof text;
+    char* p = end;
+    for (int n = 0; value != 0 || n < digits; ++n, value >>= 4) *--p = kDigits[value & 0xf];
+    *--p = 'x';
+    *--p = '0';
+    return std::string(p, end);
 }
 
 std::string readable_duration(double ns) {

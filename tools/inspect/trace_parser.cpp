@@ -1,7 +1,10 @@
 #include "trace_parser.h"
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
+
+#include "line_quote.h"
 
 namespace ddspulse::inspect {
 namespace {
@@ -58,8 +61,13 @@ class LineScanner {
     std::string_view rest_;
 };
 
+TraceError expected(int line, std::string_view what, std::string_view text,
+                    std::size_t full_bytes) {
+    return {line, "expected " + std::string(what) + ", got " + quoted_line(text, full_bytes)};
+}
+
 TraceError expected(int line, std::string_view what, std::string_view text) {
-    return {line, "expected " + std::string(what) + ", got \"" + std::string(text) + "\""};
+    return expected(line, what, text, text.size());
 }
 
 constexpr std::string_view kCallNames =
@@ -97,9 +105,45 @@ std::variant<TraceCall, TraceError> parse_port_call(LineScanner& scan, CallKind 
     return finish(scan, call, text);
 }
 
+// The value of a lower-case hex digit, or -1.
+struct HexDigits {
+    signed char value[256];
+    constexpr HexDigits() : value() {
+        for (int c = 0; c < 256; ++c) {
+            value[c] = static_cast<signed char>(c >= '0' && c <= '9'   ? c - '0'
+                                                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                                       : -1);
+        }
+    }
+    int operator()(char c) const { return value[static_cast<unsigned char>(c)]; }
+};
+constexpr HexDigits kHexDigit;
+
 }  // namespace
 
-std::variant<TraceCall, TraceError> parse_trace_line(std::string_view text, int line) {
+bool parse_plain_write(std::string_view text, int line, TraceCall& call) {
+    constexpr std::size_t kLength = 24;  // "kx_outp 0x.... 0x.. -> 0"
+    const char* t = text.data();
+    if (text.size() != kLength || std::memcmp(t, "kx_outp 0x", 10) != 0 ||
+        std::memcmp(t + 14, " 0x", 3) != 0 || std::memcmp(t + 19, " -> 0", 5) != 0) {
+        return false;
+    }
+    int d[6] = {kHexDigit(t[10]), kHexDigit(t[11]), kHexDigit(t[12]),
+                kHexDigit(t[13]), kHexDigit(t[17]), kHexDigit(t[18])};
+    if ((d[0] | d[1] | d[2] | d[3] | d[4] | d[5]) < 0) return false;
+    call = {CallKind::PortWrite, line, d[0] << 12 | d[1] << 8 | d[2] << 4 | d[3], d[4] << 4 | d[5],
+            0};
+    return true;
+}
+
+std::variant<TraceCall, TraceError> parse_trace_line(std::string_view text, int line,
+                                                     std::size_t full_bytes) {
+    if (full_bytes > text.size() || full_bytes > kLongestLine) {
+        return expected(line, "a driver call, at most " + std::to_string(kLongestLine) + " bytes",
+                        text, full_bytes);
+    }
+    TraceCall plain{};
+    if (parse_plain_write(text, line, plain)) return plain;
     LineScanner scan(text);
     if (scan.literal("InitMorvix"))
         return finish(scan, {CallKind::DriverOpen, line, 0, 0, 0}, text);
@@ -109,21 +153,6 @@ std::variant<TraceCall, TraceError> parse_trace_line(std::string_view text, int 
     if (scan.literal("kx_outp ")) return parse_port_call(scan, CallKind::PortWrite, line, text);
     if (scan.literal("kx_inp ")) return parse_port_call(scan, CallKind::PortRead, line, text);
     return expected(line, kCallNames, text);
-}
-
-std::variant<std::vector<TraceCall>, TraceError> read_trace(std::istream& in) {
-    std::vector<TraceCall> calls;
-    std::string text;
-    int line = 0;
-    while (std::getline(in, text)) {
-        ++line;
-        // A trace that passed through a Windows editor keeps its meaning.
-        if (!text.empty() && text.back() == '\r') text.pop_back();
-        auto parsed = parse_trace_line(text, line);
-        if (auto* error = std::get_if<TraceError>(&parsed)) return *error;
-        calls.push_back(std::get<TraceCall>(parsed));
-    }
-    return calls;
 }
 
 }  // namespace ddspulse::inspect

@@ -12,10 +12,10 @@ bool valid_opening(int word_size, int target, int load_address) {
 
 }  // namespace
 
-std::size_t WriteSequences::applied_prefix(std::size_t i, const std::vector<Step>& steps) const {
+std::size_t WriteSequences::applied_prefix(const std::vector<Step>& steps) const {
     std::size_t n = 0;
-    while (n < steps.size() && i + n < calls_.size()) {
-        const TraceCall& call = calls_[i + n];
+    while (n < steps.size() && calls_.peek(n) != nullptr) {
+        const TraceCall& call = *calls_.peek(n);
         const Step& step = steps[n];
         bool matches = call.kind == CallKind::PortWrite && call.result == 0 &&
                        port_offset(call.port, base_) == step.offset &&
@@ -27,14 +27,15 @@ std::size_t WriteSequences::applied_prefix(std::size_t i, const std::vector<Step
     return n;
 }
 
-bool WriteSequences::fails_at(std::size_t i, const Step& step) const {
-    if (i >= calls_.size()) return false;
-    const TraceCall& call = calls_[i];
+bool WriteSequences::fails_at(std::size_t k, const Step& step) const {
+    const TraceCall* next = calls_.peek(k);
+    if (next == nullptr) return false;
+    const TraceCall& call = *next;
     return call.kind == CallKind::PortWrite && call.result != 0 &&
            port_offset(call.port, base_) == step.offset;
 }
 
-SequenceMatch WriteSequences::match_at(std::size_t i) const {
+SequenceMatch WriteSequences::match() const {
     static const std::vector<Step> kRunSteps = {{REG_RESET, 0},     {REG_WORD_BYTES, 0xFF},
                                                 {REG_TARGET, 0xFF}, {REG_LOAD_ADDRESS, 0xFF},
                                                 {REG_LOAD_END, 0},  {REG_RUN, 0}};
@@ -44,17 +45,16 @@ SequenceMatch WriteSequences::match_at(std::size_t i) const {
                                                     {REG_LOAD_ADDRESS, kAnyByte}};
 
     // The run sequence is told from an opening by its word size of 0xFF, written or failed.
-    bool run_like = i + 1 < calls_.size() && calls_[i + 1].kind == CallKind::PortWrite &&
-                    port_offset(calls_[i + 1].port, base_) == REG_WORD_BYTES &&
-                    calls_[i + 1].value == 0xFF;
+    const TraceCall* second = calls_.peek(1);
+    bool run_like = second != nullptr && second->kind == CallKind::PortWrite &&
+                    port_offset(second->port, base_) == REG_WORD_BYTES && second->value == 0xFF;
     const std::vector<Step>& steps = run_like ? kRunSteps : kOpeningSteps;
-    std::size_t n = applied_prefix(i, steps);
+    std::size_t n = applied_prefix(steps);
     if (n == steps.size()) {
-        return run_like ? SequenceMatch{SequenceKind::Run, n, Memory::Instructions, {}}
-                        : opening(i);
+        return run_like ? SequenceMatch{SequenceKind::Run, n, Memory::Instructions, {}} : opening();
     }
-    if (n >= 1 && fails_at(i + n, steps[n])) {
-        const TraceCall& failed = calls_[i + n];
+    if (n >= 1 && fails_at(n, steps[n])) {
+        const TraceCall& failed = *calls_.peek(n);
         std::string what = run_like ? "run sequence" : "load opening";
         return {SequenceKind::CutShort, n + 1, Memory::Instructions,
                 what + " cut short by the failed write at line " + std::to_string(failed.line) +
@@ -63,10 +63,10 @@ SequenceMatch WriteSequences::match_at(std::size_t i) const {
     return {SequenceKind::Halt, 1, Memory::Instructions, {}};
 }
 
-SequenceMatch WriteSequences::opening(std::size_t i) const {
-    int word_size = calls_[i + 1].value;
-    int target = calls_[i + 2].value;
-    int load_address = calls_[i + 3].value;
+SequenceMatch WriteSequences::opening() const {
+    int word_size = calls_.peek(1)->value;
+    int target = calls_.peek(2)->value;
+    int load_address = calls_.peek(3)->value;
     if (valid_opening(word_size, target, load_address)) {
         return {SequenceKind::LoadOpening, 4, static_cast<Memory>(target), {}};
     }
