@@ -229,8 +229,9 @@ std::optional<OptionError> check_outputs(const Options& o, const std::optional<F
 
 std::string unwritten_tail_message(const UnwrittenTail& tail) {
     std::string message = "the trace ends in " + std::to_string(tail.bytes) +
-                          " bytes of unwritten space: the program that wrote it stopped "
-                          "without closing the trace";
+                          (tail.bytes == 1 ? " byte" : " bytes") +
+                          " of unwritten space: the program that wrote it stopped without "
+                          "closing the trace";
     if (!tail.cut_line.empty()) {
         message +=
             "; the line before that space, " + tail.cut_line + ", was cut short and is not applied";
