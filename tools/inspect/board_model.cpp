@@ -35,8 +35,11 @@ class BoardModel {
     BoardContents run() {
         while (const TraceCall* call = calls_.peek(0)) {
             std::size_t taken = step(*call);
-            for (std::size_t k = 0; k < taken; ++k) driver_.follow(*calls_.peek(k));
-            last_line_ = calls_.peek(taken - 1)->line;
+            for (std::size_t k = 0; k < taken; ++k) {
+                const TraceCall& done = k == 0 ? *call : *calls_.peek(k);
+                driver_.follow(done);
+                last_line_ = done.line;
+            }
             calls_.advance(taken);
         }
         finish();

@@ -106,8 +106,8 @@ JsonWriter& JsonWriter::key(std::string_view name) {
     static constexpr std::string_view kBlanks =
         "                                                                ";
     std::size_t depth = 2 * filled_.size();
-    char* text = depth <= kBlanks.size() && plain_ascii(name) && !filled_.empty()
-                     ? out_.room(depth + name.size() + 8)
+    char* text = depth <= kBlanks.size() && !filled_.empty()
+                     ? out_.room(kBlanks.size() + name.size() + 8)
                      : nullptr;
     if (text == nullptr) {
         before_value();
@@ -120,7 +120,7 @@ JsonWriter& JsonWriter::key(std::string_view name) {
     if (filled_.back()) *p++ = ',';
     filled_.back() = true;
     *p++ = '\n';
-    std::memcpy(p, kBlanks.data(), depth);
+    std::memcpy(p, kBlanks.data(), kBlanks.size());  // all of them, and keep `depth`
     p += depth;
     *p++ = '"';
     std::memcpy(p, name.data(), name.size());

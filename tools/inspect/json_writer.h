@@ -23,8 +23,13 @@ class JsonWriter {
     void begin_array() { begin('['); }
     void end_array() { end(']'); }
 
-    // The key of the next member of the open object.
+    // The key of the next member of the open object: a name of printable ASCII without quotes
+    // or backslashes, as every key of the reports is.
     JsonWriter& key(std::string_view name);
+    template <std::size_t N>
+    JsonWriter& key(const char (&name)[N]) {
+        return key(std::string_view(name, N - 1));
+    }
 
     void value(std::string_view text);
     void value(const char* text) { value(std::string_view(text)); }

@@ -51,6 +51,77 @@ std::string time_text(std::uint64_t cycles, const ReportSettings& settings) {
     return decimal(duration_ns(cycles, *settings.clock_mhz)) + " ns";
 }
 
+RowCells& add_time(RowCells& cells, std::uint64_t cycles, const ReportSettings& settings) {
+    if (!settings.clock_mhz) return cells.add(static_cast<long long>(cycles));
+    return cells.add_decimal(duration_ns(cycles, *settings.clock_mhz), " ns");
+}
+
+RowCells& instruction_row(RowCells& cells, const TimedInstruction& i,
+                          const ReportSettings& settings) {
+    const InstructionFields& f = i.fields;
+    cells.add(i.number)
+        .add(f.frequency_register)
+        .add(f.phase_a_register)
+        .add(f.phase_b_register)
+        .add(on_off(f.channel_a))
+        .add(on_off(f.channel_b))
+        .add_hex(static_cast<std::uint64_t>(f.flags), 3)
+        .add(f.opcode)
+        .add(f.operand_stored)
+        .add(f.operand_given)
+        .add(static_cast<long long>(i.word.length));
+    return add_time(cells, f.cycles, settings);
+}
+
+// The widest row of the instruction table, cell by cell: whole numbers are as wide as the
+// largest of their column, so that only the durations are written out to be measured.
+void measure_instructions(TextTable& table, const BoardContents& contents,
+                          const ReportSettings& settings) {
+    constexpr std::size_t kColumns = 12;
+    long long largest[kColumns] = {};
+    RowCells widths(true);
+    ProgramTiming timing(contents);
+    for (TimedInstruction i{}; timing.next(i);) {
+        const InstructionFields& f = i.fields;
+        const long long values[kColumns] = {i.number,
+                                            f.frequency_register,
+                                            f.phase_a_register,
+                                            f.phase_b_register,
+                                            !f.channel_a,
+                                            !f.channel_b,
+                                            0,
+                                            f.opcode,
+                                            f.operand_stored,
+                                            f.operand_given,
+                                            static_cast<long long>(i.word.length),
+                                            0};
+        for (std::size_t k = 0; k < kColumns; ++k) largest[k] = std::max(largest[k], values[k]);
+        if (settings.clock_mhz) {
+            table.widen(kColumns - 1, add_time(widths.clear(), f.cycles, settings).width(0));
+        }
+        largest[kColumns - 1] = std::max(largest[kColumns - 1], static_cast<long long>(f.cycles));
+    }
+    TimedInstruction widest{};
+    widest.number = static_cast<int>(largest[0]);
+    widest.fields = {static_cast<int>(largest[1]),
+                     static_cast<int>(largest[2]),
+                     static_cast<int>(largest[3]),
+                     largest[4] == 0,
+                     largest[5] == 0,
+                     0,
+                     static_cast<int>(largest[7]),
+                     largest[8],
+                     largest[9],
+                     0};
+    widest.word.length = static_cast<std::uint32_t>(largest[10]);
+    widest.fields.cycles = static_cast<std::uint64_t>(largest[kColumns - 1]);
+    RowCells row(true);
+    instruction_row(row, widest, settings);
+    for (std::size_t k = 0; k + (settings.clock_mhz ? 1 : 0) < kColumns; ++k) {
+        table.widen(k, row.width(k));
+    }
+}
+
 void instructions(OutputBuffer& out, const BoardContents& contents,
                   const ReportSettings& settings) {
     std::size_t count = contents.instructions.size();
@@ -68,27 +139,14 @@ void instructions(OutputBuffer& out, const BoardContents& contents,
                      {"operand given", Align::Right},
                      {"count", Align::Right},
                      {settings.clock_mhz ? "duration" : "cycles", Align::Right}});
-    // Each pass visits the program in order, so that the rows are made as they are needed.
-    std::optional<ProgramTiming> timing;
-    print_table(out, table, count, [&](std::size_t k, RowCells& cells) -> RowCells& {
-        if (k == 0) timing.emplace(contents);
-        TimedInstruction i{};
-        timing->next(i);
-        const InstructionFields& f = i.fields;
-        return cells.add(i.number)
-            .add(f.frequency_register)
-            .add(f.phase_a_register)
-            .add(f.phase_b_register)
-            .add(on_off(f.channel_a))
-            .add(on_off(f.channel_b))
-            .add(hex(static_cast<std::uint64_t>(f.flags), 3))
-            .add(f.opcode)
-            .add(f.operand_stored)
-            .add(f.operand_given)
-            .add(static_cast<long long>(i.word.length))
-            .add(time_text(f.cycles, settings));
-    });
-    std::uint64_t total = timing->elapsed_cycles();
+    measure_instructions(table, contents, settings);
+    table.print_heading(out);
+    RowCells cells(false);
+    ProgramTiming timing(contents);
+    for (TimedInstruction i{}; timing.next(i);) {
+        table.print_row(out, instruction_row(cells.clear(), i, settings));
+    }
+    std::uint64_t total = timing.elapsed_cycles();
     out << "  total " << time_text(total, settings);
     if (!settings.clock_mhz) out << " cycles";
     if (settings.clock_mhz) {

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "number_format.h"
+
 namespace ddspulse::inspect {
 namespace {
 
@@ -33,13 +35,28 @@ RowCells& RowCells::add(std::string_view cell) {
 }
 
 RowCells& RowCells::add(long long whole) {
-    if (measuring_) {
-        if (count_ < kMostCells) ends_[count_++] = digits(whole);
-        return *this;
-    }
-    char text[24];
-    auto end = std::to_chars(text, text + sizeof text, whole).ptr;
-    return add(std::string_view(text, static_cast<std::size_t>(end - text)));
+    if (measuring_) return end_cell(digits(whole));
+    constexpr std::size_t kMostDigits = 20;
+    char* at = room(kMostDigits);
+    if (at == nullptr) return end_cell(0);
+    return end_cell(static_cast<std::size_t>(std::to_chars(at, at + kMostDigits, whole).ptr - at));
+}
+
+RowCells& RowCells::add_hex(std::uint64_t value, int digits) {
+    char text[kLongestHex];
+    char* at = measuring_ ? text : room(kLongestHex);
+    if (at == nullptr) return end_cell(0);
+    return end_cell(hex_into(at, value, digits));
+}
+
+RowCells& RowCells::add_decimal(double value, std::string_view unit) {
+    char text[kLongestDecimal];
+    if (measuring_) return end_cell(decimal_into(text, sizeof text, value) + unit.size());
+    char* at = room(kLongestDecimal + unit.size());
+    if (at == nullptr) return end_cell(0);
+    std::size_t n = decimal_into(at, kLongestDecimal, value);
+    std::memcpy(at + n, unit.data(), unit.size());
+    return end_cell(n + unit.size());
 }
 
 TextTable::TextTable(std::vector<Column> columns) : columns_(std::move(columns)) {
@@ -47,6 +64,10 @@ TextTable::TextTable(std::vector<Column> columns) : columns_(std::move(columns))
         widths_.push_back(c.heading.size());
         headings_.add(c.heading);
     }
+}
+
+void TextTable::widen(std::size_t column, std::size_t width) {
+    if (column < widths_.size()) widths_[column] = std::max(widths_[column], width);
 }
 
 void TextTable::measure(const RowCells& row) {

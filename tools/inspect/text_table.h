@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,9 @@ class RowCells {
     }
     RowCells& add(std::string_view cell);
     RowCells& add(long long whole);
+    RowCells& add_hex(std::uint64_t value, int digits);
+    // A decimal as decimal() writes it, followed by `unit`.
+    RowCells& add_decimal(double value, std::string_view unit);
 
     bool measuring() const { return measuring_; }
     std::size_t size() const { return count_; }
@@ -41,6 +45,13 @@ class RowCells {
     }
 
   private:
+    // Room for `n` more bytes of the current cell; null when the row is full.
+    char* room(std::size_t n) { return n <= text_.size() - used_ ? text_.data() + used_ : nullptr; }
+    RowCells& end_cell(std::size_t bytes) {
+        if (count_ < kMostCells) ends_[count_++] = measuring_ ? bytes : (used_ += bytes);
+        return *this;
+    }
+
     bool measuring_;
     std::array<char, kMostBytes> text_;
     std::size_t used_ = 0;
@@ -60,6 +71,8 @@ class TextTable {
 
     // Makes the columns wide enough for the row.
     void measure(const RowCells& row);
+    // Makes one column at least `width` wide.
+    void widen(std::size_t column, std::size_t width);
     // Two blanks of indent and two between columns; no blanks at line ends.
     void print_heading(OutputBuffer& out);
     void print_row(OutputBuffer& out, const RowCells& row);
