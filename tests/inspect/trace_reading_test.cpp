@@ -138,3 +138,27 @@ TEST(TraceReading, ALongTraceReadsTheSameAsAListOfItsCalls) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace inspect_test;
+
+// Nothing after the first bad line is read: the calls that follow it would be decoded as if
+// the line had not been there.
+TEST(TraceReading, NothingIsReadAfterABadLine) {
+    std::string trace = "InitMorvix -> 0\nbad\n";
+    for (int n = 0; n < 1000; ++n) trace += write_line(0x340, 0) + "\n";
+    std::istringstream in(trace);
+    StreamBytes bytes(in);
+    TraceReader reader(bytes);
+    TraceCall calls[2048];
+    std::size_t n = 0;
+    while (std::size_t got = reader.next_calls(calls + n, 2048 - n)) n += got;
+    EXPECT_EQ(n, 1u);
+    ASSERT_TRUE(reader.error().has_value());
+    EXPECT_EQ(reader.error()->line, 2);
+    TraceCall call{};
+    EXPECT_FALSE(reader.next(call));
+}
+
+}  // namespace

@@ -13,6 +13,7 @@ namespace {
 
 struct OpenLoad {
     Memory memory;
+    int word_size;  // bytes
     int line;
     std::array<std::uint8_t, kInstructionWordBytes> partial;  // bytes of the word being filled
     int partial_bytes;
@@ -178,7 +179,7 @@ class BoardModel {
     void open_load(Memory memory, int line, int last_line) {
         record(CommandKind::LoadOpened, line, last_line);
         out_.commands.back().memory = memory;
-        load_ = OpenLoad{memory, line, {}, 0, 0, 0, words_held(memory)};
+        load_ = OpenLoad{memory, word_bytes(memory), line, {}, 0, 0, 0, words_held(memory)};
     }
 
     void data_byte(const TraceCall& call) {
@@ -189,7 +190,7 @@ class BoardModel {
         if (load_->partial_bytes == 0) load_->partial_line = call.line;
         load_->partial[static_cast<std::size_t>(load_->partial_bytes++)] =
             static_cast<std::uint8_t>(call.value);
-        if (load_->partial_bytes < word_bytes(load_->memory)) return;
+        if (load_->partial_bytes < load_->word_size) return;
         store_word();
         load_->partial_bytes = 0;
         ++load_->words_written;

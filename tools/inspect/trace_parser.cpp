@@ -105,36 +105,7 @@ std::variant<TraceCall, TraceError> parse_port_call(LineScanner& scan, CallKind 
     return finish(scan, call, text);
 }
 
-// The value of a lower-case hex digit, or -1.
-struct HexDigits {
-    signed char value[256];
-    constexpr HexDigits() : value() {
-        for (int c = 0; c < 256; ++c) {
-            value[c] = static_cast<signed char>(c >= '0' && c <= '9'   ? c - '0'
-                                                : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                                                       : -1);
-        }
-    }
-    int operator()(char c) const { return value[static_cast<unsigned char>(c)]; }
-};
-constexpr HexDigits kHexDigit;
-
 }  // namespace
-
-bool parse_plain_write(std::string_view text, int line, TraceCall& call) {
-    constexpr std::size_t kLength = 24;  // "kx_outp 0x.... 0x.. -> 0"
-    const char* t = text.data();
-    if (text.size() != kLength || std::memcmp(t, "kx_outp 0x", 10) != 0 ||
-        std::memcmp(t + 14, " 0x", 3) != 0 || std::memcmp(t + 19, " -> 0", 5) != 0) {
-        return false;
-    }
-    int d[6] = {kHexDigit(t[10]), kHexDigit(t[11]), kHexDigit(t[12]),
-                kHexDigit(t[13]), kHexDigit(t[17]), kHexDigit(t[18])};
-    if ((d[0] | d[1] | d[2] | d[3] | d[4] | d[5]) < 0) return false;
-    call = {CallKind::PortWrite, line, d[0] << 12 | d[1] << 8 | d[2] << 4 | d[3], d[4] << 4 | d[5],
-            0};
-    return true;
-}
 
 std::variant<TraceCall, TraceError> parse_trace_line(std::string_view text, int line,
                                                      std::size_t full_bytes) {

@@ -7,19 +7,18 @@
 
 namespace ddspulse::inspect {
 
+std::size_t TraceReader::next_calls(TraceCall* into, std::size_t most) {
+    if (error_ || read_failure_ || tail_) return 0;
+    std::size_t n = 0;
+    while (n < most && (next_plain(into[n]) || next(into[n]))) ++n;
+    return n;
+}
+
 bool TraceReader::next(TraceCall& call) {
-    // Most lines are plain writes of one length: read in place, without looking for the line end.
-    constexpr std::size_t kPlainWrite = 24;
-    if (end_ - begin_ > kPlainWrite && block_[begin_ + kPlainWrite] == '\n' && !error_ &&
-        line_number_ < INT_MAX &&
-        parse_plain_write({block_.data() + begin_, kPlainWrite}, line_number_ + 1, call)) {
-        ++line_number_;
-        begin_ += kPlainWrite + 1;
-        return true;
-    }
+    if (!error_ && !read_failure_ && next_plain(call)) return true;
     Line line{};
     while (!error_ && !read_failure_ && next_line(line)) {
-        if (line_number_ == INT_MAX) {
+        if (line_number_ == kMostLines) {
             error_ = TraceError{line_number_, "the trace has more than 2147483647 lines"};
             return false;
         }

@@ -31,6 +31,7 @@ class TraceReader : public CallSource {
     // The next call; false at the end, at a line not in the format (error()) or when reading
     // failed (read_failure()).
     bool next(TraceCall& call) override;
+    std::size_t next_calls(TraceCall* into, std::size_t most) override;
 
     const std::optional<TraceError>& error() const { return error_; }
     const std::optional<std::string>& read_failure() const { return read_failure_; }
@@ -38,6 +39,21 @@ class TraceReader : public CallSource {
 
   private:
     static constexpr std::size_t kBlockBytes = 1 << 20;
+    static constexpr std::size_t kPlainWrite = 24;  // "kx_outp 0x0346 0x10 -> 0"
+
+    // Most lines are plain writes of one length: read in place, without looking for the line
+    // end.
+    bool next_plain(TraceCall& call) {
+        if (end_ - begin_ > kPlainWrite && block_[begin_ + kPlainWrite] == '\n' &&
+            line_number_ < kMostLines &&
+            parse_plain_write({block_.data() + begin_, kPlainWrite}, line_number_ + 1, call)) {
+            ++line_number_;
+            begin_ += kPlainWrite + 1;
+            return true;
+        }
+        return false;
+    }
+    static constexpr int kMostLines = 2147483647;
 
     struct Line {
         std::string_view text;   // the whole line, or its first kLongestLine bytes
