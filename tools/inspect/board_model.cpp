@@ -197,16 +197,11 @@ class BoardModel {
     }
 
     void store_word() {
-        const auto& b = load_->partial;
-        auto be = [&b](std::size_t from, std::size_t count) {
-            std::uint32_t word = 0;
-            for (std::size_t k = from; k < from + count; ++k) word = word << 8 | b[k];
-            return word;
-        };
+        const std::uint8_t* bytes = load_->partial.data();
         int number = load_->words_written;
         int line = load_->partial_line;
         if (load_->memory == Memory::Instructions) {
-            InstructionWord word = {be(0, 3), be(3, 3), be(6, 4)};
+            InstructionWord word = layout::instruction_words_from_bytes(bytes);
             check_instruction(number, word, line);
             store(out_.instructions, number, InstructionEntry{word, line});
             return;
@@ -220,19 +215,20 @@ class BoardModel {
             });
             return;
         }
-        store(bank(load_->memory), number, RegisterEntry{number, be(0, 4), line});
+        std::uint32_t word = layout::word_from_bytes(bytes, kRegisterWordBytes);
+        store(bank(load_->memory), number, RegisterEntry{number, word, line});
     }
 
     void check_instruction(int number, const InstructionWord& word, int line) {
         InstructionFields f = instruction_fields(word);
         auto which = [number] { return "instruction " + std::to_string(number); };
-        if (f.opcode > 8) {
+        if (f.opcode > layout::kMaxOpcode) {
             log_.repeat({Repeated::UnwrittenOpcode, f.opcode, line, 0, number}, [&] {
                 return which() + " has opcode " + std::to_string(f.opcode) +
                        ", which the library never writes (it writes 0 to 8)";
             });
         }
-        if (word.length < 2) {
+        if (word.length < layout::kMinCount) {
             log_.repeat({Repeated::ShortCount, 0, line, 0, number}, [&] {
                 return which() + " has length count " + std::to_string(word.length) +
                        ", below the library's least count of 2";

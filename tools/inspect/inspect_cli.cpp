@@ -10,6 +10,9 @@
 #include "board_model.h"
 #include "ddspulse/number_rules.h"
 #include "json_report.h"
+#ifdef DDSPULSE_INSPECT_WRITES_PROGRAMS
+#include "program_file.h"
+#endif
 #include "listing.h"
 #include "svg_diagram.h"
 #include "trace_reader.h"
@@ -24,7 +27,8 @@ constexpr const char* kProgram = "ddspulse-inspect";
 constexpr double kLeastClockMhz = 0.001;
 constexpr double kMostClockMhz = 1e6;
 
-// The reports, by the name --format gives them.
+// The reports, by the name --format gives them; "program" where the program library is part of
+// the build.
 using ReportWriter = void (*)(std::ostream&, const BoardContents&, const ReportSettings&);
 struct ReportFormat {
     const char* name;
@@ -33,6 +37,9 @@ struct ReportFormat {
 constexpr ReportFormat kFormats[] = {
     {"listing", write_listing},
     {"json", write_json_report},
+#ifdef DDSPULSE_INSPECT_WRITES_PROGRAMS
+    {"program", write_program_file},
+#endif
 };
 
 struct Options {
@@ -89,8 +96,9 @@ void add_options(CLI::App& app, Options& o) {
                    "other ports are reported")
         ->type_name("BASE");
     app.add_option("--format", o.format,
-                   "listing: a report to read (default); json: the same as one JSON document, "
-                   "e.g. --format json")
+                   "listing: a report to read (default); json: the same as one JSON document; "
+                   "program: a program file for ddspulse-load that loads the same words again "
+                   "(needs --clock-mhz), e.g. --format json")
         ->type_name("FORMAT");
     app.add_option("--svg", o.svg,
                    "Also write a timing diagram of the instruction memory to this SVG file, "
@@ -194,6 +202,11 @@ std::optional<OptionError> check_options(const CLI::App& app, const Options& o, 
     if (c.writer == nullptr) {
         return OptionError{"--format \"" + o.format + "\" is not a report format: give " +
                            format_names()};
+    }
+    if (o.format == "program" && !c.report.clock_mhz) {
+        return OptionError{
+            "--format program needs --clock-mhz: a program gives its frequencies "
+            "in MHz and its lengths in ns"};
     }
     if (o.svg == "-" && o.format != "listing") {
         return OptionError{"--svg - writes the diagram to standard output, where the " + o.format +

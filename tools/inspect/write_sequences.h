@@ -34,13 +34,11 @@ class WriteSequences {
     // The window's current call is a successful write of 0 to RESET.
     SequenceMatch match() const;
 
-  private:
-    struct Step {
-        int offset;
-        int value;  // kAnyByte for the opening's variable bytes
-    };
+    // A write of the library's sequences; kAnyByte for the opening's variable bytes.
+    using Step = layout::RegisterWrite;
     static constexpr int kAnyByte = -1;
 
+  private:
     std::size_t applied_prefix(const std::vector<Step>& steps) const;
     bool fails_at(std::size_t k, const Step& step) const;
     SequenceMatch opening() const;
