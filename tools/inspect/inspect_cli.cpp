@@ -103,7 +103,7 @@ void add_options(CLI::App& app, Options& o) {
     app.add_option("--svg", o.svg,
                    "Also write a timing diagram of the instruction memory to this SVG file, "
                    "e.g. --svg program.svg. --svg - writes the diagram to standard output and "
-                   "the listing to standard error (not with --format json)")
+                   "the listing to standard error (with the listing only)")
         ->type_name("FILE");
     app.add_option("--from", o.from,
                    "The first instruction the diagram draws (default 0), e.g. --from 2000")

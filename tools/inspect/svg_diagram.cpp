@@ -104,7 +104,6 @@ class SvgWriter {
           contents_(contents),
           drawn_(drawn),
           settings_(settings),
-          diagram_(diagram),
           lanes_(lanes(drawn.list)) {
         for (const TimedInstruction& i : drawn.list) durations_.push_back(time(i.fields.cycles));
         double start = drawn.list.empty() ? 0 : time(drawn.list.front().start_cycles);
@@ -421,7 +420,6 @@ class SvgWriter {
     const BoardContents& contents_;
     const DrawnInstructions& drawn_;
     const ReportSettings& settings_;
-    const DiagramSettings& diagram_;
     std::vector<Lane> lanes_;
     std::vector<double> durations_;
     DiagramLayout layout_;
