@@ -8,4 +8,5 @@ cmake --preset bench >/dev/null || exit 1
 require_cache_flag build/bench DDSPULSE_HAVE_BENCHMARK \
     "Google Benchmark is not installed (apt-get install libbenchmark-dev)"
 cmake --build --preset bench -j 4 || exit 1
-build/bench/bench/board_bench --benchmark_min_time=0.002 --benchmark_color=false
+build/bench/bench/board_bench --benchmark_min_time=0.002 --benchmark_color=false || exit 1
+build/bench/bench/program_bench --quick
