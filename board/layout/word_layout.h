@@ -108,6 +108,13 @@ constexpr bool count_in_range(double count) {
     return count >= kMinCount && count <= kMaxCount;
 }
 
+// The stored length: W(count). A count in range needs no wider test, which the library, having
+// just checked the range, then does not repeat.
+constexpr std::uint32_t length_word_from_count(double count) {
+    if (count_in_range(count)) return static_cast<std::uint32_t>(static_cast<std::int64_t>(count));
+    return word_from_real(count);
+}
+
 // The clock cycles that an instruction with this length word lasts.
 constexpr std::uint64_t cycles_from_length_word(std::uint32_t length_word) {
     return std::uint64_t{length_word} + kCyclesBeyondCount;

@@ -11,8 +11,7 @@ BoardState board_state = {0x340, 0.127, 0};
 }  // namespace ddspulse
 
 using ddspulse::board_state;
-using ddspulse::write_register;
-using ddspulse::write_registers;
+using ddspulse::write_sequence;
 namespace layout = ddspulse::layout;
 
 extern "C" {
@@ -29,22 +28,22 @@ int board_begin_load(int target) {
     // A wrong target is refused before the reset write, so the board is left as it was.
     if (!layout::is_load_target(target)) return BOARD_ERR_INVALID_ARGUMENT;
     const layout::BeginLoadWrites writes = layout::begin_load_writes(target);
-    if (int r = write_register(writes[0])) return r;
+    if (int r = ddspulse::write_register(writes[0].offset, writes[0].value)) return r;
     // The count restarts once the reset has reached the board.
     if (target == TARGET_INSTRUCTIONS) board_state.instruction_count = 0;
-    return write_registers(writes.data() + 1, writes.data() + writes.size());
+    return write_sequence<1>(writes);
 }
 
 int board_end_load(void) {
-    return write_registers(layout::kEndLoadWrites.begin(), layout::kEndLoadWrites.end());
+    return write_sequence(layout::kEndLoadWrites);
 }
 
 int board_run(void) {
-    return write_registers(layout::kRunWrites.begin(), layout::kRunWrites.end());
+    return write_sequence(layout::kRunWrites);
 }
 
 int board_halt(void) {
-    return write_registers(layout::kHaltWrites.begin(), layout::kHaltWrites.end());
+    return write_sequence(layout::kHaltWrites);
 }
 
 int board_read_status(void) {

@@ -9,11 +9,12 @@ extern "C" {
 
 int board_load_frequency(double mhz) {
     return ddspulse::send_word<layout::kRegisterWordBytes>(
-        layout::frequency_word(mhz, ddspulse::board_state.clock_ghz));
+        ddspulse::data_port(), layout::frequency_word(mhz, ddspulse::board_state.clock_ghz));
 }
 
 int board_load_phase(double degrees) {
-    return ddspulse::send_word<layout::kRegisterWordBytes>(layout::phase_word(degrees));
+    return ddspulse::send_word<layout::kRegisterWordBytes>(ddspulse::data_port(),
+                                                           layout::phase_word(degrees));
 }
 
 }  // extern "C"

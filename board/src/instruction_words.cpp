@@ -10,16 +10,18 @@ namespace {
 
 namespace layout = ddspulse::layout;
 
-int send_instruction(const layout::InstructionWords& word) {
+DDSPULSE_ALWAYS_INLINE int send_instruction(const layout::InstructionWords& word) {
     using ddspulse::send_word;
-    if (int r = send_word<layout::kControlWordBytes>(word.control)) return r;
-    if (int r = send_word<layout::kOpcodeWordBytes>(word.opcode)) return r;
-    return send_word<layout::kLengthWordBytes>(word.length);
+    const PortAddress port = ddspulse::data_port();
+    if (int r = send_word<layout::kControlWordBytes>(port, word.control)) return r;
+    if (int r = send_word<layout::kOpcodeWordBytes>(port, word.opcode)) return r;
+    return send_word<layout::kLengthWordBytes>(port, word.length);
 }
 
 // Checks, sends and numbers one instruction: 0 with *number set, -99, or the driver's failure.
-int load_instruction(int freq_reg, int phase_a_reg, int enable_a, int phase_b_reg, int enable_b,
-                     int flags, int opcode, int data, double length_ns, int* number) {
+DDSPULSE_ALWAYS_INLINE int load_instruction(int freq_reg, int phase_a_reg, int enable_a,
+                                            int phase_b_reg, int enable_b, int flags, int opcode,
+                                            int data, double length_ns, int* number) {
     const double clock_ghz = ddspulse::board_state.clock_ghz;
     if (layout::first_argument_fault(freq_reg, phase_a_reg, enable_a, phase_b_reg, enable_b, flags,
                                      opcode, data, length_ns,
@@ -38,7 +40,7 @@ int load_instruction(int freq_reg, int phase_a_reg, int enable_a, int phase_b_re
         flags,
         opcode,
         static_cast<std::uint32_t>(layout::stored_operand(opcode, data)),
-        layout::word_from_real(layout::length_count(length_ns, clock_ghz)),
+        layout::length_word_from_count(layout::length_count(length_ns, clock_ghz)),
     };
     if (int r = send_instruction(layout::encode_instruction(fields))) return r;
     *number = ddspulse::board_state.instruction_count++;

@@ -11,5 +11,5 @@ build=$(cd "$2" && pwd)
     find "$build" -name cmake_install.cmake
     find "$build" -name cmake_install.cmake -exec grep -ho '"/[^"$]*"' {} + | tr -d '"'
 } | sort -u | while read -r file; do
-    [[ -f $file ]] && cp -P --parents "$file" "$root"
+    if [[ -f $file ]]; then cp -P --parents "$file" "$root"; fi
 done

@@ -18,8 +18,14 @@ install_cases=" advice setcap_build_tree installed "
 
 rm -rf "$work"
 mkdir -p "$work"
-"$here/make_initramfs.sh" "$programs" "$work/initramfs.cpio" || exit 1
-"$here/make_initramfs.sh" "$programs" "$work/initramfs-advice.cpio" "$build" || exit 1
+pack_initramfs() {  # NAME [BUILD_TREE]
+    "$here/make_initramfs.sh" "$programs" "$work/$1.cpio" "${@:2}" || {
+        echo "FAIL: emulated PC: could not pack $1.cpio" >&2
+        exit 1
+    }
+}
+pack_initramfs initramfs
+pack_initramfs initramfs-advice "$build"
 for case_name in "${cases[@]}"; do
     if [[ $install_cases == *" $case_name "* ]]; then
         "$here/boot_guest.sh" "$kernel" "$work/initramfs-advice.cpio" "$case_name" \
