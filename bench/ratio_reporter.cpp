@@ -15,28 +15,44 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
         double ns = run.GetAdjustedRealTime() *
                     benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
                     benchmark::GetTimeUnitMultiplier(run.time_unit);
-        auto [it, added] = fastest_ns_.emplace(run.run_name.function_name, ns);
-        if (!added) it->second = std::min(it->second, ns);
+        times_ns_[run.run_name.function_name].push_back(ns);
     }
+}
+
+double RatioReporter::median_ns(const std::string& name) const {
+    auto found = times_ns_.find(name);
+    if (found == times_ns_.end() || found->second.empty()) return 0;
+    std::vector<double> t = found->second;
+    std::sort(t.begin(), t.end());
+    std::size_t n = t.size();
+    return n % 2 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2;
 }
 
 void RatioReporter::Finalize() {
     ConsoleReporter::Finalize();
-    std::printf("\n%-24s %12s %12s %8s %8s\n", "operation", "library ns", "floor ns", "ratio",
-                "goal");
+    std::printf("\n%-24s %12s %12s %8s %8s %7s\n", "operation", "library ns", "floor ns", "ratio",
+                "goal", "within");
     for (const Ratio& r : ratios_) {
-        auto library = fastest_ns_.find(r.library);
-        auto floor = fastest_ns_.find(r.floor);
-        if (library == fastest_ns_.end() || floor == fastest_ns_.end()) continue;
+        double library = median_ns(r.library);
+        double floor = median_ns(r.floor);
+        if (library <= 0 || floor <= 0) continue;
+        double ratio = library / floor;
         char goal[16] = "-";
-        if (r.goal > 0) std::snprintf(goal, sizeof goal, "<= %.1f", r.goal);
-        std::printf("%-24s %12.2f %12.2f %8.2f %8s\n", r.label.c_str(), library->second,
-                    floor->second, library->second / floor->second, goal);
+        const char* within = "-";
+        if (r.goal > 0) {
+            std::snprintf(goal, sizeof goal, "<= %.2f", r.goal);
+            within = ratio <= r.goal ? "yes" : "NO";
+        }
+        std::printf("%-24s %12.2f %12.2f %8.2f %8s %7s\n", r.label.c_str(), library, floor, ratio,
+                    goal, within);
     }
     for (const Share& s : shares_) {
-        auto measured = fastest_ns_.find(s.benchmark);
-        if (measured == fastest_ns_.end()) continue;
-        std::printf("%-24s %12.2f ns of %.0f ns: %.3f %%\n", s.label.c_str(), measured->second,
-                    s.reference_ns, 100.0 * measured->second / s.reference_ns);
+        double measured = median_ns(s.benchmark);
+        if (measured <= 0) continue;
+        std::printf("%-24s %12.2f ns of %.0f ns: %.3f %%\n", s.label.c_str(), measured,
+                    s.reference_ns, 100.0 * measured / s.reference_ns);
     }
+    std::printf("(medians of %zu repetitions each)\n",
+                times_ns_.empty() ? std::size_t{0} : times_ns_.begin()->second.size());
+    std::fflush(stdout);
 }

@@ -32,10 +32,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
     void Finalize() override;
 
   private:
+    // The median of a benchmark's repetitions: with the repetitions interleaved, the library
+    // and its floor meet the same load from the rest of the machine, and neither an unusually
+    // quiet nor an unusually busy repetition decides the ratio.
+    double median_ns(const std::string& name) const;
+
     std::vector<Ratio> ratios_;
     std::vector<Share> shares_;
-    // The fastest repetition of each benchmark: the one least disturbed by the rest of the machine.
-    std::map<std::string, double> fastest_ns_;
+    std::map<std::string, std::vector<double>> times_ns_;
 };
 
 #endif

@@ -20,3 +20,11 @@ endif()
 add_library(ddspulse_library_warnings INTERFACE)
 target_compile_options(ddspulse_library_warnings INTERFACE
     "$<${ddspulse_gnu_like}:-Wconversion;-Wsign-conversion>")
+
+# A program or library names only the shared libraries it uses. Debian's g++ does this by
+# default and clang++ does not: without it, a clang build of the demonstration and of the
+# simulator would load the C++ runtime at start-up without using it.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    add_link_options("$<$<LINK_LANG_AND_ID:CXX,GNU,Clang>:LINKER:--as-needed>"
+                     "$<$<LINK_LANG_AND_ID:C,GNU,Clang>:LINKER:--as-needed>")
+endif()

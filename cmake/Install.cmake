@@ -2,7 +2,7 @@
 # for find_package(ddspulse).
 include(CMakePackageConfigHelpers)
 
-install(TARGETS ddspulse_board kxiodrv kxiodrv_interface EXPORT ddspulseTargets
+install(TARGETS ddspulse_board ddspulse_board_shared kxiodrv kxiodrv_interface EXPORT ddspulseTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -18,3 +18,27 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/ddspulseConfigVersi
     COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/ddspulseConfig.cmake
     ${CMAKE_CURRENT_BINARY_DIR}/ddspulseConfigVersion.cmake DESTINATION ${ddspulse_config_dir})
+
+# ddspulse.pc for pkg-config, beside the CMake package. Its prefix is found from the file's
+# own place, so that the copy installed with cmake --install --prefix DIR is right for DIR.
+function(ddspulse_pc_path var dir)
+    if(IS_ABSOLUTE "${dir}")
+        set(${var} "${dir}" PARENT_SCOPE)
+    else()
+        set(${var} "\${prefix}/${dir}" PARENT_SCOPE)
+    endif()
+endfunction()
+set(ddspulse_pc_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+if(IS_ABSOLUTE "${ddspulse_pc_dir}")
+    set(ddspulse_pc_prefix "${CMAKE_INSTALL_PREFIX}")
+else()
+    file(RELATIVE_PATH ddspulse_pc_up "/${ddspulse_pc_dir}" "/")
+    string(REGEX REPLACE "/$" "" ddspulse_pc_up "${ddspulse_pc_up}")
+    set(ddspulse_pc_prefix "\${pcfiledir}/${ddspulse_pc_up}")
+endif()
+ddspulse_pc_path(ddspulse_pc_libdir "${CMAKE_INSTALL_LIBDIR}")
+ddspulse_pc_path(ddspulse_pc_includedir "${CMAKE_INSTALL_INCLUDEDIR}")
+configure_file(cmake/ddspulse.pc.in ${CMAKE_CURRENT_BINARY_DIR}/ddspulse.pc.in @ONLY)
+file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/ddspulse.pc
+    INPUT ${CMAKE_CURRENT_BINARY_DIR}/ddspulse.pc.in)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/ddspulse.pc DESTINATION ${ddspulse_pc_dir})

@@ -2,6 +2,7 @@
 #include "board_state.h"
 
 #include "register_word.h"
+#include "word_layout.h"
 
 namespace ddspulse {
 
@@ -10,18 +11,8 @@ BoardState board_state = {0x340, 0.127, 0};
 }  // namespace ddspulse
 
 using ddspulse::board_state;
-using ddspulse::write_register;
-
-namespace {
-
-using ddspulse::kInstructionWordBytes;
-using ddspulse::kRegisterWordBytes;
-
-bool is_load_target(int target) {
-    return target >= TARGET_INSTRUCTIONS && target <= TARGET_PHASE_B;
-}
-
-}  // namespace
+using ddspulse::write_sequence;
+namespace layout = ddspulse::layout;
 
 extern "C" {
 
@@ -30,44 +21,29 @@ void board_set_port_base(int base) {
 }
 
 void board_set_clock_mhz(double mhz) {
-    board_state.clock_ghz = mhz / 1000.0;
+    board_state.clock_ghz = layout::clock_ghz_from_mhz(mhz);
 }
 
 int board_begin_load(int target) {
     // A wrong target is refused before the reset write, so the board is left as it was.
-    if (!is_load_target(target)) return BOARD_ERR_INVALID_ARGUMENT;
-    if (int r = write_register(REG_RESET, 0)) return r;
-    int word_bytes = kRegisterWordBytes;
-    if (target == TARGET_INSTRUCTIONS) {
-        board_state.instruction_count = 0;
-        word_bytes = kInstructionWordBytes;
-    }
-    if (int r = write_register(REG_WORD_BYTES, word_bytes)) return r;
-    if (int r = write_register(REG_TARGET, target)) return r;
-    return write_register(REG_LOAD_ADDRESS, 0);
+    if (!layout::is_load_target(target)) return BOARD_ERR_INVALID_ARGUMENT;
+    const layout::BeginLoadWrites writes = layout::begin_load_writes(target);
+    if (int r = ddspulse::write_register(writes[0].offset, writes[0].value)) return r;
+    // The count restarts once the reset has reached the board.
+    if (target == TARGET_INSTRUCTIONS) board_state.instruction_count = 0;
+    return write_sequence<1>(writes);
 }
 
 int board_end_load(void) {
-    return write_register(REG_LOAD_END, 0);
+    return write_sequence(layout::kEndLoadWrites);
 }
 
 int board_run(void) {
-    struct Write {
-        int offset;
-        int value;
-    };
-    static constexpr Write kRunSequence[] = {
-        {REG_RESET, 0},           {REG_WORD_BYTES, 0xFF}, {REG_TARGET, 0xFF},
-        {REG_LOAD_ADDRESS, 0xFF}, {REG_LOAD_END, 0},      {REG_RUN, 0},
-    };
-    for (const Write& w : kRunSequence) {
-        if (int r = write_register(w.offset, w.value)) return r;
-    }
-    return 0;
+    return write_sequence(layout::kRunWrites);
 }
 
 int board_halt(void) {
-    return write_register(REG_RESET, 0);
+    return write_sequence(layout::kHaltWrites);
 }
 
 int board_read_status(void) {

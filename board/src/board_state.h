@@ -14,12 +14,16 @@ struct BoardState {
 
 extern BoardState board_state;
 
-// The port of a register: port_base + offset, taken modulo 65536.
+// The port of a register: base + offset, taken modulo 65536.
 // Inline, as every byte on the bus passes through here.
-inline PortAddress register_port(int offset) {
+inline PortAddress port_of(int base, int offset) {
     // Unsigned arithmetic: any port base wraps modulo 65536 without overflow.
-    unsigned sum = static_cast<unsigned>(board_state.port_base) + static_cast<unsigned>(offset);
+    unsigned sum = static_cast<unsigned>(base) + static_cast<unsigned>(offset);
     return static_cast<PortAddress>(sum & 0xFFFFu);
+}
+
+inline PortAddress register_port(int offset) {
+    return port_of(board_state.port_base, offset);
 }
 
 // One byte to one register; the driver's result unchanged.

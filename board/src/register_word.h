@@ -1,43 +1,60 @@
-// Conversion of real values to the board's 32-bit words, and sending words to the data register.
-// Inline: they run for every word, and the calls would cost as much as the driver calls.
+// Sending words and register sequences: every byte on the bus passes through here.
+// Each byte is its own driver call, spelt out, with no loop around it: the calls cost as much
+// as the driver's own work, so nothing else may.
 #ifndef DDSPULSE_REGISTER_WORD_H
 #define DDSPULSE_REGISTER_WORD_H
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "board_state.h"
+#include "word_layout.h"
 
-// Words must not depend on x87's extended precision: 32-bit x86 builds need SSE2 arithmetic.
-#if defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0
-#error "floating-point intermediates are wider than double here; build with -msse2 -mfpmath=sse"
+// For the few functions that more than one entry point shares, so that none pays a call more.
+#if defined(__GNUC__)
+#define DDSPULSE_ALWAYS_INLINE inline __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define DDSPULSE_ALWAYS_INLINE __forceinline
+#else
+#define DDSPULSE_ALWAYS_INLINE inline
 #endif
 
 namespace ddspulse {
 
-// Bytes in one word of instruction memory, and of each register bank.
-constexpr int kInstructionWordBytes = 10;
-constexpr int kRegisterWordBytes = 4;
-
-// Truncates toward zero to a signed 64-bit integer and keeps its low 32 bits.
-// NaN and magnitudes of 2^63 or more give 0.
-inline std::uint32_t word_from_real(double x) {
-    constexpr double kTwoTo63 = 9223372036854775808.0;
-    // Written so that NaN fails the test too.
-    if (!(x > -kTwoTo63 && x < kTwoTo63)) return 0;
-    auto truncated = static_cast<std::int64_t>(x);
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(truncated));
+// Sends the low kBytes bytes of word to the data port, most significant first, from byte Index
+// on. Stops at the first failed write and returns its result; 0 when all were written.
+template <int kBytes, int Index = 0>
+inline int send_word(PortAddress data_port, std::uint32_t word) {
+    if constexpr (Index == kBytes) {
+        return 0;
+    } else {
+        if (int r = kx_outp(data_port, layout::word_byte(word, kBytes, Index))) return r;
+        return send_word<kBytes, Index + 1>(data_port, word);
+    }
 }
 
-// Sends the low byte_count bytes of word to REG_DATA, most significant first.
-// Stops at the first failed write and returns its result; 0 when all were written.
-inline int send_word(std::uint32_t word, int byte_count) {
-    // Nothing calls back into the library, so the port stays put for the whole word.
-    const PortAddress data_port = register_port(REG_DATA);
-    for (int shift = 8 * (byte_count - 1); shift >= 0; shift -= 8) {
-        int byte = static_cast<int>((word >> shift) & 0xFFu);
-        if (int r = kx_outp(data_port, byte)) return r;
-    }
-    return 0;
+// The data port is taken once: nothing calls back into the library, so it stays put.
+inline PortAddress data_port() {
+    return register_port(REG_DATA);
+}
+
+template <std::size_t First, std::size_t N, std::size_t... Index>
+inline int write_each(int base, const std::array<layout::RegisterWrite, N>& writes,
+                      std::index_sequence<Index...>) {
+    int r = 0;
+    (void)(... && ((r = kx_outp(port_of(base, writes[First + Index].offset),
+                                writes[First + Index].value)) == 0));
+    return r;
+}
+
+// A command's writes from writes[First] on, in order; the first failure ends them and is
+// returned. The port base is read once: nothing calls back into the library to change it.
+template <std::size_t First = 0, std::size_t N>
+inline int write_sequence(const std::array<layout::RegisterWrite, N>& writes) {
+    static_assert(First < N);
+    return write_each<First>(board_state.port_base, writes, std::make_index_sequence<N - First>{});
 }
 
 }  // namespace ddspulse

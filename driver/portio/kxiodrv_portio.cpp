@@ -5,6 +5,7 @@
 // process, so every such call is refused first.
 #include "kxiodrv_portio.h"
 
+#include <pthread.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -25,6 +26,12 @@ namespace {
 constexpr pid_t kNoOwner = 0;
 std::atomic<pid_t> owner{kNoOwner};
 unsigned board_base = 0;  // first of the eight granted ports; read and written by the owner
+
+// A child made by fork has none of its parent's ports (the kernel does not pass them on) and
+// its one thread is not the owner: it starts with the driver closed, free to open it itself.
+void forget_owner_in_child() {
+    owner.store(kNoOwner);
+}
 
 // 0 when the calling thread holds the driver open, else the refusal.
 int check_owner() {
@@ -63,6 +70,11 @@ int InitMorvix(void) {
         return result;
     }
     board_base = base;
+    // Once per process, by the first owner. Should registering fail (out of memory), a forked
+    // child's calls are refused as from another thread, and never reach the bus.
+    static const int child_handler_registered =
+        pthread_atfork(nullptr, nullptr, forget_owner_in_child);
+    (void)child_handler_registered;
     return 0;
 }
 

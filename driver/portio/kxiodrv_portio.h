@@ -20,7 +20,9 @@
 #define KXIODRV_PORTIO_BAD_PORT_BASE (-4)
 
 /* InitMorvix or CloseMorvix: the kernel failed to grant or take back the ports for another
- * reason than permission. */
+ * reason than permission. After CloseMorvix the driver is closed all the same (later calls
+ * get KXIODRV_PORTIO_NOT_OPEN, and InitMorvix may open it again), but the kernel may still let
+ * the thread that held the driver reach the eight ports until that thread ends. */
 #define KXIODRV_PORTIO_PORTS_UNAVAILABLE (-5)
 
 /* kx_outp with a value outside 0 to 255. Nothing was sent to the bus. */
@@ -28,7 +30,8 @@
 
 /* Any call from a thread other than the one whose InitMorvix opened the driver: the kernel
  * granted the ports to that thread alone. Nothing was sent to the bus, and the driver stays
- * open for its thread. */
+ * open for its thread. A child made by fork is not another thread: it starts with the driver
+ * closed, and may open it. */
 #define KXIODRV_PORTIO_OTHER_THREAD (-7)
 
 #endif

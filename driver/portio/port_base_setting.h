@@ -2,18 +2,17 @@
 #ifndef KXIODRV_PORTIO_PORT_BASE_SETTING_H
 #define KXIODRV_PORTIO_PORT_BASE_SETTING_H
 
+#include "ddspulse/number_rules.h"
+
 namespace kxiodrv_portio {
 
-constexpr unsigned kDefaultPortBase = 0x340;
-constexpr unsigned kBoardPorts = 8;
-constexpr unsigned kHighestPortBase = 0x10000 - kBoardPorts;
+using ddspulse::numbers::kBoardPorts;
+using ddspulse::numbers::kDefaultPortBase;
+using ddspulse::numbers::kHighestPortBase;
 
-// Reads a port base written in decimal (no leading zero) or as 0x and hex digits, from 0 to
-// kHighestPortBase. Anything else, blanks and signs included, is rejected.
-bool parse_port_base(const char* text, unsigned* base);
-
-// KXIODRV_PORT_BASE, or kDefaultPortBase when it is unset. A rejected value is reported on
-// one line of standard error, and false returned.
+// KXIODRV_PORT_BASE read by the project's port-base rule, or kDefaultPortBase when it is
+// unset. A rejected value is reported on one line of standard error, and false returned with
+// *base untouched.
 bool read_port_base(unsigned* base);
 
 }  // namespace kxiodrv_portio

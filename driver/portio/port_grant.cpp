@@ -7,30 +7,16 @@
 #include <cstring>
 
 #include "kxiodrv_portio.h"
+#include "permission_advice.h"
 #include "port_base_setting.h"
 #include "port_bus.h"
 
 namespace kxiodrv_portio {
 namespace {
 
-// The running program's path, for a setcap command the user can paste; a placeholder when
-// the kernel does not tell.
-void program_path(char* path, std::size_t size) {
-    ssize_t length = readlink("/proc/self/exe", path, size - 1);
-    if (length <= 0) {
-        std::snprintf(path, size, "PROGRAM");
-        return;
-    }
-    path[length] = '\0';
-}
-
 void report_no_permission(unsigned base) {
-    char path[4096];
-    program_path(path, sizeof path);
-    std::fprintf(stderr,
-                 "KXIODRV port I/O: no permission for the board's I/O ports 0x%x-0x%x: run the "
-                 "program as root, or give it CAP_SYS_RAWIO with: setcap cap_sys_rawio+ep %s\n",
-                 base, base + kBoardPorts - 1, path);
+    OriginPaths paths;
+    write_permission_advice(stderr, base, this_driver_origin(&paths));
 }
 
 void report_no_port_access(unsigned base) {

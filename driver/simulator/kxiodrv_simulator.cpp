@@ -1,84 +1,172 @@
 // The board simulator: the driver's four operations, without hardware.
 //
-// Configured once, at the first call, from the KXIODRV_* environment variables.
-// A rejected setting makes every call but kx_inp fail, so a misconfigured run never passes
-// for a good one.
+// Strict by default, it refuses what the port-I/O driver refuses, with the same results: a
+// call while not open, from another thread than the opener, for a port outside the board's
+// eight, or a value that is not a byte. Code tested here then behaves the same on the board.
+// KXIODRV_LENIENT=1 accepts every call instead.
+//
+// The settings are read at the process's first call and again at each InitMorvix that opens
+// the simulator, so that one process can run one experiment after another. A rejected setting,
+// or a trace that cannot be written, makes every call fail, so that a misconfigured run never
+// passes for a good one.
 #include <cstdint>
+#include <cstdlib>
 
+#include "ddspulse/number_rules.h"
 #include "kxiodrv.h"
 #include "simulator_config.h"
-#include "trace_file.h"
+#include "simulator_platform.h"
+#include "simulator_results.h"
+#include "trace_line.h"
+#include "trace_session.h"
 
+namespace kxiodrv_sim {
 namespace {
 
-// What every call returns while the configuration is rejected.
-constexpr int kRefused = -1;
-
 struct Simulator {
-    kxiodrv_sim::SimulatorConfig config;
-    std::uint64_t writes_made;
-    bool failed;  // the injected failure has happened
+    SimulatorConfig config;
+    bool configured;         // the settings have been read
+    bool open;               // between an InitMorvix that opened and its CloseMorvix
+    ThreadId owner;          // the thread that opened
+    std::uint64_t accepted;  // kx_outp calls accepted since the open
+    bool failed;             // the injected failure has happened
 };
 
-Simulator& simulator() {
-    static Simulator sim = [] {
-        Simulator s = {kxiodrv_sim::read_config_from_environment(), 0, false};
-        if (s.config.trace_path != nullptr && !kxiodrv_sim::open_trace(s.config.trace_path)) {
-            s.config.valid = false;
-        }
-        return s;
-    }();
-    return sim;
+Simulator sim = {};
+
+bool usable() {
+    return sim.config.verdict == ConfigVerdict::accepted && !trace_broken();
 }
 
-int write_result(Simulator& sim) {
-    ++sim.writes_made;
-    if (!sim.config.valid) return kRefused;
-    bool fails = sim.writes_made == sim.config.fail_at || (sim.failed && sim.config.fail_sticky);
-    if (!fails) return 0;
+// The settings for calls made before the process's first InitMorvix.
+void configure_once() {
+    if (sim.configured) return;
+    sim.configured = true;
+    sim.config = read_config_from_environment();
+    if (!trace_start_before_open(sim.config.trace_path))
+        sim.config.verdict = ConfigVerdict::rejected;
+}
+
+// Fresh settings, trace and call count for an InitMorvix that opens.
+void start_session(ThreadId caller) {
+    sim.configured = true;
+    sim.config = read_config_from_environment();
+    if (!trace_start_session(sim.config.trace_path)) sim.config.verdict = ConfigVerdict::rejected;
+    if (!usable()) return;
+    sim.open = true;
+    sim.owner = caller;
+    sim.accepted = 0;
+    sim.failed = false;
+}
+
+// 0 when the calling thread may use the simulator; else the refusal.
+int refusal(ThreadId caller) {
+    if (!usable()) return kNotOpen;
+    if (sim.config.lenient) return 0;
+    if (!sim.open) return kNotOpen;
+    return sim.owner == caller ? 0 : kOtherThread;
+}
+
+int port_refusal(ThreadId caller, PortAddress port) {
+    if (int r = refusal(caller)) return r;
+    // Unsigned: a port below the base wraps far above the last offset.
+    bool on_board =
+        static_cast<unsigned>(port) - sim.config.port_base < ddspulse::numbers::kBoardPorts;
+    return sim.config.lenient || on_board ? 0 : kOutsideBoard;
+}
+
+// The call's result, or -1 when its line cannot be written; the simulator is closed then, so
+// that the next InitMorvix starts anew.
+int traced(int result, const TraceLine& line) {
+    if (trace_record(line)) return result;
+    sim.open = false;
+    return kNotOpen;
+}
+
+int open_result(ThreadId caller) {
+    if (!sim.open || !usable()) {
+        start_session(caller);
+        if (sim.config.verdict == ConfigVerdict::bad_port_base) return kBadPortBase;
+        return sim.open ? sim.config.open_result : kNotOpen;
+    }
+    if (!sim.config.lenient && sim.owner != caller) return kOtherThread;
+    return sim.config.open_result;  // already open: the same run goes on
+}
+
+int close_result(ThreadId caller, bool* closes) {
+    *closes = false;
+    if (int r = refusal(caller)) return r;
+    *closes = sim.open;
+    sim.open = false;
+    return sim.config.close_result;
+}
+
+int write_result(ThreadId caller, PortAddress port, int value) {
+    if (int r = port_refusal(caller, port)) return r;
+    if (!sim.config.lenient && (value < 0 || value > 0xFF)) return kNotAByte;
+    ++sim.accepted;
+    bool fails = sim.accepted == sim.config.fail_at || (sim.failed && sim.config.fail_sticky);
+    if (!fails) return kDone;
     sim.failed = true;
     return sim.config.fail_value;
 }
 
-// A value is recorded as the int it was passed, so one outside 0 to 255 shows.
-void trace_write(PortAddress port, int value, int result) {
-    const char* sign = value < 0 ? "-" : "";
-    unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
-                                             : static_cast<unsigned long long>(value);
-    kxiodrv_sim::trace_line("kx_outp 0x%04x %s0x%02llx -> %d", static_cast<unsigned>(port), sign,
-                            magnitude, result);
+int read_result(ThreadId caller, PortAddress port) {
+    if (int r = port_refusal(caller, port)) return r;
+    return sim.config.status;
 }
 
 }  // namespace
 
+void forget_inherited_state() {
+    sim.open = false;
+    sim.owner = 0;
+    trace_forget();
+}
+
+}  // namespace kxiodrv_sim
+
+using kxiodrv_sim::SimulatorLock;
+using kxiodrv_sim::TraceLine;
+
 extern "C" {
 
 int KXIODRV_CALL InitMorvix(void) {
-    Simulator& sim = simulator();
-    int result = sim.config.valid ? sim.config.open_result : kRefused;
-    kxiodrv_sim::trace_line("InitMorvix -> %d", result);
-    return result;
+    SimulatorLock lock;
+    int result = kxiodrv_sim::open_result(kxiodrv_sim::current_thread());
+    TraceLine line;
+    kxiodrv_sim::format_open_line(result, &line);
+    return kxiodrv_sim::traced(result, line);
 }
 
 int KXIODRV_CALL CloseMorvix(void) {
-    Simulator& sim = simulator();
-    int result = sim.config.valid ? sim.config.close_result : kRefused;
-    kxiodrv_sim::trace_line("CloseMorvix -> %d", result);
+    SimulatorLock lock;
+    kxiodrv_sim::configure_once();
+    bool closes = false;
+    int result = kxiodrv_sim::close_result(kxiodrv_sim::current_thread(), &closes);
+    TraceLine line;
+    kxiodrv_sim::format_close_line(result, &line);
+    result = kxiodrv_sim::traced(result, line);
+    if (closes && !kxiodrv_sim::trace_end_session()) return kxiodrv_sim::kNotOpen;
     return result;
 }
 
 int KXIODRV_CALL kx_outp(PortAddress port, int value) {
-    Simulator& sim = simulator();
-    int result = write_result(sim);
-    trace_write(port, value, result);
-    return result;
+    SimulatorLock lock;
+    kxiodrv_sim::configure_once();
+    int result = kxiodrv_sim::write_result(kxiodrv_sim::current_thread(), port, value);
+    TraceLine line;
+    kxiodrv_sim::format_write_line(port, value, result, &line);
+    return kxiodrv_sim::traced(result, line);
 }
 
 int KXIODRV_CALL kx_inp(PortAddress port) {
-    Simulator& sim = simulator();
-    int result = sim.config.status;
-    kxiodrv_sim::trace_line("kx_inp 0x%04x -> %d", static_cast<unsigned>(port), result);
-    return result;
+    SimulatorLock lock;
+    kxiodrv_sim::configure_once();
+    int result = kxiodrv_sim::read_result(kxiodrv_sim::current_thread(), port);
+    TraceLine line;
+    kxiodrv_sim::format_read_line(port, result, &line);
+    return kxiodrv_sim::traced(result, line);
 }
 
 }  // extern "C"

@@ -1,9 +1,10 @@
 #include "simulator_config.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+
+#include "ddspulse/number_rules.h"
 
 namespace kxiodrv_sim {
 namespace {
@@ -28,23 +29,12 @@ void report(const char* name, const char* value, const char* accepted) {
                  accepted);
 }
 
-bool parse_decimal(const char* text, long long* out) {
-    const char* digits = (*text == '+' || *text == '-') ? text + 1 : text;
-    if (*digits < '0' || *digits > '9') return false;  // also rejects leading blanks
-    char* end = nullptr;
-    errno = 0;
-    long long value = std::strtoll(text, &end, 10);
-    if (errno == ERANGE || *end != '\0') return false;
-    *out = value;
-    return true;
-}
-
 // Reads one integer variable; leaves *out at its default when the variable is unset.
 bool read_int(const char* name, const IntRange& range, int* out) {
     const char* text = std::getenv(name);
     if (text == nullptr) return true;
     long long value = 0;
-    bool ok = parse_decimal(text, &value) && value >= range.low && value <= range.high &&
+    bool ok = ddspulse::numbers::parse_whole_number(text, range.low, range.high, &value) &&
               !(range.nonzero && value == 0);
     if (!ok) {
         report(name, text, range.accepted);
@@ -54,22 +44,51 @@ bool read_int(const char* name, const IntRange& range, int* out) {
     return true;
 }
 
+bool read_switch(const char* name, bool* out) {
+    int value = 0;
+    if (!read_int(name, kSwitch, &value)) return false;
+    *out = value == 1;
+    return true;
+}
+
+bool read_port_base(unsigned* base) {
+    const char* name = "KXIODRV_PORT_BASE";
+    const char* text = std::getenv(name);
+    if (text == nullptr) return true;
+    if (ddspulse::numbers::parse_port_base(text, base)) return true;
+    report(name, text, ddspulse::numbers::kPortBaseRule);
+    return false;
+}
+
 }  // namespace
 
 SimulatorConfig read_config_from_environment() {
-    SimulatorConfig config = {nullptr, 0, 1, false, 0, 0, 0, true};
+    SimulatorConfig config = {nullptr,
+                              0,
+                              1,
+                              false,
+                              0,
+                              0,
+                              0,
+                              false,
+                              ddspulse::numbers::kDefaultPortBase,
+                              ConfigVerdict::accepted};
     int fail_at = 0;
-    int sticky = 0;
     bool ok = read_int("KXIODRV_FAIL_AT", kCallNumber, &fail_at);
     ok = read_int("KXIODRV_FAIL_VALUE", kNonzeroInt, &config.fail_value) && ok;
-    ok = read_int("KXIODRV_FAIL_STICKY", kSwitch, &sticky) && ok;
+    ok = read_switch("KXIODRV_FAIL_STICKY", &config.fail_sticky) && ok;
     ok = read_int("KXIODRV_STATUS", kAnyInt, &config.status) && ok;
     ok = read_int("KXIODRV_OPEN_RESULT", kAnyInt, &config.open_result) && ok;
     ok = read_int("KXIODRV_CLOSE_RESULT", kAnyInt, &config.close_result) && ok;
+    ok = read_switch("KXIODRV_LENIENT", &config.lenient) && ok;
+    bool port_base_ok = read_port_base(&config.port_base);
     config.fail_at = static_cast<std::uint64_t>(fail_at);
-    config.fail_sticky = sticky == 1;
     config.trace_path = std::getenv("KXIODRV_TRACE");
-    config.valid = ok;
+    if (!ok) {
+        config.verdict = ConfigVerdict::rejected;
+    } else if (!port_base_ok) {
+        config.verdict = ConfigVerdict::bad_port_base;
+    }
     return config;
 }
 

@@ -6,15 +6,23 @@
 
 namespace kxiodrv_sim {
 
+enum class ConfigVerdict {
+    accepted,
+    rejected,       // a setting was not accepted, and reported
+    bad_port_base,  // KXIODRV_PORT_BASE was not accepted, and reported
+};
+
 struct SimulatorConfig {
-    const char* trace_path;  // nullptr: no trace
-    std::uint64_t fail_at;   // 1-based kx_outp call that fails; 0: none fails
+    const char* trace_path;  // nullptr: no trace; valid until the environment changes
+    std::uint64_t fail_at;   // 1-based accepted kx_outp call that fails; 0: none fails
     int fail_value;          // the failing call's result, never 0
     bool fail_sticky;        // every call after the failing one fails too
     int status;              // what kx_inp returns
     int open_result;         // what InitMorvix returns
     int close_result;        // what CloseMorvix returns
-    bool valid;              // false: a setting was rejected and reported
+    bool lenient;            // accept every call, as no real driver does
+    unsigned port_base;      // the first of the board's eight ports
+    ConfigVerdict verdict;
 };
 
 // Reads the KXIODRV_* variables. Each rejected value is reported on one line of standard error.

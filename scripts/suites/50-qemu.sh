@@ -13,7 +13,13 @@ command -v qemu-system-x86_64 >/dev/null ||
 kernel=$(tests/qemu/fetch_guest_kernel.sh) ||
     skip "the guest kernel could not be fetched (see tests/qemu/fetch_guest_kernel.sh)"
 
+command -v setcap >/dev/null || skip "'setcap' is not installed (apt-get install libcap2-bin)"
+
 cmake --preset default
 cmake --build --preset default --target guest_programs -j 4
+# A build as a user makes it, with the demo linked against the simulator: the driver's advice
+# is followed from it.
+cmake --preset demo -B build/qemu-install
+cmake --build build/qemu-install -j 4
 tests/qemu/emulated_pc_test.sh build/default/guest "$kernel" tests/golden/demo_trace.txt \
-    build/qemu-test
+    build/qemu-test build/qemu-install

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the benchmark and runs each case for a few milliseconds, so that it keeps building and
-# running; the figures of so short a run are not judged.
+# Builds the benchmark and runs each case for a few milliseconds, and the start-up spawner for a
+# few rounds, so that they keep building and running; the figures of so short a run are not
+# judged (bench/compare_compilers.sh measures them).
 set -uo pipefail
 source "$(dirname "$0")/require.sh"
 require_commands cmake ninja c++
@@ -8,4 +9,6 @@ cmake --preset bench >/dev/null || exit 1
 require_cache_flag build/bench DDSPULSE_HAVE_BENCHMARK \
     "Google Benchmark is not installed (apt-get install libbenchmark-dev)"
 cmake --build --preset bench -j 4 || exit 1
-build/bench/bench/board_bench --benchmark_min_time=0.002 --benchmark_color=false
+build/bench/bench/board_bench --benchmark_min_time=0.002 --benchmark_color=false || exit 1
+env -u KXIODRV_TRACE build/bench/bench/spawn_ratio 10 build/bench/demo/demo -- \
+    build/bench/bench/startup_bare

@@ -15,7 +15,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../support/case_helpers.sh"
 run_demo() {
     run_capturing env -u KXIODRV_TRACE -u KXIODRV_FAIL_AT -u KXIODRV_FAIL_VALUE \
         -u KXIODRV_FAIL_STICKY -u KXIODRV_STATUS -u KXIODRV_OPEN_RESULT -u KXIODRV_CLOSE_RESULT \
-        "$@" "$demo"
+        -u KXIODRV_LENIENT -u KXIODRV_PORT_BASE "$@" "$demo"
 }
 
 case $case_name in
@@ -83,11 +83,16 @@ bad_configuration)
     ! grep -v '^kx_inp' "$work/trace.txt" | grep -q -- '-> 0$' || fail "a call pretended to succeed"
     ;;
 trace_written_through)
-    # The writer leaves without flushing its streams; every line must be in the file already.
-    KXIODRV_TRACE="$work/trace.txt" "$demo" || fail "trace writer failed"
+    # The writer leaves without flushing its streams or closing the simulator; every line must
+    # be in the file already, followed by nothing but the NUL bytes of space reserved for more.
+    # Lenient: its values outside a byte are accepted, and recorded as passed.
+    KXIODRV_LENIENT=1 KXIODRV_TRACE="$work/trace.txt" "$demo" || fail "trace writer failed"
     printf '%s\n' 'InitMorvix -> 0' 'kx_outp 0x0340 0x100 -> 0' 'kx_outp 0x0341 -0x01 -> 0' \
         'kx_outp 0x0342 -0x80000000 -> 0' 'kx_inp 0x0345 -> 0' >"$work/expected"
-    diff -u "$work/expected" "$work/trace.txt" || fail "trace not written through as passed"
+    lines=$(wc -c <"$work/expected")
+    head -c "$lines" "$work/trace.txt" | diff -u "$work/expected" - || fail "trace not written through as passed"
+    [[ $(tail -c +$((lines + 1)) "$work/trace.txt" | tr -d '\0' | wc -c) == 0 ]] ||
+        fail "more than reserved space after the lines"
     ;;
 runpath)
     readelf -d "$demo" | grep -q '(RUNPATH)' || fail "no RUNPATH"

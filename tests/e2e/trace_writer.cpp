@@ -1,5 +1,5 @@
-// Makes simulator calls with values outside a byte, then leaves without flushing any stream,
-// as a crashing program would.
+// Makes simulator calls with values outside a byte, then leaves without flushing any stream
+// or closing the simulator, as a crashing program would.
 #include <climits>
 #include <cstdlib>
 

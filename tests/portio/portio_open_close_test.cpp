@@ -126,7 +126,12 @@ TEST_F(PortIoDriverTest, AFailedGiveBackIsReportedAndStillCloses) {
     fake_port_bus::refuse_access_with(EINVAL);
     EXPECT_EQ(CloseMorvix(), KXIODRV_PORTIO_PORTS_UNAVAILABLE);
     EXPECT_EQ(kx_outp(0x340, 0), KXIODRV_PORTIO_NOT_OPEN);
+    EXPECT_EQ(CloseMorvix(), KXIODRV_PORTIO_NOT_OPEN) << "given back once only";
     EXPECT_TRUE(bus_untouched());
+
+    fake_port_bus::reset();
+    EXPECT_EQ(InitMorvix(), 0) << "opens again, asking the kernel again";
+    EXPECT_EQ(fake_port_bus::access_requests(), (Requests{{0x340, 8, true}}));
 }
 
 TEST_F(PortIoDriverTest, ReopensAfterClose) {

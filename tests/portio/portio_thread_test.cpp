@@ -1,5 +1,8 @@
 // The port-I/O driver and threads: the kernel grants the ports to the thread that opened the
 // driver, and an out instruction from any other thread would kill the process.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <thread>
 #include <vector>
@@ -70,6 +73,57 @@ TEST_F(PortIoDriverTest, AFailedOpenOnAnotherThreadLeavesTheDriverFree) {
     fake_port_bus::refuse_access_with(0);
     EXPECT_EQ(InitMorvix(), 0);
     EXPECT_EQ(kx_outp(0x340, 0), 0);
+}
+
+// Runs the calls in a child made by fork and returns the child's results, followed by the
+// number of grant requests and of writes that reached the child's copy of the fake bus.
+template <typename Calls>
+std::vector<int> in_a_forked_child(Calls calls) {
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) return {};
+    pid_t child = fork();
+    if (child == 0) {
+        std::vector<int> results = calls();
+        results.push_back(static_cast<int>(fake_port_bus::access_requests().size()));
+        results.push_back(static_cast<int>(fake_port_bus::writes().size()));
+        auto bytes = static_cast<ssize_t>(results.size() * sizeof(int));
+        _exit(write(pipe_ends[1], results.data(), results.size() * sizeof(int)) == bytes ? 0 : 1);
+    }
+    close(pipe_ends[1]);
+    std::vector<int> results(16);
+    ssize_t got = read(pipe_ends[0], results.data(), results.size() * sizeof(int));
+    close(pipe_ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    results.resize(got > 0 ? static_cast<std::size_t>(got) / sizeof(int) : 0);
+    return results;
+}
+
+TEST_F(PortIoDriverTest, AForkedChildStartsClosedAndMayOpenTheDriverItself) {
+    open_at(nullptr);
+    const int closed = KXIODRV_PORTIO_NOT_OPEN;
+    const struct {
+        const char* what;
+        std::vector<int> (*calls)();
+        std::vector<int> results;  // then the child's grant requests and writes
+    } cases[] = {
+        {"calls before opening",
+         [] {
+             return std::vector<int>{kx_outp(0x340, 0x11), kx_inp(0x340), CloseMorvix()};
+         },
+         {closed, closed, closed, 0, 0}},
+        {"an open, a write and a close of its own",
+         [] {
+             return std::vector<int>{InitMorvix(), kx_outp(0x341, 0x42), kx_inp(0x341),
+                                     CloseMorvix(), kx_outp(0x341, 0x43)};
+         },
+         {0, 0, 0, 0, closed, 2, 1}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(in_a_forked_child(c.calls), c.results) << c.what;
+    }
+    EXPECT_TRUE(bus_untouched()) << "the child's calls reach only the child's ports";
+    EXPECT_EQ(kx_outp(0x340, 0x33), 0) << "the parent stays open for its own thread";
 }
 
 }  // namespace

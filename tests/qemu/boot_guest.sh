@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Boots the emulated PC once, for one test case, and leaves in OUTDIR its console output
 # (console.log) and every write the guest made to the I/O space, in global order (trace.log).
-# Usage: boot_guest.sh KERNEL INITRAMFS CASE OUTDIR
+# Usage: boot_guest.sh KERNEL INITRAMFS CASE OUTDIR [MEMORY_MB]
 #
 # The PC has a capture device at each of the board's ports that the library writes (all but
 # 0x345); reading one gives its readback byte. QEMU's exit status says nothing (it is 0 even
@@ -11,6 +11,7 @@ kernel=$1
 initramfs=$2
 case_name=$3
 out=$4
+memory=${5:-256}
 mkdir -p "$out"
 rm -f "$out"/console.log "$out"/trace.log "$out"/port-*.bin
 
@@ -24,7 +25,7 @@ for port in 0x340 0x341 0x342 0x343 0x344 0x346 0x347; do
 done
 
 # Software emulation: a KVM guest is far slower on these machines.
-timeout 60 qemu-system-x86_64 -accel tcg -m 256 -nodefaults -no-reboot -display none \
+timeout 60 qemu-system-x86_64 -accel tcg -m "$memory" -nodefaults -no-reboot -display none \
     -kernel "$kernel" -initrd "$initramfs" \
     -append "console=ttyS0 panic=-1 quiet ddspulse_case=$case_name" \
     -chardev "file,id=console,path=$out/console.log" -serial chardev:console \

@@ -1,6 +1,9 @@
 // Calls the driver directly in the emulated PC, where the board library never would: before
-// it is opened, at ports just outside the board, from a thread that did not open it, and after
-// it is closed. Prints each result.
+// it is opened, at ports just outside the board, from a thread that did not open it, in a child
+// made by fork, and after it is closed. Prints each result.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <future>
 #include <thread>
@@ -11,6 +14,24 @@ namespace {
 
 void show(const char* call, int result) {
     std::printf("%s -> %d\n", call, result);
+}
+
+// A child made by fork holds none of its parent's ports: it finds the driver closed, and once
+// it opens the driver itself, its writes reach the board.
+void in_a_forked_child() {
+    std::fflush(stdout);
+    pid_t child = fork();
+    if (child == 0) {
+        show("child: kx_outp 0x346 0x45 before its InitMorvix", kx_outp(0x346, 0x45));
+        show("child: InitMorvix", InitMorvix());
+        show("child: kx_outp 0x346 0x46", kx_outp(0x346, 0x46));
+        show("child: CloseMorvix", CloseMorvix());
+        std::fflush(stdout);
+        _exit(0);
+    }
+    int status = 1;
+    waitpid(child, &status, 0);
+    show("child exit status", status);
 }
 
 }  // namespace
@@ -36,6 +57,7 @@ int main() {
     opened.set_value();
     other.join();
     show("kx_outp 0x340 0x66 from another thread", from_other_thread);
+    in_a_forked_child();
     show("kx_outp 0x347 0x44", kx_outp(0x347, 0x44));
     show("kx_inp 0x347", kx_inp(0x347));
     show("CloseMorvix", CloseMorvix());

@@ -21,4 +21,10 @@ inline int load_instruction(const Instruction& i) {
                                   i.flags, i.opcode, i.data, i.length_ns);
 }
 
+inline int load_instruction_numbered(const Instruction& i, int* number) {
+    return board_load_instruction_numbered(i.freq_reg, i.phase_a_reg, i.enable_a, i.phase_b_reg,
+                                           i.enable_b, i.flags, i.opcode, i.data, i.length_ns,
+                                           number);
+}
+
 #endif

@@ -246,4 +246,42 @@ TEST_F(InstructionWordsTest, ShortFormsFillInTheChannels) {
     EXPECT_EQ(recording_driver::writes().size(), 20u);
 }
 
+// The numbered form writes what the plain form writes, and keeps its result apart from the
+// number: a driver failure of 1 can no longer pass for instruction number 1.
+TEST_F(InstructionWordsTest, NumberedFormHandsTheNumberBackApartFromTheResult) {
+    Instruction bad = kValid;
+    bad.flags = 1024;
+    board_begin_load(TARGET_INSTRUCTIONS);
+    recording_driver::reset();
+    ASSERT_EQ(load_instruction(kValid), 0);
+    const Writes plain = recording_driver::writes();
+
+    board_begin_load(TARGET_INSTRUCTIONS);
+    recording_driver::reset();
+    int number = -1;
+    EXPECT_EQ(load_instruction_numbered(kValid, &number), 0);
+    EXPECT_EQ(number, 0);
+    EXPECT_EQ(recording_driver::writes(), plain);
+
+    recording_driver::reset();
+    number = -1;
+    EXPECT_EQ(load_instruction_numbered(bad, &number), BOARD_ERR_INVALID_ARGUMENT);
+    EXPECT_EQ(load_instruction_numbered(kValid, nullptr), BOARD_ERR_INVALID_ARGUMENT);
+    EXPECT_TRUE(recording_driver::writes().empty());
+    EXPECT_EQ(number, -1);
+
+    recording_driver::fail_write(4, 1);
+    EXPECT_EQ(load_instruction_numbered(kValid, &number), 1);
+    EXPECT_EQ(number, -1);
+    EXPECT_EQ(recording_driver::writes(), first_writes(plain, 4));
+    EXPECT_EQ(load_instruction_numbered(kValid, &number), 0);
+    EXPECT_EQ(number, 1);
+}
+
+TEST(LibraryVersion, IsTheVersionInTheHeader) {
+    EXPECT_EQ(board_library_version(), DDSPULSE_VERSION_MAJOR * 10000 +
+                                           DDSPULSE_VERSION_MINOR * 100 + DDSPULSE_VERSION_PATCH);
+    EXPECT_EQ(DDSPULSE_VERSION_MAJOR, 1);
+}
+
 }  // namespace

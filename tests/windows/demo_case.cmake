@@ -132,11 +132,12 @@ elseif(CASE STREQUAL "failure_in_trace")
         fail("the failure value is not carried on as an operand")
     endif()
 elseif(CASE STREQUAL "bad_configuration")
-    # A rejected setting: the simulator says so once and refuses every call, so CloseMorvix's
-    # -1 leaves the process with 255, its low 8 bits, under Wine.
+    # A rejected setting: the simulator says so once and refuses every call, the status read
+    # included, so the demo prints -1 and CloseMorvix's -1 leaves the process with 255, its low
+    # 8 bits, under Wine.
     run_demo(KXIODRV_FAIL_AT=abc)
     expect_one_error_line(KXIODRV_FAIL_AT)
-    expect_output_hex(${status_0_line})
+    expect_output_hex(${status_minus_1_line})
     expect_status(255)
     windows_path(${WORK}/missing/trace.txt unreachable)
     run_demo(KXIODRV_TRACE=${unreachable})

@@ -178,18 +178,11 @@ class BoardModel {
     }
 
     void store_word() {
-        const std::vector<int>& b = load_->partial;
-        auto be = [&b](std::size_t from, std::size_t count) {
-            std::uint32_t word = 0;
-            for (std::size_t k = from; k < from + count; ++k) {
-                word = word << 8 | static_cast<std::uint32_t>(b[k]);
-            }
-            return word;
-        };
+        const int* bytes = load_->partial.data();
         int number = load_->words_written;
         int line = load_->partial_line;
         if (load_->memory == Memory::Instructions) {
-            InstructionWord word = {be(0, 3), be(3, 3), be(6, 4)};
+            InstructionWord word = layout::instruction_words_from_bytes(bytes);
             check_instruction(number, word, line);
             store(out_.instructions, InstructionEntry{number, word, line});
             return;
@@ -199,17 +192,18 @@ class BoardModel {
                            ", which hold 16 words (0 to 15): not applied");
             return;
         }
-        store(bank(load_->memory), RegisterEntry{number, be(0, 4), line});
+        std::uint32_t word = layout::word_from_bytes(bytes, kRegisterWordBytes);
+        store(bank(load_->memory), RegisterEntry{number, word, line});
     }
 
     void check_instruction(int number, const InstructionWord& word, int line) {
         InstructionFields f = instruction_fields(word);
         std::string which = "instruction " + std::to_string(number);
-        if (f.opcode > 8) {
+        if (f.opcode > layout::kMaxOpcode) {
             warn(line, which + " has opcode " + std::to_string(f.opcode) +
                            ", which the library never writes (it writes 0 to 8)");
         }
-        if (word.length < 2) {
+        if (word.length < layout::kMinCount) {
             warn(line, which + " has length count " + std::to_string(word.length) +
                            ", below the library's least count of 2");
         }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "ddspulse/board.h"
+#include "word_layout.h"
 
 namespace ddspulse::inspect {
 
@@ -20,18 +21,15 @@ enum class Memory {
 constexpr Memory kMemories[] = {Memory::Instructions, Memory::Frequency, Memory::PhaseA,
                                 Memory::PhaseB};
 
-constexpr int kRegisterBankSize = 16;
-constexpr int kInstructionWordBytes = 10;
-constexpr int kRegisterWordBytes = 4;
+constexpr int kRegisterBankSize = layout::kRegistersPerBank;
+constexpr int kInstructionWordBytes = layout::kInstructionWordBytes;
+constexpr int kRegisterWordBytes = layout::kRegisterWordBytes;
 
 int word_bytes(Memory memory);
 const char* memory_name(Memory memory);  // "the frequency registers", "phase bank A"
 
-struct InstructionWord {
-    std::uint32_t control;  // 24 bits
-    std::uint32_t opcode;   // 24 bits: operand in 23..4, opcode in 3..0
-    std::uint32_t length;   // the stored count
-};
+// The control, opcode and length words as they reached the board.
+using InstructionWord = layout::InstructionWords;
 
 struct InstructionFields {
     int frequency_register;
@@ -48,13 +46,12 @@ struct InstructionFields {
 
 InstructionFields instruction_fields(const InstructionWord& word);
 
-// word × clock / 2^32.
+// The frequency that the word stands for with the clock set to clock_mhz.
 double frequency_mhz(std::uint32_t word, double clock_mhz);
 // word / 2^32.
 double fraction_of_clock(std::uint32_t word);
-// word × 360 / 2^32.
 double phase_degrees(std::uint32_t word);
-// cycles × 1000 / clock; not a number for a clock that is not above 0.
+// Not a number for a clock that is not above 0.
 double duration_ns(std::uint64_t cycles, double clock_mhz);
 
 }  // namespace ddspulse::inspect

@@ -1,13 +1,15 @@
 #include "write_sequences.h"
 
+#include <array>
+
 #include "register_map.h"
 
 namespace ddspulse::inspect {
 namespace {
 
-bool valid_opening(int word_size, int target, int load_address) {
-    if (target < TARGET_INSTRUCTIONS || target > TARGET_PHASE_B || load_address != 0) return false;
-    return word_size == word_bytes(static_cast<Memory>(target));
+template <std::size_t N>
+std::vector<WriteSequences::Step> steps_of(const std::array<layout::RegisterWrite, N>& writes) {
+    return {writes.begin(), writes.end()};
 }
 
 }  // namespace
@@ -35,18 +37,19 @@ bool WriteSequences::fails_at(std::size_t i, const Step& step) const {
 }
 
 SequenceMatch WriteSequences::match_at(std::size_t i) const {
-    static const std::vector<Step> kRunSteps = {{REG_RESET, 0},     {REG_WORD_BYTES, 0xFF},
-                                                {REG_TARGET, 0xFF}, {REG_LOAD_ADDRESS, 0xFF},
-                                                {REG_LOAD_END, 0},  {REG_RUN, 0}};
-    static const std::vector<Step> kOpeningSteps = {{REG_RESET, 0},
-                                                    {REG_WORD_BYTES, kAnyByte},
-                                                    {REG_TARGET, kAnyByte},
-                                                    {REG_LOAD_ADDRESS, kAnyByte}};
+    static const std::vector<Step> kRunSteps = steps_of(layout::kRunWrites);
+    // The opening's writes after the reset carry the memory's values, read by opening().
+    static const std::vector<Step> kOpeningSteps = [] {
+        std::vector<Step> steps = steps_of(layout::begin_load_writes(TARGET_INSTRUCTIONS));
+        for (std::size_t k = 1; k < steps.size(); ++k) steps[k].value = kAnyByte;
+        return steps;
+    }();
 
-    // The run sequence is told from an opening by its word size of 0xFF, written or failed.
+    // The run sequence is told from an opening by its second write, written or failed.
+    const layout::RegisterWrite& told_by = layout::kRunWrites[1];
     bool run_like = i + 1 < calls_.size() && calls_[i + 1].kind == CallKind::PortWrite &&
-                    port_offset(calls_[i + 1].port, base_) == REG_WORD_BYTES &&
-                    calls_[i + 1].value == 0xFF;
+                    port_offset(calls_[i + 1].port, base_) == told_by.offset &&
+                    calls_[i + 1].value == told_by.value;
     const std::vector<Step>& steps = run_like ? kRunSteps : kOpeningSteps;
     std::size_t n = applied_prefix(i, steps);
     if (n == steps.size()) {
@@ -60,19 +63,22 @@ SequenceMatch WriteSequences::match_at(std::size_t i) const {
                 what + " cut short by the failed write at line " + std::to_string(failed.line) +
                     " (result " + std::to_string(failed.result) + ")"};
     }
-    return {SequenceKind::Halt, 1, Memory::Instructions, {}};
+    return {SequenceKind::Halt, layout::kHaltWrites.size(), Memory::Instructions, {}};
 }
 
 SequenceMatch WriteSequences::opening(std::size_t i) const {
-    int word_size = calls_[i + 1].value;
-    int target = calls_[i + 2].value;
-    int load_address = calls_[i + 3].value;
-    if (valid_opening(word_size, target, load_address)) {
-        return {SequenceKind::LoadOpening, 4, static_cast<Memory>(target), {}};
+    layout::BeginLoadWrites written{};
+    for (std::size_t k = 0; k < written.size(); ++k) {
+        written[k] = {port_offset(calls_[i + k].port, base_), calls_[i + k].value};
     }
-    return {SequenceKind::BadOpening, 4, Memory::Instructions,
-            "load opening with word size " + std::to_string(word_size) + ", target " +
-                std::to_string(target) + " and load address " + std::to_string(load_address) +
+    int target = layout::opened_target(written);
+    if (target >= 0) {
+        return {SequenceKind::LoadOpening, written.size(), static_cast<Memory>(target), {}};
+    }
+    return {SequenceKind::BadOpening, written.size(), Memory::Instructions,
+            "load opening with word size " + std::to_string(written[1].value) + ", target " +
+                std::to_string(written[2].value) + " and load address " +
+                std::to_string(written[3].value) +
                 " fits no memory (word size 10 with target 0, 4 with targets 1 to 3, address 0)"};
 }
 

@@ -35,13 +35,11 @@ class WriteSequences {
     // calls[i] is a successful write of 0 to RESET.
     SequenceMatch match_at(std::size_t i) const;
 
-  private:
-    struct Step {
-        int offset;
-        int value;  // kAnyByte for the opening's variable bytes
-    };
+    // A write of the library's sequences; kAnyByte for the opening's variable bytes.
+    using Step = layout::RegisterWrite;
     static constexpr int kAnyByte = -1;
 
+  private:
     std::size_t applied_prefix(std::size_t i, const std::vector<Step>& steps) const;
     bool fails_at(std::size_t i, const Step& step) const;
     SequenceMatch opening(std::size_t i) const;

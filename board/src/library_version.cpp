@@ -1,0 +1,6 @@
+// The version of the library that a program has linked or loaded.
+#include "ddspulse/board.h"
+
+extern "C" int board_library_version(void) {
+    return DDSPULSE_VERSION_MAJOR * 10000 + DDSPULSE_VERSION_MINOR * 100 + DDSPULSE_VERSION_PATCH;
+}

@@ -1,0 +1,70 @@
+/* Whole programs for the DDS pulse-programmer board, from any language.
+ *
+ * A program is the text of a program file (TOML or JSON, one schema). Each function takes it
+ * whole and returns a report as JSON text: UTF-8, NUL-terminated, allocated by the library and
+ * given back with ddspulse_program_free. A function returns NULL only when memory ran out.
+ * No function throws, prints or exits, and none keeps anything between calls.
+ *
+ * `format` is "toml", "json" or NULL (JSON when the first byte that is not a blank is "{",
+ * else TOML). `source_name` is the file name used in messages, NULL for "program".
+ *
+ * Every report has "ok" (true when the program has no errors and, for a load, every write
+ * succeeded), "problems" and "warnings": lists of {"line": number or null, "where": text,
+ * "message": "FILE:LINE: where: given: why, and what is allowed"}. */
+#ifndef DDSPULSE_PROGRAM_H
+#define DDSPULSE_PROGRAM_H
+
+#if defined(_WIN32)
+#if defined(DDSPULSE_PROGRAM_BUILDING_SHARED)
+#define DDSPULSE_PROGRAM_API __declspec(dllexport)
+#elif defined(DDSPULSE_PROGRAM_SHARED)
+#define DDSPULSE_PROGRAM_API __declspec(dllimport)
+#else
+#define DDSPULSE_PROGRAM_API
+#endif
+#elif defined(__GNUC__)
+#define DDSPULSE_PROGRAM_API __attribute__((visibility("default")))
+#else
+#define DDSPULSE_PROGRAM_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The project's version as major * 10000 + minor * 100 + patch. */
+DDSPULSE_PROGRAM_API int ddspulse_program_abi_version(void);
+
+/* The whole check: every problem of the program, nothing written, the driver not used. */
+DDSPULSE_PROGRAM_API char* ddspulse_program_check(const char* text, const char* format,
+                                                  const char* source_name);
+
+/* The check and, under "board", what the board would hold: the port base and clock, each
+ * register's word and realised value, each instruction's fields, words, count, realised
+ * duration and start, the total time and the number of bus writes ("board" is null when the
+ * program has errors). The same as `ddspulse-load --check --format json`. */
+DDSPULSE_PROGRAM_API char* ddspulse_program_dry_run(const char* text, const char* format,
+                                                    const char* source_name);
+
+/* Checks, then loads through the board library: each memory as one load, the end of the load,
+ * and the run sequence with {"run": true}. `options_json` is NULL or an object with "run"
+ * (bool) and "retries" (0 to 100: times a failed memory is sent again from its start). The
+ * first failed write stops the load and the board is halted. The caller opens the driver
+ * before and closes it after; the status is not read.
+ *
+ * Returns the receipt: the check's keys, "source", "sha256" of the text, "port_base",
+ * "clock_mhz", the registers and instructions with requested values, words and realised values,
+ * "planned_writes", "writes" made, "steps" [{"step", "memory", "attempt", "result", ...}] and
+ * "failure": null or {"memory", "entry" (null for an opening or end), "operation", "write",
+ * "last_write", "result"}. With errors, nothing is written: "steps" is empty. */
+DDSPULSE_PROGRAM_API char* ddspulse_program_load(const char* text, const char* format,
+                                                 const char* source_name, const char* options_json);
+
+/* Frees a text returned by this library; NULL is ignored. */
+DDSPULSE_PROGRAM_API void ddspulse_program_free(char* text);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,28 @@
+// The whole check of a program, before anything is written: every problem in the file, each
+// with its line, and, when there is none, the plan of what the board will hold.
+#ifndef DDSPULSE_PROGRAM_CHECK_H
+#define DDSPULSE_PROGRAM_CHECK_H
+
+#include <optional>
+#include <string_view>
+
+#include "ddspulse/program/model.h"
+#include "ddspulse/program/plan.h"
+#include "ddspulse/program/problem.h"
+#include "ddspulse/program/read.h"
+
+namespace ddspulse::program {
+
+struct Checked {
+    Problems problems;
+    std::optional<Plan> plan;  // only when there are no errors (warnings may remain)
+};
+
+Checked check_program(const Program& program);
+
+// Reads and checks; the reader's problems and the check's are reported together.
+Checked read_and_check(std::string_view text, Format format);
+
+}  // namespace ddspulse::program
+
+#endif

@@ -1,0 +1,55 @@
+// Loading a checked program through the board library's public functions: each memory as one
+// load (its opening, its words), the end of the load after the last, and the run sequence when
+// asked for. The first failed write stops the load; the board is then left halted.
+#ifndef DDSPULSE_PROGRAM_LOAD_H
+#define DDSPULSE_PROGRAM_LOAD_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ddspulse/program/plan.h"
+
+namespace ddspulse::program {
+
+constexpr int kMostRetries = 100;
+
+struct LoadOptions {
+    bool run = false;
+    int retries = 0;  // times a failed memory (or run sequence) is sent again from its start
+};
+
+// One call sequence and its result: a memory's load (its opening and words), the end of the
+// load, the run sequence, the halt after a failure.
+struct LoadStep {
+    std::string step;    // "load", "end_load", "run", "halt"
+    std::string memory;  // the file's key of the memory loaded; empty for the other steps
+    int attempt = 1;
+    int result = 0;             // 0, or the driver's failure
+    long long first_write = 0;  // 1-based number, among this load's writes, of its first write
+    long long writes = 0;       // writes it makes when it succeeds
+};
+
+struct LoadFailure {
+    std::string memory;        // "frequency_registers", ..., "instructions", or "run"
+    std::optional<int> entry;  // the register or instruction whose words failed
+    std::string operation;     // "opening", "word", "end_load", "run"
+    long long write = 0;       // the first write of the failed call
+    long long last_write = 0;  // its last: the library stops at the failing one, in between
+    int result = 0;            // the driver's result
+    std::string detail;        // what else went wrong, if anything
+};
+
+struct LoadOutcome {
+    bool ok = false;       // every write of every memory (and of the run) succeeded
+    long long writes = 0;  // writes of the calls that succeeded
+    std::vector<LoadStep> steps;
+    std::optional<LoadFailure> failure;
+};
+
+// Sets the port base and clock, then loads. The driver must be open.
+LoadOutcome load_plan(const Plan& plan, const LoadOptions& options);
+
+}  // namespace ddspulse::program
+
+#endif

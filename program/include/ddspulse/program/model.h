@@ -1,0 +1,93 @@
+// A whole program for the board, as its file gives it: the board's port base and clock, the
+// three register banks, the instructions, and the names the file gives to registers, flag bits,
+// opcodes and instructions. Nothing here is checked; check_program says what may be loaded.
+#ifndef DDSPULSE_PROGRAM_MODEL_H
+#define DDSPULSE_PROGRAM_MODEL_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ddspulse::program {
+
+constexpr const char* kFormatName = "ddspulse-program";
+constexpr long long kFormatVersion = 1;
+
+template <class T>
+struct Located {
+    T value{};
+    int line = 0;  // where the file gives it; 0 when it was not read from a file
+};
+
+// A number, or a name that stands for one (a register's, a flag bit's, an opcode's or an
+// instruction's label).
+struct NumberOrName {
+    bool is_name = false;
+    long long number = 0;
+    bool hex = false;  // the number was written in hex
+    std::string name;
+    int line = 0;
+};
+
+struct RegisterValue {
+    double value = 0.0;  // MHz for a frequency register, degrees for a phase register
+    std::string name;    // empty when the register has none
+    int line = 0;
+};
+
+struct RegisterBank {
+    bool given = false;  // a bank the file gives is loaded, even an empty one
+    int line = 0;
+    std::vector<RegisterValue> registers;
+};
+
+struct Flags {
+    bool as_list = false;
+    NumberOrName number;             // all ten bits as one number
+    std::vector<NumberOrName> bits;  // or the bits that are set, by number or name
+    int line = 0;
+};
+
+struct Instruction {
+    int line = 0;
+    std::optional<Located<std::string>> label;
+    std::optional<NumberOrName> frequency_register;
+    std::optional<NumberOrName> phase_a_register;
+    std::optional<NumberOrName> phase_b_register;
+    std::optional<Located<bool>> channel_a;  // true: enabled
+    std::optional<Located<bool>> channel_b;
+    Flags flags;  // none set unless given
+    std::optional<NumberOrName> opcode;
+    NumberOrName operand;  // 0 unless given; a name is another instruction's label
+    std::optional<Located<double>> length_ns;
+};
+
+struct Name {
+    std::string name;
+    Located<long long> number;
+};
+
+struct Tolerances {
+    std::optional<Located<double>> frequency_hz;
+    std::optional<Located<double>> phase_degrees;
+    std::optional<Located<double>> length_ns;
+};
+
+struct Program {
+    NumberOrName port_base{false, 0x340, true, "", 0};  // a number, or text in the port-base rule
+    std::optional<Located<double>> clock_mhz;
+    int board_line = 0;
+    Tolerances tolerances;
+    std::vector<Name> flag_names;    // bit name -> bit number 0 to 9
+    std::vector<Name> opcode_names;  // opcode name -> opcode 0 to 8
+    RegisterBank frequency;
+    RegisterBank phase_a;
+    RegisterBank phase_b;
+    bool instructions_given = false;
+    int instructions_line = 0;
+    std::vector<Instruction> instructions;
+};
+
+}  // namespace ddspulse::program
+
+#endif

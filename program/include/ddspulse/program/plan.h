@@ -1,0 +1,69 @@
+// A checked program: every value resolved to what the board library is called with, the words
+// the board will hold, and what they realise.
+#ifndef DDSPULSE_PROGRAM_PLAN_H
+#define DDSPULSE_PROGRAM_PLAN_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ddspulse::program {
+
+struct PlannedRegister {
+    int number = 0;
+    std::string name;
+    double requested = 0.0;  // MHz or degrees, as the file gives it
+    std::uint32_t word = 0;
+    double realised = 0.0;  // what the word stands for, in the same unit
+};
+
+// The arguments of board_load_instruction_numbered.
+struct InstructionCall {
+    int freq_reg = 0;
+    int phase_a_reg = 0;
+    int enable_a = 0;
+    int phase_b_reg = 0;
+    int enable_b = 0;
+    int flags = 0;
+    int opcode = 0;
+    int data = 0;
+    double length_ns = 0.0;
+};
+
+struct PlannedInstruction {
+    int number = 0;
+    std::string label;
+    InstructionCall call;
+    std::uint32_t control_word = 0;
+    std::uint32_t opcode_word = 0;
+    std::uint32_t length_word = 0;  // the stored count
+    std::uint32_t stored_operand = 0;
+    double count = 0.0;        // length_ns × clock − 3, before truncation
+    double duration_ns = 0.0;  // what the stored count realises
+    double start_ns = 0.0;     // in program order
+};
+
+struct PlannedBank {
+    int target = 0;        // the board library's TARGET_ code
+    const char* key = "";  // the file's key: "frequency_registers", "phase_bank_a", ...
+    std::vector<PlannedRegister> registers;
+};
+
+struct Plan {
+    int port_base = 0x340;
+    double clock_mhz = 0.0;
+    double clock_ghz = 0.0;          // as the board library holds it
+    std::vector<PlannedBank> banks;  // the banks the file gives, in load order
+    bool instructions_given = false;
+    std::vector<PlannedInstruction> instructions;
+    double total_ns = 0.0;
+
+    // Bus writes of the load: each memory's opening and words, the end of the load, and the
+    // run sequence when asked for.
+    long long writes(bool run) const;
+};
+
+}  // namespace ddspulse::program
+
+#endif

@@ -1,0 +1,31 @@
+// One thing wrong with a program file, and how it is told to the user.
+#ifndef DDSPULSE_PROGRAM_PROBLEM_H
+#define DDSPULSE_PROGRAM_PROBLEM_H
+
+#include <string>
+#include <vector>
+
+namespace ddspulse::program {
+
+struct Problem {
+    int line = 0;       // 1-based line in the file; 0 when the problem has no line
+    std::string where;  // the value's place: "board.clock_mhz", "instructions[2].operand"
+    std::string given;  // what the file holds there, as written: "0x10000", "\"frist\"", "missing"
+    std::string why;    // why it is refused, and what is allowed
+};
+
+struct Problems {
+    std::vector<Problem> errors;    // any one of them stops the load before the first write
+    std::vector<Problem> warnings;  // loaded as given, but probably not what was meant
+};
+
+// "FILE:LINE: where: given: why"; a warning has "warning: " after the line.
+std::string problem_message(const Problem& problem, const std::string& source_name,
+                            bool warning = false);
+
+// Errors, then warnings, each in line order (problems without a line first).
+void sort_by_line(Problems& problems);
+
+}  // namespace ddspulse::program
+
+#endif

@@ -1,0 +1,27 @@
+// The record of a load to keep beside the experiment's data.
+#ifndef DDSPULSE_PROGRAM_RECEIPT_H
+#define DDSPULSE_PROGRAM_RECEIPT_H
+
+#include <string>
+#include <string_view>
+
+#include "ddspulse/program/load.h"
+#include "ddspulse/program/report.h"
+
+namespace ddspulse::program {
+
+// Lower-case hex SHA-256 of the program's bytes.
+std::string sha256_hex(std::string_view bytes);
+
+// The check's keys; "source" and "sha256"; the board's port base and clock, each register with
+// its requested value, word and realised value, each instruction with its words and timing;
+// "planned_writes", "writes" made, every step with its result, and the failure or null.
+// Without a plan (the check failed) nothing was loaded: no steps, "writes" 0.
+Json receipt_json(const Checked& checked, const LoadOutcome* outcome, const LoadOptions& options,
+                  const std::string& source_name, std::string_view bytes);
+
+Json step_json(const LoadStep& step);
+
+}  // namespace ddspulse::program
+
+#endif

@@ -1,0 +1,32 @@
+// What a check finds and what the board would hold, as JSON and as a listing to read.
+#ifndef DDSPULSE_PROGRAM_REPORT_H
+#define DDSPULSE_PROGRAM_REPORT_H
+
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <string>
+
+#include "ddspulse/program/check.h"
+
+namespace ddspulse::program {
+
+// Keys in the order written, for reports that people read too.
+using Json = nlohmann::ordered_json;
+
+// {"ok", "problems": [{"line", "where", "message"}], "warnings": [...]}
+Json problems_json(const Problems& problems, const std::string& source_name);
+
+// The registers with their words and realised values, the instructions with their fields,
+// words, counts, durations and starts, the total time and the number of bus writes.
+Json plan_json(const Plan& plan, bool run);
+
+// The check's keys and "board": the plan, or null when there are errors.
+Json dry_run_json(const Checked& checked, const std::string& source_name, bool run);
+
+// The same as a listing; the problems are not part of it.
+void write_plan_listing(std::ostream& out, const Plan& plan, const std::string& source_name,
+                        bool run);
+
+}  // namespace ddspulse::program
+
+#endif

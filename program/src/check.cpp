@@ -1,0 +1,562 @@
+// The whole check: every value of the file against the board library's own argument rules and
+// against what would silently load something else than the file says.
+#include "ddspulse/program/check.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "ddspulse/board.h"
+#include "ddspulse/number_rules.h"
+#include "value_text.h"
+#include "word_layout.h"
+
+namespace ddspulse::program {
+namespace {
+
+namespace layout = ddspulse::layout;
+
+constexpr double kTurnDegrees = 360.0;
+constexpr double kHzPerMhz = 1e6;
+
+std::string indexed(const char* list, std::size_t index) {
+    return std::string(list) + "[" + std::to_string(index) + "]";
+}
+
+std::string given(const NumberOrName& value) {
+    if (value.is_name) return quoted(value.name);
+    if (value.hex && value.number >= 0) {
+        return hex_text(static_cast<unsigned long long>(value.number), 1);
+    }
+    return std::to_string(value.number);
+}
+
+int flag_bits() {
+    int bits = 0;
+    while ((1LL << bits) <= layout::kMaxFlags) ++bits;
+    return bits;
+}
+
+// The bank's register names, for lookups and for messages.
+std::vector<std::string> names_of(const RegisterBank& bank) {
+    std::vector<std::string> names;
+    for (const RegisterValue& r : bank.registers) {
+        if (!r.name.empty()) names.push_back(quoted(r.name));
+    }
+    return names;
+}
+
+class Checker {
+  public:
+    explicit Checker(const Program& program) : program_(program) {}
+
+    Checked run() {
+        check_board();
+        check_names(program_.flag_names, "flag_names", flag_bits() - 1, "bit numbers");
+        check_names(program_.opcode_names, "opcode_names", layout::kMaxOpcode, "opcodes");
+        check_tolerances();
+        check_register_names(program_.frequency, "frequency_registers");
+        check_register_names(program_.phase_a, "phase_bank_a");
+        check_register_names(program_.phase_b, "phase_bank_b");
+        if (clock_ok_) {
+            plan_.banks.push_back(check_frequencies());
+        }
+        check_phases(program_.phase_a, TARGET_PHASE_A, "phase_bank_a");
+        check_phases(program_.phase_b, TARGET_PHASE_B, "phase_bank_b");
+        check_labels();
+        check_instructions();
+        Checked checked;
+        checked.problems = std::move(problems_);
+        if (checked.problems.errors.empty()) {
+            drop_banks_not_given();
+            checked.plan = std::move(plan_);
+        }
+        return checked;
+    }
+
+  private:
+    void error(int line, std::string where, std::string what, std::string why) {
+        problems_.errors.push_back({line, std::move(where), std::move(what), std::move(why)});
+    }
+    void warning(int line, std::string where, std::string what, std::string why) {
+        problems_.warnings.push_back({line, std::move(where), std::move(what), std::move(why)});
+    }
+
+    void check_board() {
+        const NumberOrName& base = program_.port_base;
+        unsigned parsed = 0;
+        bool ok = base.is_name
+                      ? numbers::parse_port_base(base.name.c_str(), &parsed)
+                      : base.number >= 0 &&
+                            base.number <= static_cast<long long>(numbers::kHighestPortBase);
+        if (!ok) {
+            error(base.line, "board.port_base", given(base),
+                  std::string("the board's eight ports must lie below 0x10000: expected ") +
+                      numbers::kPortBaseRule);
+        }
+        plan_.port_base = static_cast<int>(base.is_name ? parsed : base.number);
+        if (!program_.clock_mhz) {
+            error(program_.board_line, "board.clock_mhz", "missing",
+                  "expected the board's clock in MHz, a number above 0");
+            return;
+        }
+        double mhz = program_.clock_mhz->value;
+        if (!std::isfinite(mhz) || mhz <= 0.0) {
+            error(program_.clock_mhz->line, "board.clock_mhz", shortest(mhz),
+                  "the clock must be a finite number of MHz above 0");
+            return;
+        }
+        clock_ok_ = true;
+        plan_.clock_mhz = mhz;
+        plan_.clock_ghz = layout::clock_ghz_from_mhz(mhz);
+    }
+
+    void check_names(const std::vector<Name>& names, const char* table, long long highest,
+                     const char* what) {
+        for (const Name& n : names) {
+            std::string where = std::string(table) + "." + n.name;
+            if (n.name.empty()) error(n.number.line, table, "\"\"", "a name may not be empty");
+            if (n.number.value < 0 || n.number.value > highest) {
+                error(n.number.line, where, std::to_string(n.number.value),
+                      std::string("the ") + what + " are 0 to " + std::to_string(highest));
+            }
+        }
+    }
+
+    void check_tolerance(const std::optional<Located<double>>& tolerance, const char* key) {
+        if (!tolerance) return;
+        if (!std::isfinite(tolerance->value) || tolerance->value < 0.0) {
+            error(tolerance->line, std::string("tolerances.") + key, shortest(tolerance->value),
+                  "a tolerance must be a finite number, 0 or more");
+        }
+    }
+
+    void check_tolerances() {
+        check_tolerance(program_.tolerances.frequency_hz, "frequency_hz");
+        check_tolerance(program_.tolerances.phase_degrees, "phase_degrees");
+        check_tolerance(program_.tolerances.length_ns, "length_ns");
+    }
+
+    bool tolerance_ok(const std::optional<Located<double>>& tolerance) const {
+        return tolerance && std::isfinite(tolerance->value) && tolerance->value >= 0.0;
+    }
+
+    void check_register_names(const RegisterBank& bank, const char* key) {
+        if (static_cast<int>(bank.registers.size()) > layout::kRegistersPerBank) {
+            error(bank.registers[layout::kRegistersPerBank].line,
+                  indexed(key, layout::kRegistersPerBank),
+                  std::to_string(bank.registers.size()) + " registers",
+                  "a bank has " + std::to_string(layout::kRegistersPerBank) + " registers, 0 to " +
+                      std::to_string(layout::kRegistersPerBank - 1));
+        }
+        std::set<std::string> seen;
+        for (std::size_t k = 0; k < bank.registers.size(); ++k) {
+            const RegisterValue& r = bank.registers[k];
+            if (r.name.empty()) continue;
+            if (!seen.insert(r.name).second) {
+                error(r.line, indexed(key, k) + ".name", quoted(r.name),
+                      "another register of this bank has the same name: names must differ");
+            }
+        }
+    }
+
+    PlannedBank check_frequencies() {
+        PlannedBank planned{TARGET_FREQUENCY, "frequency_registers", {}};
+        const RegisterBank& bank = program_.frequency;
+        double clock = plan_.clock_mhz;
+        for (std::size_t k = 0; k < bank.registers.size(); ++k) {
+            const RegisterValue& r = bank.registers[k];
+            std::string where = indexed("frequency_registers", k);
+            std::string allowed =
+                "a frequency must be from 0 to below the " + shortest(clock) + " MHz clock";
+            if (!std::isfinite(r.value)) {
+                error(r.line, where, shortest(r.value), "not a finite number: " + allowed);
+                continue;
+            }
+            std::uint32_t word = layout::frequency_word(r.value, plan_.clock_ghz);
+            double realised = layout::frequency_mhz_from_word(word, plan_.clock_ghz);
+            // One word step is clock / 2^32: a word further off than that has wrapped.
+            bool wraps = std::fabs(realised - r.value) > std::ldexp(clock, -31);
+            if (r.value < 0.0 || r.value >= clock || wraps) {
+                error(r.line, where, shortest(r.value) + " MHz", "its word would wrap: " + allowed);
+                continue;
+            }
+            if (r.value > clock / 2.0) {
+                warning(r.line, where, shortest(r.value) + " MHz",
+                        "above half the " + shortest(clock) + " MHz clock, so it aliases to " +
+                            shortest(clock - realised) + " MHz");
+            }
+            check_frequency_tolerance(r, where, realised);
+            planned.registers.push_back({static_cast<int>(k), r.name, r.value, word, realised});
+        }
+        return planned;
+    }
+
+    void check_frequency_tolerance(const RegisterValue& r, const std::string& where,
+                                   double realised) {
+        const auto& tolerance = program_.tolerances.frequency_hz;
+        if (!tolerance_ok(tolerance)) return;
+        double miss_hz = std::fabs(realised - r.value) * kHzPerMhz;
+        if (miss_hz > tolerance->value) {
+            error(r.line, where, shortest(r.value) + " MHz",
+                  "its word realises " + shortest(realised) + " MHz, " + shortest(miss_hz) +
+                      " Hz off, more than the tolerance of " + shortest(tolerance->value) + " Hz");
+        }
+    }
+
+    void check_phases(const RegisterBank& bank, int target, const char* key) {
+        PlannedBank planned{target, key, {}};
+        for (std::size_t k = 0; k < bank.registers.size(); ++k) {
+            const RegisterValue& r = bank.registers[k];
+            std::string where = indexed(key, k);
+            if (!std::isfinite(r.value) || r.value <= -kTurnDegrees || r.value >= kTurnDegrees) {
+                error(r.line, where, shortest(r.value),
+                      "a phase must be a finite number of degrees above -360 and below 360");
+                continue;
+            }
+            std::uint32_t word = layout::phase_word(r.value);
+            double realised = layout::phase_degrees_from_word(word);
+            check_phase_tolerance(r, where, realised);
+            planned.registers.push_back({static_cast<int>(k), r.name, r.value, word, realised});
+        }
+        plan_.banks.push_back(std::move(planned));
+    }
+
+    void check_phase_tolerance(const RegisterValue& r, const std::string& where, double realised) {
+        const auto& tolerance = program_.tolerances.phase_degrees;
+        if (!tolerance_ok(tolerance)) return;
+        double miss = std::fabs(std::fmod(realised - r.value, kTurnDegrees));
+        miss = std::min(miss, kTurnDegrees - miss);
+        if (miss > tolerance->value) {
+            error(r.line, where, shortest(r.value),
+                  "its word realises " + shortest(realised) + " degrees, " + shortest(miss) +
+                      " degrees off, more than the tolerance of " + shortest(tolerance->value) +
+                      " degrees");
+        }
+    }
+
+    void check_labels() {
+        for (std::size_t k = 0; k < program_.instructions.size(); ++k) {
+            const auto& label = program_.instructions[k].label;
+            if (!label) continue;
+            std::string where = indexed("instructions", k) + ".label";
+            if (label->value.empty()) {
+                error(label->line, where, "\"\"", "a label may not be empty");
+            } else if (!labels_.emplace(label->value, static_cast<int>(k)).second) {
+                error(label->line, where, quoted(label->value),
+                      "instruction " + std::to_string(labels_[label->value]) +
+                          " has the same label: labels must differ");
+            }
+        }
+    }
+
+    void missing(const Instruction& ins, const std::string& where, const char* key,
+                 const char* expected) {
+        error(ins.line, where + "." + key, "missing", std::string("expected ") + expected);
+    }
+
+    // A register select: its number, or the name of one of the bank's registers.
+    std::optional<int> register_select(const std::optional<NumberOrName>& value,
+                                       const RegisterBank& bank, const char* bank_key,
+                                       const Instruction& ins, const std::string& where,
+                                       const char* key) {
+        if (!value) {
+            missing(ins, where, key, "a register number or name");
+            return std::nullopt;
+        }
+        std::string place = where + "." + key;
+        int count =
+            bank.given ? static_cast<int>(bank.registers.size()) : layout::kRegistersPerBank;
+        if (value->is_name) {
+            for (std::size_t k = 0; k < bank.registers.size(); ++k) {
+                if (bank.registers[k].name == value->name) return static_cast<int>(k);
+            }
+            error(value->line, place, given(*value),
+                  std::string("no register of ") + bank_key + " has this name: the names are " +
+                      listed(names_of(bank)));
+            return std::nullopt;
+        }
+        if (value->number < 0 || value->number >= std::min(count, layout::kRegistersPerBank)) {
+            std::string allowed =
+                count == 0 ? std::string(bank_key) + " has no registers"
+                           : std::string("the registers of ") + bank_key + " are 0 to " +
+                                 std::to_string(std::min(count, layout::kRegistersPerBank) - 1);
+            error(value->line, place, given(*value), "no such register: " + allowed);
+            return std::nullopt;
+        }
+        return static_cast<int>(value->number);
+    }
+
+    std::optional<int> enable(const std::optional<Located<bool>>& value, const Instruction& ins,
+                              const std::string& where, const char* key) {
+        if (!value) {
+            missing(ins, where, key, "true (on) or false (off)");
+            return std::nullopt;
+        }
+        return value->value ? 1 : 0;
+    }
+
+    std::optional<long long> named(const NumberOrName& value, const std::vector<Name>& names,
+                                   const std::string& place, const char* table, long long highest,
+                                   const char* what) {
+        if (value.is_name) {
+            std::vector<std::string> known;
+            for (const Name& n : names) {
+                if (n.name == value.name) return n.number.value;
+                known.push_back(quoted(n.name));
+            }
+            error(value.line, place, given(value),
+                  std::string("not a name in ") + table + ": the names are " + listed(known));
+            return std::nullopt;
+        }
+        if (value.number < 0 || value.number > highest) {
+            error(value.line, place, given(value),
+                  std::string("the ") + what + " are 0 to " + std::to_string(highest));
+            return std::nullopt;
+        }
+        return value.number;
+    }
+
+    std::optional<int> flags(const Flags& flags, const std::string& where) {
+        std::string place = where + ".flags";
+        if (!flags.as_list) {
+            auto value = named(flags.number, {}, place, "flag_names", layout::kMaxFlags,
+                               "flags as one number");
+            return value ? std::optional<int>(static_cast<int>(*value)) : std::nullopt;
+        }
+        long long bits = 0;
+        bool ok = true;
+        for (std::size_t k = 0; k < flags.bits.size(); ++k) {
+            std::string bit_place = indexed(place.c_str(), k);
+            auto bit = named(flags.bits[k], program_.flag_names, bit_place, "flag_names",
+                             flag_bits() - 1, "flag bits");
+            if (!bit) {
+                ok = false;
+            } else if (bits & (1LL << *bit)) {
+                error(flags.bits[k].line, bit_place, given(flags.bits[k]),
+                      "bit " + std::to_string(*bit) + " is listed twice");
+                ok = false;
+            } else {
+                bits |= 1LL << *bit;
+            }
+        }
+        return ok ? std::optional<int>(static_cast<int>(bits)) : std::nullopt;
+    }
+
+    std::optional<int> opcode(const Instruction& ins, const std::string& where) {
+        if (!ins.opcode) {
+            missing(ins, where, "opcode", "an opcode number or a name from opcode_names");
+            return std::nullopt;
+        }
+        auto value = named(*ins.opcode, program_.opcode_names, where + ".opcode", "opcode_names",
+                           layout::kMaxOpcode, "opcodes");
+        return value ? std::optional<int>(static_cast<int>(*value)) : std::nullopt;
+    }
+
+    std::optional<int> operand(const Instruction& ins, const std::string& where,
+                               std::optional<int> op) {
+        const NumberOrName& value = ins.operand;
+        std::string place = where + ".operand";
+        long long data = value.number;
+        if (value.is_name) {
+            auto label = labels_.find(value.name);
+            if (label == labels_.end()) {
+                std::vector<std::string> known;
+                for (const auto& [name, number] : labels_) known.push_back(quoted(name));
+                error(value.line, place, given(value),
+                      "no instruction has this label: the labels are " + listed(known));
+                return std::nullopt;
+            }
+            data = label->second;
+        }
+        if (!op) return std::nullopt;
+        long long low = layout::given_operand(*op, 0);
+        long long high = layout::given_operand(*op, layout::kMaxStoredOperand);
+        if (data < low || data > high) {
+            std::string as_given =
+                value.is_name ? given(value) + " (instruction " + std::to_string(data) + ")"
+                              : given(value);
+            error(value.line, place, as_given,
+                  "the operand of opcode " + std::to_string(*op) + " must be from " +
+                      std::to_string(low) + " to " + std::to_string(high));
+            return std::nullopt;
+        }
+        return static_cast<int>(data);
+    }
+
+    std::string length_range() const {
+        double low = (layout::kMinCount + 3.0) / plan_.clock_ghz;
+        double high = (layout::kMaxCount + 3.0) / plan_.clock_ghz;
+        return "at the " + shortest(plan_.clock_mhz) + " MHz clock a length must be from " +
+               shortest(low) + " to " + shortest(high) + " ns";
+    }
+
+    std::optional<double> length(const Instruction& ins, const std::string& where) {
+        if (!ins.length_ns) {
+            missing(ins, where, "length_ns", "the instruction's length in ns");
+            return std::nullopt;
+        }
+        if (!clock_ok_) return std::nullopt;
+        const Located<double>& length = *ins.length_ns;
+        std::string place = where + ".length_ns";
+        if (!std::isfinite(length.value)) {
+            error(length.line, place, shortest(length.value),
+                  "not a finite number: " + length_range());
+            return std::nullopt;
+        }
+        double count = layout::length_count(length.value, plan_.clock_ghz);
+        if (!layout::count_in_range(count)) {
+            error(length.line, place, shortest(length.value) + " ns",
+                  "its count of " + shortest(count) + " cycles is out of range: " + length_range());
+            return std::nullopt;
+        }
+        return length.value;
+    }
+
+    void check_length_tolerance(const Instruction& ins, const std::string& where,
+                                const PlannedInstruction& planned) {
+        const auto& tolerance = program_.tolerances.length_ns;
+        if (!tolerance_ok(tolerance)) return;
+        double miss = std::fabs(planned.duration_ns - planned.call.length_ns);
+        if (miss > tolerance->value) {
+            error(ins.length_ns->line, where + ".length_ns",
+                  shortest(planned.call.length_ns) + " ns",
+                  "its stored count realises " + shortest(planned.duration_ns) + " ns, " +
+                      shortest(miss) + " ns off, more than the tolerance of " +
+                      shortest(tolerance->value) + " ns");
+        }
+    }
+
+    void check_instructions() {
+        plan_.instructions_given = program_.instructions_given;
+        // Times are summed in whole cycles and converted once, as the board counts them.
+        std::uint64_t start_cycles = 0;
+        for (std::size_t k = 0; k < program_.instructions.size(); ++k) {
+            auto planned = check_instruction(program_.instructions[k], k);
+            if (!planned) continue;
+            planned->start_ns = layout::duration_ns_from_cycles(start_cycles, plan_.clock_ghz);
+            start_cycles += layout::cycles_from_length_word(planned->length_word);
+            plan_.instructions.push_back(std::move(*planned));
+        }
+        plan_.total_ns = layout::duration_ns_from_cycles(start_cycles, plan_.clock_ghz);
+    }
+
+    std::optional<PlannedInstruction> check_instruction(const Instruction& ins, std::size_t k) {
+        std::string where = indexed("instructions", k);
+        auto freq = register_select(ins.frequency_register, program_.frequency,
+                                    "frequency_registers", ins, where, "frequency_register");
+        auto phase_a = register_select(ins.phase_a_register, program_.phase_a, "phase_bank_a", ins,
+                                       where, "phase_a_register");
+        auto phase_b = register_select(ins.phase_b_register, program_.phase_b, "phase_bank_b", ins,
+                                       where, "phase_b_register");
+        auto enable_a = enable(ins.channel_a, ins, where, "channel_a");
+        auto enable_b = enable(ins.channel_b, ins, where, "channel_b");
+        auto bits = flags(ins.flags, where);
+        auto op = opcode(ins, where);
+        auto data = operand(ins, where, op);
+        auto length_ns = length(ins, where);
+        if (!freq || !phase_a || !phase_b || !enable_a || !enable_b || !bits || !op || !data ||
+            !length_ns) {
+            return std::nullopt;
+        }
+        PlannedInstruction planned;
+        planned.number = static_cast<int>(k);
+        if (ins.label) planned.label = ins.label->value;
+        planned.call = {*freq, *phase_a, *enable_a, *phase_b,  *enable_b,
+                        *bits, *op,      *data,     *length_ns};
+        if (!library_accepts(planned.call, where, ins.line)) return std::nullopt;
+        encode(planned);
+        check_length_tolerance(ins, where, planned);
+        return planned;
+    }
+
+    // The library's own checks, as it makes them: none can fail after the checks above, and
+    // the load must not find out otherwise.
+    bool library_accepts(const InstructionCall& c, const std::string& where, int line) {
+        layout::ArgumentFault fault = layout::first_argument_fault(
+            c.freq_reg, c.phase_a_reg, c.enable_a, c.phase_b_reg, c.enable_b, c.flags, c.opcode,
+            c.data, c.length_ns, plan_.clock_ghz);
+        if (fault == layout::ArgumentFault::none) return true;
+        error(line, where, "the instruction",
+              "the board library refuses its arguments (fault " +
+                  std::to_string(static_cast<int>(fault)) + ")");
+        return false;
+    }
+
+    void encode(PlannedInstruction& planned) const {
+        const InstructionCall& c = planned.call;
+        planned.count = layout::length_count(c.length_ns, plan_.clock_ghz);
+        planned.stored_operand =
+            static_cast<std::uint32_t>(layout::stored_operand(c.opcode, c.data));
+        layout::InstructionFields fields{c.freq_reg,
+                                         c.phase_a_reg,
+                                         c.enable_a,
+                                         c.phase_b_reg,
+                                         c.enable_b,
+                                         c.flags,
+                                         c.opcode,
+                                         planned.stored_operand,
+                                         layout::word_from_real(planned.count)};
+        layout::InstructionWords words = layout::encode_instruction(fields);
+        planned.control_word = words.control;
+        planned.opcode_word = words.opcode;
+        planned.length_word = words.length;
+        planned.duration_ns = layout::duration_ns_from_length_word(words.length, plan_.clock_ghz);
+    }
+
+    void drop_banks_not_given() {
+        const RegisterBank* given_banks[] = {&program_.frequency, &program_.phase_a,
+                                             &program_.phase_b};
+        std::vector<PlannedBank> kept;
+        for (std::size_t k = 0; k < plan_.banks.size(); ++k) {
+            if (given_banks[k]->given) kept.push_back(std::move(plan_.banks[k]));
+        }
+        plan_.banks = std::move(kept);
+    }
+
+    const Program& program_;
+    Problems problems_;
+    Plan plan_;
+    bool clock_ok_ = false;
+    std::map<std::string, int> labels_;
+};
+
+// The reader leaves a value of the wrong kind out, and the check then finds it missing: one
+// message for it is enough.
+void drop_repeated_missing(Problems& read, Problems& checked) {
+    auto reported = [&read](const Problem& p) {
+        return p.given == "missing" &&
+               std::any_of(read.errors.begin(), read.errors.end(),
+                           [&p](const Problem& r) { return r.where == p.where; });
+    };
+    checked.errors.erase(std::remove_if(checked.errors.begin(), checked.errors.end(), reported),
+                         checked.errors.end());
+}
+
+}  // namespace
+
+Checked check_program(const Program& program) {
+    return Checker(program).run();
+}
+
+Checked read_and_check(std::string_view text, Format format) {
+    ReadResult read = read_program(text, format);
+    if (!read.is_program) {
+        sort_by_line(read.problems);
+        return {std::move(read.problems), std::nullopt};
+    }
+    Checked checked = check_program(read.program);
+    drop_repeated_missing(read.problems, checked.problems);
+    Problems all = std::move(read.problems);
+    all.errors.insert(all.errors.end(), checked.problems.errors.begin(),
+                      checked.problems.errors.end());
+    all.warnings.insert(all.warnings.end(), checked.problems.warnings.begin(),
+                        checked.problems.warnings.end());
+    sort_by_line(all);
+    if (!all.errors.empty()) checked.plan.reset();
+    checked.problems = std::move(all);
+    return checked;
+}
+
+}  // namespace ddspulse::program

@@ -1,0 +1,44 @@
+// A program file read into one tree, whichever of its two formats it was written in, with the
+// line of every value, so that the schema is read once for both.
+#ifndef DDSPULSE_PROGRAM_DOCUMENT_H
+#define DDSPULSE_PROGRAM_DOCUMENT_H
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ddspulse/program/problem.h"
+
+namespace ddspulse::program {
+
+struct Member;
+
+struct Node {
+    enum class Kind { table, list, text, whole, real, boolean, none, other };
+    Kind kind = Kind::none;
+    int line = 0;
+    long long whole = 0;
+    double real = 0.0;
+    bool boolean = false;
+    bool hex = false;             // a whole number written in hex
+    std::string text;             // a text value; for `other`, what the value was
+    std::vector<Member> members;  // a table's keys, in the order written
+    std::vector<Node> items;      // a list's items
+};
+
+struct Member {
+    std::string key;
+    Node value;
+};
+
+struct Document {
+    Node root;
+    std::vector<Problem> problems;  // the text is not in the format at all; root is then empty
+};
+
+Document read_json_document(std::string_view text);
+Document read_toml_document(std::string_view text);
+
+}  // namespace ddspulse::program
+
+#endif

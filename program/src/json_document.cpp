@@ -1,0 +1,158 @@
+// JSON through nlohmann-json's event parser, so that each value keeps its line.
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <iterator>
+#include <limits>
+
+#include "document.h"
+
+namespace ddspulse::program {
+namespace {
+
+// Walks the text for the parser and counts lines. The parser reads one character past a number
+// before it reports it, so a value's line is that of the character before the last one read.
+class LineCountingIterator {
+  public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    LineCountingIterator(const char* at, int* line, bool* pending)
+        : at_(at), line_(line), pending_newline_(pending) {}
+
+    reference operator*() const { return *at_; }
+    LineCountingIterator& operator++() {
+        if (*pending_newline_) ++*line_;
+        *pending_newline_ = *at_ == '\n';
+        ++at_;
+        return *this;
+    }
+    bool operator==(const LineCountingIterator& other) const { return at_ == other.at_; }
+    bool operator!=(const LineCountingIterator& other) const { return at_ != other.at_; }
+
+  private:
+    const char* at_;
+    int* line_;
+    bool* pending_newline_;
+};
+
+// Builds the tree from the parser's events; a key written twice in one object is refused.
+class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
+  public:
+    explicit TreeBuilder(const int* line) : line_(line) {}
+
+    Document take() { return std::move(document_); }
+
+    bool null() override {
+        add(Node::Kind::none);
+        return true;
+    }
+    bool boolean(bool value) override {
+        add(Node::Kind::boolean).boolean = value;
+        return true;
+    }
+    bool number_integer(number_integer_t value) override {
+        add(Node::Kind::whole).whole = value;
+        return true;
+    }
+    bool number_unsigned(number_unsigned_t value) override {
+        if (value > static_cast<number_unsigned_t>(std::numeric_limits<long long>::max())) {
+            add(Node::Kind::real).real = static_cast<double>(value);
+        } else {
+            add(Node::Kind::whole).whole = static_cast<long long>(value);
+        }
+        return true;
+    }
+    bool number_float(number_float_t value, const string_t&) override {
+        add(Node::Kind::real).real = value;
+        return true;
+    }
+    bool string(string_t& value) override {
+        add(Node::Kind::text).text = std::move(value);
+        return true;
+    }
+    bool binary(binary_t&) override {
+        add(Node::Kind::other);
+        return true;
+    }
+    bool start_object(std::size_t) override {
+        open_.push_back(&add(Node::Kind::table));
+        return true;
+    }
+    bool key(string_t& name) override {
+        Node& table = *open_.back();
+        for (const Member& m : table.members) {
+            if (m.key == name) {
+                fail("\"" + name + "\" appears twice in one object: each key may be given once");
+                return false;
+            }
+        }
+        table.members.push_back({std::move(name), Node{}});
+        return true;
+    }
+    bool end_object() override {
+        open_.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        open_.push_back(&add(Node::Kind::list));
+        return true;
+    }
+    bool end_array() override {
+        open_.pop_back();
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&,
+                     const nlohmann::detail::exception& error) override {
+        std::string what = error.what();
+        // "[json.exception.parse_error.101] parse error at line 3, column 7: syntax error ..."
+        std::size_t colon = what.find(": ");
+        fail(colon == std::string::npos ? what : what.substr(colon + 2));
+        return false;
+    }
+
+  private:
+    // The new value goes into the open list, under the open table's last key, or at the top.
+    Node& add(Node::Kind kind) {
+        Node* node = &document_.root;
+        if (!open_.empty()) {
+            Node& parent = *open_.back();
+            if (parent.kind == Node::Kind::list) {
+                parent.items.emplace_back();
+                node = &parent.items.back();
+            } else {
+                node = &parent.members.back().value;
+            }
+        }
+        node->kind = kind;
+        node->line = *line_;
+        if (kind == Node::Kind::other) node->text = "binary data";
+        return *node;
+    }
+
+    void fail(std::string why) {
+        document_.root = Node{};
+        document_.problems.push_back({*line_, "JSON", "", std::move(why)});
+    }
+
+    const int* line_;
+    Document document_;
+    std::vector<Node*> open_;
+};
+
+}  // namespace
+
+Document read_json_document(std::string_view text) {
+    int line = 1;
+    bool pending_newline = false;
+    LineCountingIterator first(text.data(), &line, &pending_newline);
+    LineCountingIterator last(text.data() + text.size(), &line, &pending_newline);
+    TreeBuilder builder(&line);
+    nlohmann::json::sax_parse(first, last, &builder);
+    return builder.take();
+}
+
+}  // namespace ddspulse::program

@@ -1,0 +1,171 @@
+#include "ddspulse/program/load.h"
+
+#include "ddspulse/board.h"
+#include "word_layout.h"
+
+namespace ddspulse::program {
+namespace {
+
+namespace layout = ddspulse::layout;
+
+constexpr long long kOpeningWrites = layout::begin_load_writes(TARGET_INSTRUCTIONS).size();
+constexpr long long kEndWrites = layout::kEndLoadWrites.size();
+constexpr long long kRunWrites = layout::kRunWrites.size();
+constexpr long long kHaltWrites = layout::kHaltWrites.size();
+
+// One memory as the loader sends it; the last also carries the end of the load.
+struct Memory {
+    const char* key;
+    int target;
+    const PlannedBank* bank;                              // a register bank, or
+    const std::vector<PlannedInstruction>* instructions;  // the instruction memory
+    bool ends_load;
+};
+
+class Loader {
+  public:
+    Loader(const Plan& plan, const LoadOptions& options) : plan_(plan), options_(options) {}
+
+    LoadOutcome run() {
+        board_set_port_base(plan_.port_base);
+        board_set_clock_mhz(plan_.clock_mhz);
+        std::vector<Memory> memories = memories_of_plan();
+        bool ok = true;
+        for (const Memory& memory : memories) {
+            if (!(ok = with_retries([&](int attempt) { return send(memory, attempt); }))) break;
+        }
+        if (ok && options_.run) {
+            ok = with_retries([&](int attempt) { return run_board(attempt); });
+        }
+        if (!ok) halt();
+        outcome_.ok = ok;
+        return std::move(outcome_);
+    }
+
+  private:
+    std::vector<Memory> memories_of_plan() const {
+        std::vector<Memory> memories;
+        for (const PlannedBank& bank : plan_.banks) {
+            memories.push_back({bank.key, bank.target, &bank, nullptr, false});
+        }
+        if (plan_.instructions_given) {
+            memories.push_back(
+                {"instructions", TARGET_INSTRUCTIONS, nullptr, &plan_.instructions, false});
+        }
+        if (!memories.empty()) memories.back().ends_load = true;
+        return memories;
+    }
+
+    // The failure reported is the first attempt's: its write numbers count from the writes
+    // that succeeded before it, with nothing unknown in between.
+    template <class Send>
+    bool with_retries(Send send) {
+        std::optional<LoadFailure> first;
+        for (int attempt = 1; attempt <= options_.retries + 1; ++attempt) {
+            if (send(attempt)) {
+                outcome_.failure.reset();
+                return true;
+            }
+            if (!first) first = outcome_.failure;
+        }
+        outcome_.failure = first;
+        return false;
+    }
+
+    // One call of `writes` writes; on failure, notes what failed and returns false.
+    bool call(int result, long long writes, const Memory& memory, std::optional<int> entry,
+              const char* operation) {
+        if (result == 0) {
+            outcome_.writes += writes;
+            return true;
+        }
+        outcome_.failure =
+            LoadFailure{memory.key, entry, operation, outcome_.writes + 1, outcome_.writes + writes,
+                        result,     ""};
+        return false;
+    }
+
+    bool send(const Memory& memory, int attempt) {
+        LoadStep step{"load", memory.key, attempt, 0, outcome_.writes + 1, 0};
+        bool ok = call(board_begin_load(memory.target), kOpeningWrites, memory, std::nullopt,
+                       "opening") &&
+                  (memory.bank ? send_registers(memory) : send_instructions(memory));
+        step.writes = outcome_.writes - step.first_write + 1;
+        step.result = ok ? 0 : outcome_.failure->result;
+        outcome_.steps.push_back(step);
+        if (ok && memory.ends_load) ok = end_load(memory, attempt);
+        return ok;
+    }
+
+    bool send_registers(const Memory& memory) {
+        bool frequency = memory.target == TARGET_FREQUENCY;
+        for (const PlannedRegister& r : memory.bank->registers) {
+            int result =
+                frequency ? board_load_frequency(r.requested) : board_load_phase(r.requested);
+            if (!call(result, layout::kRegisterWordBytes, memory, r.number, "word")) return false;
+        }
+        return true;
+    }
+
+    bool send_instructions(const Memory& memory) {
+        for (const PlannedInstruction& ins : *memory.instructions) {
+            const InstructionCall& c = ins.call;
+            int number = -1;
+            int result = board_load_instruction_numbered(c.freq_reg, c.phase_a_reg, c.enable_a,
+                                                         c.phase_b_reg, c.enable_b, c.flags,
+                                                         c.opcode, c.data, c.length_ns, &number);
+            if (!call(result, layout::kInstructionWordBytes, memory, ins.number, "word")) {
+                return false;
+            }
+            if (number != ins.number) {
+                // A label operand stands for the number the file gives: a load that numbers
+                // otherwise would send the wrong operands.
+                outcome_.failure =
+                    LoadFailure{memory.key,
+                                ins.number,
+                                "word",
+                                outcome_.writes,
+                                outcome_.writes,
+                                0,
+                                "the board library numbered it " + std::to_string(number)};
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool end_load(const Memory& memory, int attempt) {
+        LoadStep step{"end_load", "", attempt, 0, outcome_.writes + 1, kEndWrites};
+        bool ok = call(board_end_load(), kEndWrites, memory, std::nullopt, "end_load");
+        step.result = ok ? 0 : outcome_.failure->result;
+        outcome_.steps.push_back(step);
+        return ok;
+    }
+
+    bool run_board(int attempt) {
+        Memory run{"run", -1, nullptr, nullptr, false};
+        LoadStep step{"run", "", attempt, 0, outcome_.writes + 1, kRunWrites};
+        bool ok = call(board_run(), kRunWrites, run, std::nullopt, "run");
+        step.result = ok ? 0 : outcome_.failure->result;
+        outcome_.steps.push_back(step);
+        return ok;
+    }
+
+    void halt() {
+        LoadStep step{"halt", "", 1, board_halt(), outcome_.writes + 1, kHaltWrites};
+        if (step.result == 0) outcome_.writes += kHaltWrites;
+        outcome_.steps.push_back(step);
+    }
+
+    const Plan& plan_;
+    const LoadOptions& options_;
+    LoadOutcome outcome_;
+};
+
+}  // namespace
+
+LoadOutcome load_plan(const Plan& plan, const LoadOptions& options) {
+    return Loader(plan, options).run();
+}
+
+}  // namespace ddspulse::program

@@ -1,0 +1,143 @@
+#include "node_reader.h"
+
+#include <algorithm>
+
+#include "value_text.h"
+
+namespace ddspulse::program {
+
+std::string describe(const Node& node) {
+    switch (node.kind) {
+        case Node::Kind::table:
+            return "a table";
+        case Node::Kind::list:
+            return "a list";
+        case Node::Kind::text:
+            return quoted(node.text);
+        case Node::Kind::whole:
+            return node.hex && node.whole >= 0
+                       ? hex_text(static_cast<unsigned long long>(node.whole), 1)
+                       : std::to_string(node.whole);
+        case Node::Kind::real:
+            return shortest(node.real);
+        case Node::Kind::boolean:
+            return node.boolean ? "true" : "false";
+        case Node::Kind::none:
+            return "null";
+        case Node::Kind::other:
+            return node.text;
+    }
+    return "?";
+}
+
+TableReader::TableReader(const Node& table, std::string where, Problems& problems)
+    : table_(table), where_(std::move(where)), problems_(problems) {}
+
+std::string TableReader::place(const char* key) const {
+    return where_.empty() ? key : where_ + "." + key;
+}
+
+void TableReader::wrong(const Node& node, const std::string& where, const std::string& expected) {
+    problems_.errors.push_back({node.line, where, describe(node), "expected " + expected});
+}
+
+void TableReader::missing(const char* key, const char* expected) {
+    problems_.errors.push_back(
+        {table_.line, place(key), "missing", std::string("expected ") + expected});
+}
+
+const Node* TableReader::value(const char* key) {
+    asked_.emplace_back(key);
+    for (const Member& m : table_.members) {
+        if (m.key == key) return &m.value;
+    }
+    return nullptr;
+}
+
+const Node* TableReader::kind_of(const char* key, Node::Kind kind, bool required,
+                                 const char* expected) {
+    const Node* node = value(key);
+    if (!node) {
+        if (required) missing(key, expected);
+        return nullptr;
+    }
+    if (node->kind != kind) {
+        wrong(*node, place(key), expected);
+        return nullptr;
+    }
+    return node;
+}
+
+std::optional<Located<double>> TableReader::real(const char* key, bool required) {
+    const Node* node = value(key);
+    if (!node) {
+        if (required) missing(key, "a number");
+        return std::nullopt;
+    }
+    if (node->kind == Node::Kind::whole) {
+        return Located<double>{static_cast<double>(node->whole), node->line};
+    }
+    if (node->kind != Node::Kind::real) {
+        wrong(*node, place(key), "a number");
+        return std::nullopt;
+    }
+    return Located<double>{node->real, node->line};
+}
+
+std::optional<Located<long long>> TableReader::whole(const char* key, bool required) {
+    const Node* node = kind_of(key, Node::Kind::whole, required, "a whole number");
+    if (!node) return std::nullopt;
+    return Located<long long>{node->whole, node->line};
+}
+
+std::optional<Located<std::string>> TableReader::text(const char* key, bool required) {
+    const Node* node = kind_of(key, Node::Kind::text, required, "a text in quotes");
+    if (!node) return std::nullopt;
+    return Located<std::string>{node->text, node->line};
+}
+
+std::optional<Located<bool>> TableReader::boolean(const char* key, bool required) {
+    const Node* node = kind_of(key, Node::Kind::boolean, required, "true or false");
+    if (!node) return std::nullopt;
+    return Located<bool>{node->boolean, node->line};
+}
+
+std::optional<NumberOrName> TableReader::number_or_name(const char* key, bool required) {
+    const Node* node = value(key);
+    if (!node) {
+        if (required) missing(key, "a number or a name");
+        return std::nullopt;
+    }
+    return number_or_name_of(*node, place(key), problems_);
+}
+
+const Node* TableReader::table(const char* key, bool required, const char* expected) {
+    return kind_of(key, Node::Kind::table, required, expected);
+}
+
+const Node* TableReader::list(const char* key) {
+    return kind_of(key, Node::Kind::list, false, "a list");
+}
+
+void TableReader::finish() {
+    std::vector<std::string> known = asked_;
+    std::sort(known.begin(), known.end());
+    known.erase(std::unique(known.begin(), known.end()), known.end());
+    for (const Member& m : table_.members) {
+        if (std::find(known.begin(), known.end(), m.key) != known.end()) continue;
+        problems_.errors.push_back({m.value.line, place(m.key.c_str()), "unknown key",
+                                    "the keys here are " + listed(known)});
+    }
+}
+
+std::optional<NumberOrName> number_or_name_of(const Node& node, const std::string& where,
+                                              Problems& problems) {
+    if (node.kind == Node::Kind::whole) {
+        return NumberOrName{false, node.whole, node.hex, "", node.line};
+    }
+    if (node.kind == Node::Kind::text) return NumberOrName{true, 0, false, node.text, node.line};
+    problems.errors.push_back({node.line, where, describe(node), "expected a number or a name"});
+    return std::nullopt;
+}
+
+}  // namespace ddspulse::program

@@ -1,0 +1,204 @@
+// The program file's schema, read from the tree of either format.
+#include <string>
+
+#include "ddspulse/program/read.h"
+#include "document.h"
+#include "node_reader.h"
+#include "value_text.h"
+
+namespace ddspulse::program {
+namespace {
+
+std::string indexed(const char* list, std::size_t index) {
+    return std::string(list) + "[" + std::to_string(index) + "]";
+}
+
+// False when the file is not a program of this version: nothing else in it is then read.
+bool read_format(TableReader& top, Problems& problems) {
+    auto format = top.text("format", true);
+    if (format && format->value != kFormatName) {
+        problems.errors.push_back(
+            {format->line, "format", quoted(format->value),
+             std::string("this is not a board program: expected \"") + kFormatName + "\""});
+        return false;
+    }
+    auto version = top.whole("version", true);
+    if (version && version->value > kFormatVersion) {
+        problems.errors.push_back({version->line, "version", std::to_string(version->value),
+                                   "this file is newer than this reader, which reads version " +
+                                       std::to_string(kFormatVersion) + ": use a newer ddspulse"});
+        return false;
+    }
+    if (version && version->value < kFormatVersion) {
+        problems.errors.push_back(
+            {version->line, "version", std::to_string(version->value),
+             "versions start at 1; this reader reads version " + std::to_string(kFormatVersion)});
+        return false;
+    }
+    return format && version;
+}
+
+void read_board(const Node* node, Program& program, Problems& problems) {
+    if (!node) return;
+    TableReader board(*node, "board", problems);
+    if (auto base = board.number_or_name("port_base", false)) program.port_base = *base;
+    program.board_line = node->line;
+    program.clock_mhz = board.real("clock_mhz", false);
+    board.finish();
+}
+
+void read_tolerances(const Node* node, Program& program, Problems& problems) {
+    if (!node) return;
+    TableReader tolerances(*node, "tolerances", problems);
+    program.tolerances.frequency_hz = tolerances.real("frequency_hz", false);
+    program.tolerances.phase_degrees = tolerances.real("phase_degrees", false);
+    program.tolerances.length_ns = tolerances.real("length_ns", false);
+    tolerances.finish();
+}
+
+void read_names(const Node* node, const char* where, std::vector<Name>& names, Problems& problems) {
+    if (!node) return;
+    for (const Member& m : node->members) {
+        std::string place = std::string(where) + "." + m.key;
+        if (m.value.kind != Node::Kind::whole) {
+            problems.errors.push_back({m.value.line, place, describe(m.value),
+                                       "expected the whole number that the name stands for"});
+            continue;
+        }
+        names.push_back({m.key, {m.value.whole, m.value.line}});
+    }
+}
+
+// Each register is a number, or a table with the number under `unit` and an optional name.
+void read_bank(const Node* node, const char* where, const char* unit, RegisterBank& bank,
+               Problems& problems) {
+    if (!node) return;
+    bank.given = true;
+    bank.line = node->line;
+    for (std::size_t k = 0; k < node->items.size(); ++k) {
+        const Node& item = node->items[k];
+        std::string place = indexed(where, k);
+        RegisterValue entry{0.0, "", item.line};
+        if (item.kind == Node::Kind::whole || item.kind == Node::Kind::real) {
+            entry.value =
+                item.kind == Node::Kind::whole ? static_cast<double>(item.whole) : item.real;
+        } else if (item.kind == Node::Kind::table) {
+            TableReader reg(item, place, problems);
+            auto value = reg.real(unit, true);
+            auto name = reg.text("name", false);
+            reg.finish();
+            if (!value) continue;
+            entry.value = value->value;
+            entry.line = value->line;
+            if (name) entry.name = name->value;
+        } else {
+            problems.errors.push_back({item.line, place, describe(item),
+                                       std::string("expected a number, or a table with ") + unit +
+                                           " and an optional name"});
+            continue;
+        }
+        bank.registers.push_back(entry);
+    }
+}
+
+void read_flags(TableReader& reader, const std::string& where, Flags& flags, Problems& problems) {
+    const Node* node = reader.value("flags");
+    if (!node) return;
+    flags.line = node->line;
+    if (node->kind == Node::Kind::whole) {
+        flags.number = {false, node->whole, node->hex, "", node->line};
+        return;
+    }
+    if (node->kind != Node::Kind::list) {
+        reader.wrong(*node, where, "a number from 0 to 1023, or a list of bit numbers and names");
+        return;
+    }
+    flags.as_list = true;
+    for (std::size_t k = 0; k < node->items.size(); ++k) {
+        auto bit = number_or_name_of(node->items[k], indexed(where.c_str(), k), problems);
+        if (bit) flags.bits.push_back(*bit);
+    }
+}
+
+Instruction read_instruction(const Node& node, std::size_t index, Problems& problems) {
+    std::string where = indexed("instructions", index);
+    Instruction ins;
+    ins.line = node.line;
+    if (node.kind != Node::Kind::table) {
+        problems.errors.push_back(
+            {node.line, where, describe(node), "expected a table of the instruction's fields"});
+        return ins;
+    }
+    // Missing fields are the check's to report, with the rest of what is wrong.
+    TableReader r(node, where, problems);
+    ins.label = r.text("label", false);
+    ins.frequency_register = r.number_or_name("frequency_register", false);
+    ins.phase_a_register = r.number_or_name("phase_a_register", false);
+    ins.phase_b_register = r.number_or_name("phase_b_register", false);
+    ins.channel_a = r.boolean("channel_a", false);
+    ins.channel_b = r.boolean("channel_b", false);
+    read_flags(r, r.place("flags"), ins.flags, problems);
+    ins.opcode = r.number_or_name("opcode", false);
+    if (auto operand = r.number_or_name("operand", false)) ins.operand = *operand;
+    ins.length_ns = r.real("length_ns", false);
+    r.finish();
+    return ins;
+}
+
+void read_instructions(const Node* node, Program& program, Problems& problems) {
+    if (!node) return;
+    program.instructions_given = true;
+    program.instructions_line = node->line;
+    program.instructions.reserve(node->items.size());
+    for (std::size_t k = 0; k < node->items.size(); ++k) {
+        program.instructions.push_back(read_instruction(node->items[k], k, problems));
+    }
+}
+
+Document read_document(std::string_view text, Format format) {
+    return format == Format::json ? read_json_document(text) : read_toml_document(text);
+}
+
+}  // namespace
+
+std::optional<Format> format_named(std::string_view name) {
+    if (name == "toml") return Format::toml;
+    if (name == "json") return Format::json;
+    return std::nullopt;
+}
+
+Format detect_format(std::string_view text) {
+    std::size_t first = text.find_first_not_of(" \t\r\n");
+    return first != std::string_view::npos && text[first] == '{' ? Format::json : Format::toml;
+}
+
+ReadResult read_program(std::string_view text, Format format) {
+    ReadResult result;
+    Document document = read_document(text, format);
+    result.problems.errors = std::move(document.problems);
+    if (!result.problems.errors.empty()) return result;
+    if (document.root.kind != Node::Kind::table) {
+        result.problems.errors.push_back({document.root.line, "the file", describe(document.root),
+                                          "expected a table of the program's keys"});
+        return result;
+    }
+    Problems& problems = result.problems;
+    Program& program = result.program;
+    TableReader top(document.root, "", problems);
+    if (!read_format(top, problems)) return result;
+    result.is_program = true;
+    read_board(top.table("board", true, "a table with clock_mhz and, if not 0x340, port_base"),
+               program, problems);
+    read_tolerances(top.table("tolerances"), program, problems);
+    read_names(top.table("flag_names"), "flag_names", program.flag_names, problems);
+    read_names(top.table("opcode_names"), "opcode_names", program.opcode_names, problems);
+    read_bank(top.list("frequency_registers"), "frequency_registers", "mhz", program.frequency,
+              problems);
+    read_bank(top.list("phase_bank_a"), "phase_bank_a", "degrees", program.phase_a, problems);
+    read_bank(top.list("phase_bank_b"), "phase_bank_b", "degrees", program.phase_b, problems);
+    read_instructions(top.list("instructions"), program, problems);
+    top.finish();
+    return result;
+}
+
+}  // namespace ddspulse::program

@@ -1,0 +1,53 @@
+#include "ddspulse/program/receipt.h"
+
+namespace ddspulse::program {
+namespace {
+
+Json failure_json(const std::optional<LoadFailure>& failure) {
+    if (!failure) return nullptr;
+    Json out = {{"memory", failure->memory},
+                {"entry", failure->entry ? Json(*failure->entry) : Json()},
+                {"operation", failure->operation},
+                {"write", failure->write},
+                {"last_write", failure->last_write},
+                {"result", failure->result}};
+    if (!failure->detail.empty()) out["detail"] = failure->detail;
+    return out;
+}
+
+}  // namespace
+
+Json step_json(const LoadStep& step) {
+    Json out = {{"step", step.step}};
+    if (!step.memory.empty()) out["memory"] = step.memory;
+    out["attempt"] = step.attempt;
+    out["result"] = step.result;
+    out["first_write"] = step.first_write;
+    out["writes"] = step.writes;
+    return out;
+}
+
+Json receipt_json(const Checked& checked, const LoadOutcome* outcome, const LoadOptions& options,
+                  const std::string& source_name, std::string_view bytes) {
+    Json out = problems_json(checked.problems, source_name);
+    out["ok"] = checked.plan && outcome && outcome->ok;
+    out["source"] = source_name;
+    out["sha256"] = sha256_hex(bytes);
+    out["retries"] = options.retries;
+    if (checked.plan) {
+        Json board = plan_json(*checked.plan, options.run);
+        for (const auto& item : board.items()) {
+            out[item.key() == "writes" ? "planned_writes" : item.key()] = item.value();
+        }
+    }
+    out["writes"] = outcome ? outcome->writes : 0;
+    Json steps = Json::array();
+    if (outcome) {
+        for (const LoadStep& step : outcome->steps) steps.push_back(step_json(step));
+    }
+    out["steps"] = std::move(steps);
+    out["failure"] = outcome ? failure_json(outcome->failure) : Json();
+    return out;
+}
+
+}  // namespace ddspulse::program

@@ -1,0 +1,81 @@
+// TOML through toml++, turned into the same tree as JSON.
+#include <toml++/toml.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "document.h"
+
+namespace ddspulse::program {
+namespace {
+
+int line_of(const toml::node& node) {
+    return static_cast<int>(node.source().begin.line);
+}
+
+Node convert(const toml::node& from);
+
+Node with_kind(Node::Kind kind, const toml::node& from) {
+    Node node;
+    node.kind = kind;
+    node.line = line_of(from);
+    return node;
+}
+
+Node convert_table(const toml::table& table) {
+    Node node = with_kind(Node::Kind::table, table);
+    for (const auto& [key, value] : table) {
+        node.members.push_back({std::string(key.str()), convert(value)});
+    }
+    return node;
+}
+
+Node convert_list(const toml::array& list) {
+    Node node = with_kind(Node::Kind::list, list);
+    node.items.reserve(list.size());
+    for (const toml::node& item : list) node.items.push_back(convert(item));
+    return node;
+}
+
+Node convert(const toml::node& from) {
+    if (const auto* table = from.as_table()) return convert_table(*table);
+    if (const auto* list = from.as_array()) return convert_list(*list);
+    Node node;
+    node.line = line_of(from);
+    if (const auto* whole = from.as_integer()) {
+        node.kind = Node::Kind::whole;
+        node.whole = whole->get();
+        node.hex =
+            (whole->flags() & toml::value_flags::format_as_hexadecimal) != toml::value_flags::none;
+    } else if (const auto* real = from.as_floating_point()) {
+        node.kind = Node::Kind::real;
+        node.real = real->get();
+    } else if (const auto* text = from.as_string()) {
+        node.kind = Node::Kind::text;
+        node.text = text->get();
+    } else if (const auto* boolean = from.as_boolean()) {
+        node.kind = Node::Kind::boolean;
+        node.boolean = boolean->get();
+    } else {
+        node.kind = Node::Kind::other;
+        node.text = "a date or time";
+    }
+    return node;
+}
+
+}  // namespace
+
+Document read_toml_document(std::string_view text) {
+    Document document;
+    try {
+        toml::table table = toml::parse(text);
+        document.root = convert_table(table);
+        document.root.line = 0;
+    } catch (const toml::parse_error& error) {
+        int line = static_cast<int>(error.source().begin.line);
+        document.problems.push_back({line, "TOML", "", std::string(error.description())});
+    }
+    return document;
+}
+
+}  // namespace ddspulse::program

@@ -1,0 +1,22 @@
+"""ddspulse: the DDS pulse-programmer board from Python.
+
+- Board: the board at a port base with a clock; open/close pair InitMorvix/CloseMorvix, and
+  every operation raises an exception in place of a result code.
+- Program, Instruction, Register, read_program, check, dry_run: whole programs, checked and
+  dry-run by the program library (Board.load loads them).
+- read_trace: a simulator trace decoded by ddspulse-inspect.
+- simulator.configure: the simulator's settings for the next Board.open().
+- lowlevel: the C functions themselves, with their exact prototypes.
+"""
+
+from . import lowlevel, simulator
+from ._version import __version__
+from .board import Board, BoardWarning
+from .declarations import CONSTANTS
+from .errors import (BoardNotOpen, DdspulseError, DriverError, InvalidArgument, LibraryError,
+                     LoadNotOpen, ProgramError, TraceError, WrongThread, WrongType)
+from .programs import (CheckResult, Instruction, Problem, Program, ProgramFile, Register,
+                       Tolerances, check, dry_run, read_program)
+from .traces import Trace, read_trace
+
+globals().update(CONSTANTS)

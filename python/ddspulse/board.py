@@ -1,0 +1,320 @@
+"""Board: the board at a port base with a clock, opened and closed through the driver, whose
+operations raise an exception where the C functions return a code.
+
+    with ddspulse.Board(clock_mhz=100.0) as board:
+        board.begin_load(ddspulse.TARGET_FREQUENCY)
+        board.load_frequency(6.25)
+        board.end_load()
+        print("status:", board.read_status())
+
+The board library's state (port base, clock, instruction numbering) is one per process, so one
+Board is open at a time; every call must come from the thread that opened it.
+"""
+
+import ctypes
+import threading
+import warnings
+
+from . import argument_rules as rules
+from . import libraries, programs, threads
+from .declarations import CONSTANTS
+from .errors import BoardNotOpen, DriverError, InvalidArgument, LoadNotOpen, ProgramError
+
+INVALID_ARGUMENT = CONSTANTS["BOARD_ERR_INVALID_ARGUMENT"]
+DEFAULT_PORT_BASE = 0x340
+
+# The memories by their target code: the name the program library uses, and what each holds.
+MEMORIES = {
+    CONSTANTS["TARGET_INSTRUCTIONS"]: ("instructions", "instruction"),
+    CONSTANTS["TARGET_FREQUENCY"]: ("frequency_registers", "frequency register"),
+    CONSTANTS["TARGET_PHASE_A"]: ("phase_bank_a", "phase register"),
+    CONSTANTS["TARGET_PHASE_B"]: ("phase_bank_b", "phase register"),
+}
+FREQUENCY_TARGETS = (CONSTANTS["TARGET_FREQUENCY"],)
+PHASE_TARGETS = (CONSTANTS["TARGET_PHASE_A"], CONSTANTS["TARGET_PHASE_B"])
+INSTRUCTION_TARGETS = (CONSTANTS["TARGET_INSTRUCTIONS"],)
+
+_open_board = None
+_open_lock = threading.Lock()
+
+
+class BoardWarning(UserWarning):
+    """A value the board loads as given that is probably not what was meant (a frequency above
+    half the clock aliases)."""
+
+
+class Board:
+    def __init__(self, *, clock_mhz, port_base=DEFAULT_PORT_BASE):
+        """The board at `port_base` (its first of eight ports) with a clock of `clock_mhz` MHz.
+        Nothing is opened or written until open()."""
+        port_base = rules.whole("Board", "port_base", port_base)
+        clock_mhz = rules.real("Board", "clock_mhz", clock_mhz)
+        rules.check_board("Board", port_base, clock_mhz)
+        self._port_base = port_base
+        self._clock_mhz = clock_mhz
+        self._open = False
+        self._memory = None  # target code of the open load
+        self._entries = 0  # words loaded into it
+
+    # Settings
+
+    @property
+    def port_base(self):
+        return self._port_base
+
+    @property
+    def clock_mhz(self):
+        return self._clock_mhz
+
+    @clock_mhz.setter
+    def clock_mhz(self, mhz):
+        """A new clock, used by the frequency and instruction loads that follow."""
+        mhz = rules.real("clock_mhz", "clock_mhz", mhz)
+        rules.check_board("clock_mhz", self._port_base, mhz)
+        self._clock_mhz = mhz
+        if self._open:
+            self._c().board_set_clock_mhz(mhz)
+
+    # Opening and closing
+
+    @property
+    def is_open(self):
+        return self._open
+
+    def open(self):
+        """Sets the port base and clock in the board library and opens the driver
+        (InitMorvix). Returns the Board."""
+        global _open_board
+        with _open_lock:
+            if _open_board is not None and _open_board is not self:
+                raise BoardNotOpen("open: another Board is open in this process; close it "
+                                   "first (the board library keeps one port base, clock and "
+                                   "instruction numbering per process)")
+            if self._open:
+                raise BoardNotOpen("open: this Board is open already")
+            library = self._c()
+            threads.check("InitMorvix", opening=True)
+            library.board_set_port_base(self._port_base)
+            library.board_set_clock_mhz(self._clock_mhz)
+            result = library.InitMorvix()
+            if result != 0:
+                # A driver may count itself open whatever it returned: closed again, so that
+                # nothing is left half open.
+                closed = library.CloseMorvix()
+                raise DriverError("open", result, f"InitMorvix returned {result} (and the "
+                                  f"CloseMorvix after it {closed}): the driver did not open; "
+                                  "see its message on standard error")
+            threads.opened()
+            self._open = True
+            _open_board = self
+        return self
+
+    def close(self):
+        """Closes the driver (CloseMorvix). Returns its result, 0; a nonzero one raises
+        DriverError, and the Board is closed all the same."""
+        global _open_board
+        self._require_open("close")
+        result = self._c().CloseMorvix()
+        threads.closed()
+        with _open_lock:
+            self._open = False
+            self._memory = None
+            _open_board = None
+        if result != 0:
+            raise DriverError("close", result, f"CloseMorvix returned {result}")
+        return result
+
+    def __enter__(self):
+        return self.open()
+
+    def __exit__(self, kind, error, trace):
+        if self._open:
+            self.close()
+        return False
+
+    # Control commands
+
+    def begin_load(self, target):
+        """Resets the board and opens a load of one memory (a TARGET_* code): the words that
+        follow fill it from its first word."""
+        target = rules.whole("begin_load", "target", target)
+        self._require_open("begin_load")
+        result = self._c().board_begin_load(target) if rules.fits_c_int(target) else \
+            INVALID_ARGUMENT
+        if result == INVALID_ARGUMENT:
+            codes = ", ".join(f"{code} ({name})" for code, (name, _) in MEMORIES.items())
+            raise InvalidArgument("begin_load", "target",
+                                  f"target: given {target}: not one of the board's memories: "
+                                  f"{codes}")
+        self._memory, self._entries = None, 0
+        self._raise_failure("begin_load", result, f"of the opening of {MEMORIES[target][0]}")
+        self._memory = target
+
+    def end_load(self):
+        """Ends the open load."""
+        self._require_open("end_load")
+        result = self._c().board_end_load()
+        self._memory = None
+        self._raise_failure("end_load", result)
+
+    def run(self):
+        """Starts the board's pulse program."""
+        self._require_open("run")
+        result = self._c().board_run()
+        self._memory = None
+        self._raise_failure("run", result)
+
+    def halt(self):
+        """Halts the board (its reset)."""
+        self._require_open("halt")
+        result = self._c().board_halt()
+        self._memory = None
+        self._raise_failure("halt", result)
+
+    def read_status(self):
+        """The board's status: the driver's value, unchanged."""
+        self._require_open("read_status")
+        return self._c().board_read_status()
+
+    # Words
+
+    def load_frequency(self, mhz):
+        """Loads the next frequency register of the open load with `mhz` MHz."""
+        self._load_register("load_frequency", FREQUENCY_TARGETS, "mhz", mhz,
+                            "board_load_frequency")
+
+    def load_phase(self, degrees):
+        """Loads the next register of the open phase bank with `degrees`."""
+        self._load_register("load_phase", PHASE_TARGETS, "degrees", degrees, "board_load_phase")
+
+    def load_instruction(self, freq_reg=0, phase_a_reg=0, enable_a=True, phase_b_reg=0,
+                         enable_b=True, flags=0, opcode=0, data=0, *, length_ns):
+        """Loads the next instruction and returns its number (0 for the first of the load)."""
+        operation = "load_instruction"
+        given = locals()
+        arguments = {name: rules.whole(operation, name, given[name])
+                     for name in ("freq_reg", "phase_a_reg", "phase_b_reg", "flags", "opcode",
+                                  "data")}
+        arguments["enable_a"] = rules.switch(operation, "enable_a", enable_a)
+        arguments["enable_b"] = rules.switch(operation, "enable_b", enable_b)
+        arguments["length_ns"] = rules.real(operation, "length_ns", length_ns)
+        self._require_load(operation, INSTRUCTION_TARGETS)
+        number = ctypes.c_int(-1)
+        values = [arguments[name] for name in rules.INSTRUCTION_KEYS]
+        if all(rules.fits_c_int(v) for v in values[:-1]):
+            result = self._c().board_load_instruction_numbered(*values, ctypes.byref(number))
+        else:
+            result = INVALID_ARGUMENT
+        if result == INVALID_ARGUMENT:
+            raise rules.instruction_refusal(operation, self._settings(), arguments)
+        self._raise_failure(operation, result, self._entry_text())
+        self._entries += 1
+        return number.value
+
+    # Whole programs
+
+    def load(self, program, run=False, retries=0):
+        """Checks the whole program, then loads it (each memory as one load) and returns the
+        receipt as a dict. A program with any problem raises ProgramError before anything is
+        written; a failed write raises DriverError with the memory, entry and write. `retries`
+        re-sends a failed memory from its start up to that many times; `run` starts the board
+        after the load."""
+        self._require_open("load")
+        run = bool(run)
+        retries = rules.whole("load", "retries", retries)
+        report = programs.dry_run(program)
+        if not report["ok"]:
+            raise ProgramError(programs.problems_of(report, "problems"),
+                               programs.problems_of(report, "warnings"))
+        self._require_same_board(report["board"])
+        threads.check("load")
+        options = programs.json.dumps({"run": run, "retries": retries})
+        self._memory = None
+        try:
+            receipt = programs.call("ddspulse_program_load", program, options)
+        finally:
+            library = self._c()
+            library.board_set_port_base(self._port_base)
+            library.board_set_clock_mhz(self._clock_mhz)
+        failure = receipt.get("failure")
+        if failure:
+            raise _load_failure(failure, receipt)
+        if not receipt["ok"]:
+            raise ProgramError(programs.problems_of(receipt, "problems"),
+                               programs.problems_of(receipt, "warnings"))
+        return receipt
+
+    # Helpers
+
+    @staticmethod
+    def _c():
+        return libraries.board()
+
+    def _settings(self):
+        return self._port_base, self._clock_mhz
+
+    def _require_open(self, operation):
+        if not self._open:
+            raise BoardNotOpen(f"{operation}: the Board is not open: call open() first, or use "
+                               "it in a with statement")
+        threads.check(operation)
+
+    def _require_load(self, operation, targets):
+        self._require_open(operation)
+        if self._memory not in targets:
+            wanted = " or ".join(MEMORIES[t][0] for t in targets)
+            now = MEMORIES[self._memory][0] if self._memory is not None else "no memory"
+            raise LoadNotOpen(f"{operation}: the open load is of {now}, not {wanted}: call "
+                               f"begin_load({' or '.join(_target_names(targets))}) first")
+
+    def _load_register(self, operation, targets, argument, value, c_name):
+        value = rules.real(operation, argument, value)
+        self._require_load(operation, targets)
+        bank = MEMORIES[self._memory][0]
+        for warning in rules.check_register(operation, self._settings(), bank, self._entries,
+                                            value, argument):
+            warnings.warn(f"{operation}: {warning.message}", BoardWarning, stacklevel=3)
+        result = getattr(self._c(), c_name)(value)
+        self._raise_failure(operation, result, self._entry_text())
+        self._entries += 1
+
+    def _entry_text(self):
+        return f"of {MEMORIES[self._memory][1]} {self._entries} of this load"
+
+    def _raise_failure(self, operation, result, place=None):
+        if result == 0:
+            return
+        memory = MEMORIES[self._memory][0] if self._memory is not None else None
+        entry = self._entries if self._memory is not None else None
+        where = f" {place}" if place else ""
+        raise DriverError(operation, result,
+                          f"a port write{where} failed with the driver's result {result}; the "
+                          "writes after it were not made", memory=memory, entry=entry)
+
+    def _require_same_board(self, board):
+        if board["port_base"] != self._port_base:
+            raise InvalidArgument("load", "program",
+                                  f"program: its port base 0x{board['port_base']:x} is not this "
+                                  f"board's 0x{self._port_base:x}")
+        if board["clock_mhz"] != self._clock_mhz:
+            raise InvalidArgument("load", "program",
+                                  f"program: its clock {board['clock_mhz']!r} MHz is not this "
+                                  f"board's {self._clock_mhz!r} MHz")
+
+
+def _load_failure(failure, receipt):
+    entry = "" if failure.get("entry") is None else f" entry {failure['entry']}"
+    writes = (f"write {failure['write']}" if failure["last_write"] == failure["write"] else
+              f"writes {failure['write']} to {failure['last_write']}")
+    return DriverError("load", failure["result"],
+                       f"a port write of {failure['memory']}{entry} ({failure['operation']}, "
+                       f"{writes} of the load) failed with the driver's result "
+                       f"{failure['result']}; the load stopped there and the board was halted",
+                       memory=failure["memory"], entry=failure.get("entry"),
+                       write=failure["write"], last_write=failure["last_write"],
+                       receipt=receipt)
+
+
+def _target_names(targets):
+    names = {code: name for name, code in CONSTANTS.items() if name.startswith("TARGET_")}
+    return [names[t] for t in targets]

@@ -1,0 +1,90 @@
+"""The C declarations that the package calls: every function with its exact prototype, and the
+board's constants.
+
+This is the one place where the prototypes are written. ctypes trusts them blindly (a double
+passed where the function takes an int arrives as garbage), so a test compares this table with
+the C headers and fails on any function, argument type or constant that differs.
+"""
+
+from ctypes import POINTER, c_char_p, c_double, c_int, c_uint16, c_void_p
+from typing import NamedTuple, Optional, Tuple
+
+# A text that the program library allocates and the caller frees with ddspulse_program_free:
+# kept as a raw pointer so that ctypes does not copy it and lose the address to free.
+OwnedText = c_void_p
+
+
+class Function(NamedTuple):
+    name: str
+    restype: Optional[type]
+    arguments: Tuple[Tuple[str, type], ...]
+    # True when the call can reach the driver: only the thread that opened it may make it.
+    reaches_driver: bool
+
+
+def _function(name, restype, *arguments, reaches_driver=True):
+    return Function(name, restype, tuple(arguments), reaches_driver)
+
+
+# driver/kxiodrv.h: the driver's four operations, reached through the board library, which
+# names the driver library as its dependency.
+DRIVER_FUNCTIONS = (
+    _function("InitMorvix", c_int),
+    _function("CloseMorvix", c_int),
+    _function("kx_outp", c_int, ("port", c_uint16), ("value", c_int)),
+    _function("kx_inp", c_int, ("port", c_uint16)),
+)
+
+_INSTRUCTION_SELECTS = (("freq_reg", c_int), ("phase_a_reg", c_int), ("enable_a", c_int))
+_INSTRUCTION_TAIL = (("flags", c_int), ("opcode", c_int), ("data", c_int), ("length_ns", c_double))
+
+# board/include/ddspulse/board.h
+BOARD_FUNCTIONS = (
+    _function("board_library_version", c_int, reaches_driver=False),
+    _function("board_set_port_base", None, ("base", c_int), reaches_driver=False),
+    _function("board_set_clock_mhz", None, ("mhz", c_double), reaches_driver=False),
+    _function("board_begin_load", c_int, ("target", c_int)),
+    _function("board_end_load", c_int),
+    _function("board_run", c_int),
+    _function("board_halt", c_int),
+    _function("board_read_status", c_int),
+    _function("board_load_frequency", c_int, ("mhz", c_double)),
+    _function("board_load_phase", c_int, ("degrees", c_double)),
+    _function("board_load_instruction", c_int, *_INSTRUCTION_SELECTS, ("phase_b_reg", c_int),
+              ("enable_b", c_int), *_INSTRUCTION_TAIL),
+    _function("board_load_instruction_numbered", c_int, *_INSTRUCTION_SELECTS,
+              ("phase_b_reg", c_int), ("enable_b", c_int), *_INSTRUCTION_TAIL,
+              ("number", POINTER(c_int))),
+    _function("board_load_instruction_fixed_b", c_int, *_INSTRUCTION_SELECTS,
+              *_INSTRUCTION_TAIL),
+    _function("board_load_instruction_flags_only", c_int, *_INSTRUCTION_TAIL),
+)
+
+_PROGRAM_TEXT = (("text", c_char_p), ("format", c_char_p), ("source_name", c_char_p))
+
+# program/include/ddspulse/program.h: a program as JSON or TOML text in, a report as JSON out.
+PROGRAM_FUNCTIONS = (
+    _function("ddspulse_program_abi_version", c_int, reaches_driver=False),
+    _function("ddspulse_program_check", OwnedText, *_PROGRAM_TEXT, reaches_driver=False),
+    _function("ddspulse_program_dry_run", OwnedText, *_PROGRAM_TEXT, reaches_driver=False),
+    _function("ddspulse_program_load", OwnedText, *_PROGRAM_TEXT, ("options_json", c_char_p)),
+    _function("ddspulse_program_free", None, ("text", OwnedText), reaches_driver=False),
+)
+
+# board/include/ddspulse/board.h: the register offsets from the port base, the board's four
+# memories and the library's own result.
+CONSTANTS = {
+    "REG_STATUS": 0,
+    "REG_RESET": 0,
+    "REG_RUN": 1,
+    "REG_WORD_BYTES": 2,
+    "REG_TARGET": 3,
+    "REG_LOAD_ADDRESS": 4,
+    "REG_DATA": 6,
+    "REG_LOAD_END": 7,
+    "TARGET_INSTRUCTIONS": 0,
+    "TARGET_FREQUENCY": 1,
+    "TARGET_PHASE_A": 2,
+    "TARGET_PHASE_B": 3,
+    "BOARD_ERR_INVALID_ARGUMENT": -99,
+}

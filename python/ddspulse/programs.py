@@ -1,0 +1,205 @@
+"""Whole programs: built in Python or read from a file, checked, dry-run and loaded by the
+program library's C functions (the same code as ddspulse-load). Nothing is checked or computed
+here: a program is turned into the file format's JSON text and handed over.
+
+A program is any of:
+- a Program (the dataclasses below, with the file format's fields),
+- a dict with the file format's keys ("board", "frequency_registers", "instructions", ...),
+- a ProgramFile, the text of a program file as read_program() reads it.
+"""
+
+import ctypes
+import dataclasses
+import json
+import os
+from dataclasses import dataclass, field
+from typing import Dict, List, Optional, Union
+
+from . import libraries
+
+FORMAT_NAME = "ddspulse-program"
+FORMAT_VERSION = 1
+
+NumberOrName = Union[int, str]
+
+
+@dataclass
+class Register:
+    """A register with a name, which instructions may use in place of its number. `value` is
+    in MHz in the frequency registers and in degrees in the phase banks."""
+    value: float
+    name: Optional[str] = None
+
+
+@dataclass(kw_only=True)
+class Instruction:
+    frequency_register: NumberOrName
+    phase_a_register: NumberOrName
+    phase_b_register: NumberOrName
+    channel_a: bool
+    channel_b: bool
+    opcode: NumberOrName
+    length_ns: float
+    flags: Union[int, List[NumberOrName]] = 0
+    operand: NumberOrName = 0  # a name is another instruction's label: its number
+    label: Optional[str] = None
+
+
+@dataclass(kw_only=True)
+class Tolerances:
+    frequency_hz: Optional[float] = None
+    phase_degrees: Optional[float] = None
+    length_ns: Optional[float] = None
+
+
+@dataclass(kw_only=True)
+class Program:
+    """A whole program. A bank or instruction list left as None is not loaded; an empty list
+    is loaded empty."""
+    clock_mhz: float
+    port_base: NumberOrName = 0x340
+    frequency_registers: Optional[List[Union[float, Register]]] = None
+    phase_bank_a: Optional[List[Union[float, Register]]] = None
+    phase_bank_b: Optional[List[Union[float, Register]]] = None
+    instructions: Optional[List[Instruction]] = None
+    flag_names: Dict[str, int] = field(default_factory=dict)
+    opcode_names: Dict[str, int] = field(default_factory=dict)
+    tolerances: Optional[Tolerances] = None
+
+    def to_dict(self):
+        """The program file's keys, as the JSON form of the file holds them."""
+        document = {"format": FORMAT_NAME, "version": FORMAT_VERSION,
+                    "board": {"port_base": self.port_base, "clock_mhz": self.clock_mhz}}
+        if self.tolerances is not None:
+            document["tolerances"] = _without_none(dataclasses.asdict(self.tolerances))
+        for key in ("flag_names", "opcode_names"):
+            if getattr(self, key):
+                document[key] = dict(getattr(self, key))
+        for key, unit in (("frequency_registers", "mhz"), ("phase_bank_a", "degrees"),
+                          ("phase_bank_b", "degrees")):
+            bank = getattr(self, key)
+            if bank is not None:
+                document[key] = [_register(entry, unit) for entry in bank]
+        if self.instructions is not None:
+            document["instructions"] = [_without_none(dataclasses.asdict(i))
+                                        for i in self.instructions]
+        return document
+
+    def to_json(self):
+        return _json_text(self.to_dict())
+
+    def check(self):
+        return check(self)
+
+    def dry_run(self):
+        return dry_run(self)
+
+    def _repr_svg_(self):
+        from . import diagrams
+        return diagrams.program_svg(self)
+
+
+def _without_none(fields):
+    return {key: value for key, value in fields.items() if value is not None}
+
+
+def _register(entry, unit):
+    if isinstance(entry, Register):
+        return _without_none({unit: entry.value, "name": entry.name})
+    return entry
+
+
+def _json_text(document):
+    # One key per line, so that a problem's line points at its value. NaN and infinities are
+    # written as JSON has no number for them, and the reader refuses them with the key's name.
+    return json.dumps(document, indent=2, allow_nan=True) + "\n"
+
+
+@dataclass
+class ProgramFile:
+    """The text of a program file (TOML or JSON), handed to the program library as it is."""
+    text: str
+    source_name: str
+    format: Optional[str] = None  # "toml", "json", or None to tell by the first byte
+
+    def check(self):
+        return check(self)
+
+    def dry_run(self):
+        return dry_run(self)
+
+    def _repr_svg_(self):
+        from . import diagrams
+        return diagrams.program_svg(self)
+
+
+def read_program(path, format=None):
+    """The program file at `path`, to check, dry-run, load or draw."""
+    with open(path, encoding="utf-8") as file:
+        return ProgramFile(file.read(), os.fspath(path), format)
+
+
+@dataclass
+class Problem:
+    line: Optional[int]
+    where: str
+    message: str  # "FILE:LINE: where: given: why, and what is allowed"
+
+
+@dataclass
+class CheckResult:
+    ok: bool
+    problems: List[Problem]
+    warnings: List[Problem]
+
+    def __bool__(self):
+        return self.ok
+
+
+def as_text(program, source_name="program"):
+    """(text, format, source name) of any form of program."""
+    if isinstance(program, ProgramFile):
+        return program.text, program.format, program.source_name
+    if isinstance(program, Program):
+        return program.to_json(), "json", source_name
+    if isinstance(program, dict):
+        return _json_text(program), "json", source_name
+    raise TypeError(f"a program is a Program, a dict with the program file's keys or a "
+                    f"ProgramFile (read_program(path)); got {type(program).__name__}")
+
+
+def _encoded(value):
+    return None if value is None else value.encode("utf-8")
+
+
+def call(name, program, *extra):
+    """The JSON report of the program library's function `name` for `program`, as a dict."""
+    library = libraries.program()
+    text, format, source_name = as_text(program)
+    pointer = getattr(library, name)(_encoded(text), _encoded(format), _encoded(source_name),
+                                     *[_encoded(e) for e in extra])
+    if not pointer:
+        raise MemoryError(f"{name}: the program library ran out of memory")
+    try:
+        return json.loads(ctypes.string_at(pointer).decode("utf-8"))
+    finally:
+        library.ddspulse_program_free(pointer)
+
+
+def problems_of(report, key):
+    return [Problem(p.get("line"), p.get("where", ""), p["message"]) for p in report.get(key, [])]
+
+
+def check(program):
+    """Every problem and warning of the program, as ddspulse-load gives them."""
+    report = call("ddspulse_program_check", program)
+    return CheckResult(bool(report["ok"]), problems_of(report, "problems"),
+                       problems_of(report, "warnings"))
+
+
+def dry_run(program):
+    """What the board would hold after loading the program, without opening the driver: the
+    report of `ddspulse-load --check --format json`, as a dict (the check's keys, and "board":
+    each register's word and realised value, each instruction's fields, count, realised
+    duration and start, the total time and the number of writes)."""
+    return call("ddspulse_program_dry_run", program)

@@ -1,0 +1,142 @@
+"""The one table of C prototypes and constants against the C headers themselves: any function,
+argument type or constant that differs fails here, before ctypes passes a wrong value."""
+
+import ctypes
+import re
+from pathlib import Path
+
+import pytest
+
+import ddspulse
+from ddspulse import declarations, libraries, lowlevel
+from conftest import SOURCE_DIR
+
+HEADERS = {
+    "driver": SOURCE_DIR / "driver" / "kxiodrv.h",
+    "board": SOURCE_DIR / "board" / "include" / "ddspulse" / "board.h",
+    "program": SOURCE_DIR / "program" / "include" / "ddspulse" / "program.h",
+}
+TABLES = {
+    "driver": declarations.DRIVER_FUNCTIONS,
+    "board": declarations.BOARD_FUNCTIONS,
+    "program": declarations.PROGRAM_FUNCTIONS,
+}
+
+# How each C type of the headers is passed; a type not listed here fails the test. An owned
+# char* (freed by the caller) is kept as a raw pointer.
+C_TYPES = {
+    "void": None,
+    "int": ctypes.c_int,
+    "double": ctypes.c_double,
+    "uint16_t": ctypes.c_uint16,
+    "int*": ctypes.POINTER(ctypes.c_int),
+    "const char*": ctypes.c_char_p,
+    "char*": ctypes.c_void_p,
+}
+
+
+def _without_comments(text):
+    text = re.sub(r"/\*.*?\*/", " ", text, flags=re.S)
+    return re.sub(r"//[^\n]*", " ", text)
+
+
+def _c_type(spelling, typedefs):
+    spelling = re.sub(r"\s*\*", "*", " ".join(spelling.split()))
+    spelling = typedefs.get(spelling, spelling)
+    if spelling not in C_TYPES:
+        raise AssertionError(f"no ctypes type for the C type {spelling!r}")
+    return C_TYPES[spelling]
+
+
+def header_functions(text):
+    """{name: (restype, [(argument, ctype)])} of the functions a header declares."""
+    text = _without_comments(text)
+    typedefs = dict((name, base) for base, name in
+                    re.findall(r"typedef\s+([\w ]+?)\s+(\w+)\s*;", text))
+    text = re.sub(r"^\s*#.*$", " ", text, flags=re.M)
+    functions = {}
+    pattern = r"([A-Za-z_][\w\s\*]*?)\b(\w+)\s*\(([^()]*)\)\s*;"
+    for result, name, arguments in re.findall(pattern, text):
+        words = [w for w in result.replace("*", " * ").split()
+                 if not w.isupper() or w == "*"]  # the export and calling-convention macros
+        parameters = []
+        if arguments.strip() not in ("", "void"):
+            for argument in arguments.split(","):
+                match = re.fullmatch(r"\s*(.*?)\s*(\w+)\s*", argument, flags=re.S)
+                parameters.append((match.group(2), _c_type(match.group(1), typedefs)))
+        functions[name] = (_c_type(" ".join(words), typedefs), parameters)
+    return functions
+
+
+def header_constants(text):
+    text = _without_comments(text)
+    constants = {}
+    for body in re.findall(r"enum\s*\{(.*?)\}", text, flags=re.S):
+        for name, value in re.findall(r"(\w+)\s*=\s*(-?(?:0x[0-9a-fA-F]+|\d+))", body):
+            constants[name] = int(value, 0)
+    return constants
+
+
+def differences(table, text):
+    """What the table says that the header does not, in words; empty when they agree."""
+    declared = header_functions(text)
+    found = []
+    for function in table:
+        if function.name not in declared:
+            found.append(f"{function.name}: not declared")
+            continue
+        restype, parameters = declared.pop(function.name)
+        if restype != function.restype:
+            found.append(f"{function.name}: returns {restype}, the table {function.restype}")
+        if parameters != list(function.arguments):
+            found.append(f"{function.name}: takes {parameters}, the table {function.arguments}")
+    found += [f"{name}: declared, missing from the table" for name in declared]
+    return found
+
+
+@pytest.mark.parametrize("header", sorted(HEADERS))
+def test_the_table_declares_every_function_as_its_header(header):
+    assert differences(TABLES[header], HEADERS[header].read_text()) == []
+
+
+def test_the_constants_are_the_board_headers_and_module_attributes():
+    assert header_constants(HEADERS["board"].read_text()) == declarations.CONSTANTS
+    for name, value in declarations.CONSTANTS.items():
+        assert getattr(ddspulse, name) == value
+        assert getattr(lowlevel, name) == value
+
+
+BOARD_H = HEADERS["board"].read_text()
+
+# Each edit of the header is one kind of disagreement that the comparison must catch.
+EDITS = [
+    ("int board_load_phase(double degrees);", "int board_load_phase(int degrees);",
+     "board_load_phase: takes"),
+    ("int board_read_status(void);", "double board_read_status(void);",
+     "board_read_status: returns"),
+    ("double length_ns, int* number);", "double length_ns, int number);",
+     "board_load_instruction_numbered: takes"),
+    ("int board_halt(void);", "int board_halt(void);\nBOARD_API int board_pause(void);",
+     "board_pause: declared, missing"),
+    ("BOARD_API int board_run(void);", "", "board_run: not declared"),
+]
+
+
+@pytest.mark.parametrize("original, edited, expected", EDITS)
+def test_the_comparison_finds_a_header_that_differs(original, edited, expected):
+    assert original in BOARD_H
+    found = differences(declarations.BOARD_FUNCTIONS, BOARD_H.replace(original, edited))
+    assert any(f.startswith(expected) for f in found), found
+
+
+def test_a_changed_constant_differs():
+    edited = BOARD_H.replace("REG_DATA = 6", "REG_DATA = 5")
+    assert header_constants(edited)["REG_DATA"] == 5 != declarations.CONSTANTS["REG_DATA"]
+
+
+def test_the_loaded_functions_carry_the_tables_prototypes():
+    library = libraries.board()
+    for function in declarations.BOARD_FUNCTIONS + declarations.DRIVER_FUNCTIONS:
+        c_function = getattr(library, function.name)
+        assert c_function.restype == function.restype, function.name
+        assert list(c_function.argtypes) == [t for _, t in function.arguments], function.name

@@ -1,0 +1,84 @@
+"""What a new user does: install the project with cmake --install, then use the package from
+the system's Python (found beside its libraries, with no setting), or pip-install it offline
+into a fresh virtual environment and load a program against the simulator."""
+
+import os
+import shutil
+import subprocess
+import sys
+from pathlib import Path
+
+import pytest
+
+from conftest import GOLDEN_TRACE, SOURCE_DIR
+
+PACKAGE_DIR = os.environ["DDSPULSE_PYTHON_INSTALL_DIR"]
+
+# Loads the example against the simulator and reads the trace back, with whatever library and
+# tool the package finds by itself.
+LOAD_THE_EXAMPLE = f"""
+import sys, ddspulse
+print(ddspulse.__file__)
+with ddspulse.Board(clock_mhz=100.0) as board:
+    board.load(ddspulse.read_program({str(SOURCE_DIR / 'examples' / 'demo.toml')!r}))
+    print(f"status: {{board.read_status()}}")
+"""
+
+
+def without_project_settings(**env):
+    """This environment without any variable that names a library, tool or simulator setting."""
+    kept = {k: v for k, v in os.environ.items()
+            if not k.startswith(("DDSPULSE_", "KXIODRV_")) and
+            k not in ("PYTHONPATH", "LD_LIBRARY_PATH")}
+    kept.update(env)
+    return kept
+
+
+@pytest.fixture(scope="module")
+def prefix(tmp_path_factory):
+    folder = tmp_path_factory.mktemp("prefix")
+    subprocess.run(["cmake", "--install", os.environ["DDSPULSE_BUILD_DIR"], "--prefix",
+                    str(folder)], check=True, capture_output=True)
+    return folder
+
+
+def test_the_installed_package_finds_its_libraries_beside_it(prefix, tmp_path):
+    trace = tmp_path / "trace.txt"
+    env = without_project_settings(PYTHONPATH=str(prefix / PACKAGE_DIR),
+                                   KXIODRV_TRACE=str(trace))
+    process = subprocess.run([sys.executable, "-c", LOAD_THE_EXAMPLE], capture_output=True,
+                             text=True, env=env, cwd=tmp_path)
+    assert process.returncode == 0, process.stderr
+    where, status = process.stdout.splitlines()
+    assert Path(where).is_relative_to(prefix) and status == "status: 0"
+    assert trace.read_bytes() == GOLDEN_TRACE.read_bytes()
+
+
+def test_the_install_folder_for_the_default_prefix_is_on_the_systems_path():
+    configured = os.environ["DDSPULSE_INSTALL_PREFIX"]
+    process = subprocess.run([sys.executable, "-c", "import sys; print('\\n'.join(sys.path))"],
+                             capture_output=True, text=True, env=without_project_settings())
+    assert os.path.join(configured, PACKAGE_DIR) in process.stdout.splitlines()
+
+
+def test_pip_installs_it_offline_into_a_fresh_virtual_environment(prefix, tmp_path):
+    source = tmp_path / "source"
+    shutil.copytree(SOURCE_DIR / "python", source,
+                    ignore=shutil.ignore_patterns("__pycache__", "build", "*.egg-info"))
+    venv = tmp_path / "venv"
+    subprocess.run([sys.executable, "-m", "venv", "--system-site-packages", str(venv)],
+                   check=True, capture_output=True)
+    python = venv / "bin" / "python"
+    env = without_project_settings(PIP_NO_INDEX="1", PIP_DISABLE_PIP_VERSION_CHECK="1")
+    pip = subprocess.run([str(python), "-m", "pip", "install", "--no-build-isolation",
+                          "--no-index", str(source)], capture_output=True, text=True, env=env)
+    assert pip.returncode == 0, pip.stdout + pip.stderr
+
+    trace = tmp_path / "trace.txt"
+    env.update(LD_LIBRARY_PATH=str(prefix / os.environ["DDSPULSE_INSTALL_LIBDIR"]), KXIODRV_TRACE=str(trace))
+    process = subprocess.run([str(python), "-c", LOAD_THE_EXAMPLE], capture_output=True,
+                             text=True, env=env, cwd=tmp_path)
+    assert process.returncode == 0, process.stderr
+    where, status = process.stdout.splitlines()
+    assert Path(where).is_relative_to(venv) and status == "status: 0"
+    assert trace.read_bytes() == GOLDEN_TRACE.read_bytes()

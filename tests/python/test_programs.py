@@ -1,0 +1,193 @@
+"""Whole programs from Python: built as dataclasses or dicts, or read from a file; checked,
+dry-run and loaded by the program library, with the same results as ddspulse-load."""
+
+import hashlib
+import json
+import os
+import subprocess
+
+import pytest
+
+import ddspulse
+from ddspulse import Instruction, Program, Register
+from conftest import GOLDEN_TRACE, SOURCE_DIR, writes
+
+EXAMPLE = SOURCE_DIR / "examples" / "demo.toml"
+EXAMPLE_JSON = SOURCE_DIR / "examples" / "demo.json"
+LOAD = os.environ["DDSPULSE_LOAD"]
+
+
+def ddspulse_load(*arguments, trace=None):
+    env = dict(os.environ)
+    if trace is not None:
+        env["KXIODRV_TRACE"] = str(trace)
+    return subprocess.run([LOAD, *map(str, arguments)], capture_output=True, text=True, env=env)
+
+
+def demo_program():
+    """The demonstration's configuration, built in Python."""
+    def step(**fields):
+        return Instruction(frequency_register=0, phase_a_register=1, phase_b_register=0,
+                           length_ns=1e9, **fields)
+    return Program(
+        clock_mhz=100.0,
+        frequency_registers=[Register(6.25, "carrier"), 6.25],
+        phase_bank_a=[0.0, 90.0],
+        phase_bank_b=[0.0, 180.0],
+        instructions=[
+            step(label="first", channel_a=True, channel_b=True, flags=0x1FF, opcode=0),
+            step(channel_a=False, channel_b=False, opcode=8),
+            step(channel_a=True, channel_b=True, opcode=6, operand="first"),
+        ])
+
+
+def load_and_read_status(program, **options):
+    with ddspulse.Board(clock_mhz=100.0) as board:
+        receipt = board.load(program, **options)
+        board.read_status()
+    return receipt
+
+
+FORMS = [
+    ("dataclasses", demo_program),
+    ("a dict", lambda: demo_program().to_dict()),
+    ("the example's TOML", lambda: ddspulse.read_program(EXAMPLE)),
+    ("the example's JSON", lambda: ddspulse.read_program(EXAMPLE_JSON)),
+]
+
+
+@pytest.mark.parametrize("form, program", FORMS, ids=[f[0] for f in FORMS])
+def test_the_demo_program_in_every_form_writes_the_golden_trace(trace, form, program):
+    load_and_read_status(program())
+    assert trace.read_bytes() == GOLDEN_TRACE.read_bytes()
+
+
+def test_the_example_loaded_from_python_writes_what_ddspulse_load_writes(tmp_path, trace):
+    command_line = ddspulse_load(EXAMPLE, trace=tmp_path / "cli.txt")
+    assert command_line.returncode == 0, command_line.stderr
+    load_and_read_status(ddspulse.read_program(EXAMPLE))
+    assert trace.read_bytes() == (tmp_path / "cli.txt").read_bytes()
+
+
+BAD_PROGRAM = """format = "ddspulse-program"
+version = 1
+frequency_registers = [150.0, 6.25]
+phase_bank_a = [0.0]
+phase_bank_b = [0.0]
+
+[board]
+clock_mhz = 100.0
+
+[[instructions]]
+frequency_register = 2
+phase_a_register = 0
+phase_b_register = 0
+channel_a = true
+channel_b = true
+opcode = 9
+operand = "nowhere"
+length_ns = 40.0
+"""
+
+
+def test_check_gives_every_problem_with_ddspulse_loads_messages(tmp_path):
+    path = tmp_path / "bad.toml"
+    path.write_text(BAD_PROGRAM)
+    result = ddspulse.read_program(path).check()
+    assert not result and not result.ok
+    command_line = ddspulse_load("--check", path)
+    assert command_line.returncode == 2
+    assert [p.message for p in result.problems] == \
+        [line for line in command_line.stderr.splitlines() if str(path) in line]
+    places = [p.where for p in result.problems]
+    for where in ("frequency_registers[0]", "instructions[0].frequency_register",
+                  "instructions[0].opcode", "instructions[0].operand",
+                  "instructions[0].length_ns"):
+        assert where in places
+    assert all(p.line is not None for p in result.problems)
+
+
+def test_a_program_that_fails_its_check_raises_and_writes_nothing(tmp_path, trace):
+    path = tmp_path / "bad.toml"
+    path.write_text(BAD_PROGRAM)
+    with ddspulse.Board(clock_mhz=100.0) as board:
+        with pytest.raises(ddspulse.ProgramError) as error:
+            board.load(ddspulse.read_program(path))
+    assert len(error.value.problems) >= 5
+    assert "bad.toml:18: instructions[0].length_ns" in str(error.value)
+    assert writes(trace) == []
+
+
+def test_the_dry_run_is_ddspulse_loads_json_and_realises_the_values():
+    report = ddspulse.dry_run(ddspulse.read_program(EXAMPLE))
+    command_line = ddspulse_load("--check", "--format", "json", EXAMPLE)
+    assert command_line.returncode == 0, command_line.stderr
+    assert report == json.loads(command_line.stdout)
+    built = demo_program().dry_run()
+    assert built["board"]["instructions"] == report["board"]["instructions"]
+
+
+def test_the_receipt_is_a_dict_of_what_was_written(trace):
+    receipt = load_and_read_status(ddspulse.read_program(EXAMPLE))
+    assert receipt["ok"] and receipt["failure"] is None
+    assert receipt["sha256"] == hashlib.sha256(EXAMPLE.read_bytes()).hexdigest()
+    assert receipt["writes"] == len(writes(trace)) == 71
+    assert (receipt["port_base"], receipt["clock_mhz"]) == (0x340, 100.0)
+
+
+# (the failing write; the memory, entry and writes of the operation it falls in)
+LOAD_FAILURES = [
+    (1, "frequency_registers", None, 1, 4),
+    (6, "frequency_registers", 0, 5, 8),
+    (45, "instructions", 0, 41, 50),
+    (71, "instructions", None, 71, 71),
+]
+
+
+@pytest.mark.parametrize("write, memory, entry, first, last", LOAD_FAILURES)
+def test_a_failed_write_stops_the_load_and_raises_with_its_write(tmp_path, write, memory,
+                                                                 entry, first, last):
+    trace = tmp_path / "trace.txt"
+    ddspulse.simulator.configure(trace=trace, fail_at=write, fail_value=9)
+    try:
+        with ddspulse.Board(clock_mhz=100.0) as board:
+            with pytest.raises(ddspulse.DriverError) as error:
+                board.load(ddspulse.read_program(EXAMPLE))
+    finally:
+        ddspulse.simulator.configure()
+    failure = error.value
+    assert (failure.operation, failure.result, failure.memory, failure.entry) == \
+        ("load", 9, memory, entry)
+    assert (failure.write, failure.last_write) == (first, last)
+    assert first <= write <= last and "the board was halted" in str(failure)
+    assert failure.receipt["failure"]["result"] == 9 and not failure.receipt["ok"]
+    made = writes(trace)
+    assert made[write - 1].endswith("-> 9")
+    assert made[write:] == ["kx_outp 0x0340 0x00 -> 0"]  # then the board is halted
+
+
+def test_retries_send_a_failed_memory_again_and_the_board_holds_the_program(trace):
+    ddspulse.simulator.configure(trace=trace, fail_at=6, fail_value=9)
+    receipt = load_and_read_status(ddspulse.read_program(EXAMPLE), retries=1)
+    assert receipt["ok"] and receipt["failure"] is None
+    loaded, golden = (ddspulse.read_trace(t, clock_mhz=100.0) for t in (trace, GOLDEN_TRACE))
+    for memory in ("frequency_registers", "phase_bank_a", "phase_bank_b", "instructions"):
+        assert [dict(w, line=0) for w in loaded.report[memory]] == \
+            [dict(w, line=0) for w in golden.report[memory]]
+    assert loaded.warnings  # the failed write, seen and reported by the decoder
+
+
+SETTING_MISMATCHES = [
+    ("port base", dict(clock_mhz=100.0, port_base=0x300), "its port base 0x340"),
+    ("clock", dict(clock_mhz=50.0), "its clock 100.0 MHz"),
+]
+
+
+@pytest.mark.parametrize("case, settings, words", SETTING_MISMATCHES,
+                         ids=[m[0] for m in SETTING_MISMATCHES])
+def test_a_program_for_another_board_is_refused(trace, case, settings, words):
+    ddspulse.simulator.configure(trace=trace, port_base=settings.get("port_base", 0x340))
+    with ddspulse.Board(**settings) as board:
+        with pytest.raises(ddspulse.InvalidArgument, match=words):
+            board.load(ddspulse.read_program(EXAMPLE))
+    assert writes(trace) == []

@@ -1,0 +1,65 @@
+// The real simulator library, driven in this process: a closed simulator, a scratch folder and
+// no KXIODRV_* setting but the trace.
+//
+// The fixture opens and closes the simulator once with its own trace (setup.txt) and then
+// names trace.txt: calls before the test's first InitMorvix are appended to setup.txt, the
+// latest trace, and those from that InitMorvix on go to trace.txt. case_trace() gives both,
+// in call order.
+#ifndef SIMULATOR_FIXTURE_H
+#define SIMULATOR_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kxiodrv.h"
+
+namespace simulator_test {
+
+enum class Op { open, close, out, in };
+
+struct Call {
+    Op op;
+    PortAddress port;
+    int value;
+};
+
+constexpr Call open_call() {
+    return {Op::open, 0, 0};
+}
+constexpr Call close_call() {
+    return {Op::close, 0, 0};
+}
+constexpr Call out(PortAddress port, int value) {
+    return {Op::out, port, value};
+}
+constexpr Call in(PortAddress port) {
+    return {Op::in, port, 0};
+}
+
+int run(const Call& call);
+
+// The file's lines without their LFs; what follows the last LF (reserved space, a cut line)
+// is left out.
+std::vector<std::string> read_lines(const std::string& path);
+
+class SimulatorTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The fixture's own session is made with these settings too (KXIODRV_LENIENT=1: lenient).
+    virtual bool lenient_setup() const { return false; }
+
+    static void set(const char* name, const std::string& value);
+    std::string path(const char* name) const { return folder_ + "/" + name; }
+    std::vector<std::string> case_trace() const;
+
+    std::string folder_;
+    std::string trace_;  // trace.txt
+};
+
+}  // namespace simulator_test
+
+#endif

@@ -1,0 +1,150 @@
+// The simulator and threads: the thread that opened is served alone, as on the board; trace
+// lines of calls made at the same time stay whole; a forked child may open on its own.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "simulator_fixture.h"
+
+namespace simulator_test {
+namespace {
+
+// Runs the calls on a thread of their own, to its end, and returns their results in order.
+std::vector<int> on_another_thread(const std::vector<Call>& calls) {
+    std::vector<int> results;
+    std::thread([&] {
+        for (const Call& call : calls) results.push_back(run(call));
+    }).join();
+    return results;
+}
+
+const std::vector<Call> kEveryCall = {out(0x340, 0x11), in(0x340), open_call(), close_call()};
+
+using ThreadTest = SimulatorTest;
+
+TEST_F(ThreadTest, AnotherThreadIsRefusedWhileTheOpenerIsServed) {
+    ASSERT_EQ(InitMorvix(), 0);
+    EXPECT_EQ(on_another_thread(kEveryCall), (std::vector<int>{-7, -7, -7, -7}));
+    EXPECT_EQ(kx_outp(0x341, 0x22), 0) << "still open for the thread that opened it";
+    EXPECT_EQ(CloseMorvix(), 0);
+    EXPECT_EQ(case_trace(), (std::vector<std::string>{
+                                "InitMorvix -> 0", "kx_outp 0x0340 0x11 -> -7",
+                                "kx_inp 0x0340 -> -7", "InitMorvix -> -7", "CloseMorvix -> -7",
+                                "kx_outp 0x0341 0x22 -> 0", "CloseMorvix -> 0"}));
+}
+
+TEST_F(ThreadTest, AnotherThreadBeforeAnOpenIsToldItIsNotOpen) {
+    EXPECT_EQ(on_another_thread({out(0x340, 0x11), in(0x340), close_call()}),
+              (std::vector<int>{-1, -1, -1}));
+}
+
+TEST_F(ThreadTest, AfterACloseAnotherThreadMayOpenAndOnlyItIsServed) {
+    ASSERT_EQ(InitMorvix(), 0);
+    ASSERT_EQ(CloseMorvix(), 0);
+    std::vector<int> meanwhile_here;
+    std::vector<int> there;
+    std::thread([&] {
+        there = {InitMorvix(), kx_outp(0x341, 0x44)};
+        std::thread([&] { meanwhile_here.push_back(kx_outp(0x341, 0x55)); }).join();
+        there.push_back(CloseMorvix());
+    }).join();
+    EXPECT_EQ(there, (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(meanwhile_here, std::vector<int>{-7});
+}
+
+// Two threads writing at once; each line in the trace is one of the two they make.
+void expect_whole_lines(const std::vector<std::string>& lines, const std::string& first,
+                        const std::string& second, long count_each) {
+    std::map<std::string, long> seen;
+    for (const std::string& line : lines) ++seen[line];
+    EXPECT_EQ(seen[first], count_each);
+    EXPECT_EQ(seen[second], count_each);
+    seen.erase(first);
+    seen.erase(second);
+    for (const auto& [line, count] : seen) {
+        EXPECT_TRUE(line == "InitMorvix -> 0" || line == "CloseMorvix -> 0")
+            << count << " x '" << line << "'";
+    }
+}
+
+constexpr long kCallsEach = 200000;
+
+// Runs `here` on this thread and `there` on another, starting at the same moment.
+template <typename Here, typename There>
+void at_once(Here here, There there) {
+    std::atomic<int> ready{0};
+    auto when_both_ready = [&ready] {
+        ++ready;
+        while (ready.load() < 2) {
+        }
+    };
+    std::thread other([&] {
+        when_both_ready();
+        there();
+    });
+    when_both_ready();
+    here();
+    other.join();
+}
+
+auto writes(PortAddress port, int value, int expected) {
+    return [port, value, expected] {
+        for (long i = 0; i < kCallsEach; ++i) {
+            if (kx_outp(port, value) != expected) return;
+        }
+    };
+}
+
+TEST_F(ThreadTest, LinesOfTwoWritingThreadsNeverInterleave) {
+    set("KXIODRV_LENIENT", "1");
+    ASSERT_EQ(InitMorvix(), 0);
+    at_once(writes(0x346, 0x20, 0), writes(0x347, 0x7f, 0));
+    ASSERT_EQ(CloseMorvix(), 0);
+    expect_whole_lines(read_lines(trace_), "kx_outp 0x0346 0x20 -> 0", "kx_outp 0x0347 0x7f -> 0",
+                       kCallsEach);
+}
+
+TEST_F(ThreadTest, LinesOfTheOpenerAndARefusedThreadNeverInterleave) {
+    ASSERT_EQ(InitMorvix(), 0);
+    at_once(writes(0x346, 0x02, 0), writes(0x340, 0x01, -7));
+    ASSERT_EQ(CloseMorvix(), 0);
+    expect_whole_lines(read_lines(trace_), "kx_outp 0x0340 0x01 -> -7", "kx_outp 0x0346 0x02 -> 0",
+                       kCallsEach);
+}
+
+// The child's results, as its exit status: 0 when they are all as expected.
+int child_calls(const std::string& child_trace) {
+    if (kx_outp(0x340, 0x01) != -1) return 1;  // the parent's open is not the child's
+    setenv("KXIODRV_TRACE", child_trace.c_str(), 1);
+    if (InitMorvix() != 0) return 2;
+    if (kx_outp(0x340, 0x02) != 0) return 3;
+    return CloseMorvix() == 0 ? 0 : 4;
+}
+
+TEST_F(ThreadTest, AForkedChildOpensOnItsOwnAndLeavesItsParentsTraceAlone) {
+    ASSERT_EQ(InitMorvix(), 0);
+    ASSERT_EQ(kx_outp(0x341, 0x10), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(child_calls(path("child.txt")));
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(kx_outp(0x341, 0x11), 0) << "the parent is still open";
+    ASSERT_EQ(CloseMorvix(), 0);
+    EXPECT_EQ(read_lines(trace_),
+              (std::vector<std::string>{"InitMorvix -> 0", "kx_outp 0x0341 0x10 -> 0",
+                                        "kx_outp 0x0341 0x11 -> 0", "CloseMorvix -> 0"}));
+    EXPECT_EQ(read_lines(path("child.txt")),
+              (std::vector<std::string>{"InitMorvix -> 0", "kx_outp 0x0340 0x02 -> 0",
+                                        "CloseMorvix -> 0"}));
+}
+
+}  // namespace
+}  // namespace simulator_test

@@ -1,0 +1,253 @@
+#include "load_cli.h"
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+
+#include "ddspulse/board.h"
+#include "ddspulse/number_rules.h"
+#include "ddspulse/program/check.h"
+#include "ddspulse/program/load.h"
+#include "ddspulse/program/receipt.h"
+#include "ddspulse/program/report.h"
+
+namespace ddspulse::load {
+namespace {
+
+using program::Json;
+
+constexpr const char* kProgram = "ddspulse-load";
+
+struct Options {
+    std::string program;
+    bool check = false;
+    std::string format = "listing";
+    bool run = false;
+    std::string receipt;
+    std::string retries = "0";
+};
+
+constexpr const char* kDescription =
+    "Checks a whole program file for the board (TOML or JSON) and loads it: the port base and "
+    "clock, the frequency registers, both phase banks and the instruction memory, each as one "
+    "load. Every problem of the file is reported, each with its line, before anything is "
+    "written; then the driver is not even opened. Prints the board's status as \"status: N\" "
+    "and exits with the driver's close result.";
+
+constexpr const char* kExamples =
+    "Examples:\n"
+    "  ddspulse-load examples/demo.toml\n"
+    "  ddspulse-load --check examples/demo.toml\n"
+    "  ddspulse-load --check --format json examples/demo.json\n"
+    "  ddspulse-load --run --receipt load.json --retries 1 experiment.toml\n"
+    "  ddspulse-load - < experiment.json\n"
+    "\n"
+    "Exit status: after a load, the driver's close result (0 when it closed); 1 when the "
+    "driver did not open or a write failed (the board is then halted); 2 for a bad option, a "
+    "file that cannot be read, or a program that fails the check (nothing written).";
+
+void add_options(CLI::App& app, Options& o) {
+    app.add_option("program", o.program,
+                   "The program file, .toml or .json (else JSON when it starts with {); - reads "
+                   "standard input")
+        ->required()
+        ->type_name("PROGRAM");
+    auto* check = app.add_flag("--check", o.check,
+                               "Check and show what the board would hold, its words and the "
+                               "values they realise; the driver is not opened");
+    app.add_option("--format", o.format,
+                   "With --check: listing (default) or json, e.g. --format json")
+        ->type_name("FORMAT")
+        ->check(CLI::IsMember({"listing", "json"}))
+        ->needs(check);
+    app.add_flag("--run", o.run, "Run the board after the load (its run sequence)");
+    app.add_option("--receipt", o.receipt,
+                   "Write a JSON record of the load to FILE: the program's path and SHA-256, "
+                   "every register and instruction with its words, and every step's result")
+        ->type_name("FILE");
+    app.add_option("--retries", o.retries,
+                   "Send a memory whose write failed again from its start, up to N times "
+                   "(0 to 100, default 0)")
+        ->type_name("N")
+        ->capture_default_str();
+    app.set_version_flag("--version", [] {
+        int v = board_library_version();
+        return std::string(kProgram) + " " + std::to_string(DDSPULSE_VERSION_MAJOR) + "." +
+               std::to_string(DDSPULSE_VERSION_MINOR) + "." +
+               std::to_string(DDSPULSE_VERSION_PATCH) + ", board library " +
+               std::to_string(v / 10000) + "." + std::to_string(v / 100 % 100) + "." +
+               std::to_string(v % 100);
+    });
+}
+
+int refuse(std::ostream& err, const std::string& message) {
+    err << kProgram << ": " << message << '\n';
+    return kExitRefused;
+}
+
+struct Source {
+    std::string name;  // for messages and the receipt
+    std::string bytes;
+    program::Format format;
+};
+
+std::optional<Source> read_source(const std::string& path, std::istream& in, std::ostream& err) {
+    Source source;
+    std::ifstream file;
+    bool from_stdin = path == "-";
+    if (!from_stdin) {
+        file.open(path, std::ios::binary);
+        if (!file) {
+            refuse(err, "cannot open the program \"" + path + "\": " + std::strerror(errno));
+            return std::nullopt;
+        }
+    }
+    std::istream& stream = from_stdin ? in : file;
+    source.bytes.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    if (stream.bad()) {
+        refuse(err, "cannot read the program \"" + path + "\": " + std::strerror(errno));
+        return std::nullopt;
+    }
+    source.name = from_stdin ? "standard input" : path;
+    auto ends_with = [&path](const char* tail) {
+        std::size_t n = std::strlen(tail);
+        return path.size() >= n && path.compare(path.size() - n, n, tail) == 0;
+    };
+    source.format = ends_with(".json")   ? program::Format::json
+                    : ends_with(".toml") ? program::Format::toml
+                                         : program::detect_format(source.bytes);
+    return source;
+}
+
+void print_problems(std::ostream& err, const program::Problems& problems, const std::string& name) {
+    for (const auto& p : problems.errors) err << program::problem_message(p, name) << '\n';
+    for (const auto& p : problems.warnings) err << program::problem_message(p, name, true) << '\n';
+}
+
+int dry_run(const Options& o, const Source& source, const program::Checked& checked,
+            std::ostream& out, std::ostream& err) {
+    if (o.format == "json") {
+        out << program::dry_run_json(checked, source.name, o.run).dump(2) << '\n';
+    } else {
+        print_problems(err, checked.problems, source.name);
+        if (checked.plan) program::write_plan_listing(out, *checked.plan, source.name, o.run);
+    }
+    return checked.plan ? 0 : kExitRefused;
+}
+
+// What failed: "instructions[2]", "the opening of phase_bank_a", "the run sequence".
+std::string failed_call(const program::LoadFailure& f) {
+    if (f.operation == "word") return f.memory + "[" + std::to_string(*f.entry) + "]";
+    if (f.operation == "opening") return "the opening of " + f.memory;
+    if (f.operation == "end_load") return "the end of the load";
+    return "the run sequence";
+}
+
+std::string failure_text(const program::LoadOutcome& outcome, int attempts) {
+    const program::LoadFailure& f = *outcome.failure;
+    std::ostringstream text;
+    text << "the load failed at " << failed_call(f) << ", write " << f.write;
+    if (f.last_write > f.write) text << " to " << f.last_write << " (the failed one among them)";
+    text << ": "
+         << (f.detail.empty() ? "the driver returned " + std::to_string(f.result) : f.detail);
+    if (attempts > 1) text << "; it failed again on each of " << attempts - 1 << " more attempts";
+    int halt = outcome.steps.back().result;
+    text << "; the board "
+         << (halt == 0 ? "was halted"
+                       : "could not be halted either (result " + std::to_string(halt) + ")")
+         << " and does not hold the program";
+    return text.str();
+}
+
+void add_driver_steps(Json& receipt, int opened, std::optional<int> status,
+                      std::optional<int> closed) {
+    Json steps = Json::array({{{"step", "open_driver"}, {"result", opened}}});
+    for (const auto& step : receipt["steps"]) steps.push_back(step);
+    if (status) steps.push_back({{"step", "read_status"}, {"result", *status}});
+    if (closed) steps.push_back({{"step", "close_driver"}, {"result", *closed}});
+    receipt["steps"] = std::move(steps);
+}
+
+int load(const Options& o, int retries, const Source& source, const program::Checked& checked,
+         std::ostream& out, std::ostream& err) {
+    print_problems(err, checked.problems, source.name);
+    std::ofstream receipt_file;
+    if (!o.receipt.empty()) {
+        receipt_file.open(o.receipt, std::ios::binary);
+        if (!receipt_file) {
+            return refuse(err, "cannot create the receipt \"" + o.receipt +
+                                   "\": " + std::strerror(errno) + "; nothing was written");
+        }
+    }
+    program::LoadOptions options{o.run, retries};
+    int opened = InitMorvix();
+    std::optional<program::LoadOutcome> outcome;
+    std::optional<int> status, closed;
+    int exit_status = kExitFailed;
+    if (opened != 0) {
+        err << kProgram << ": the driver did not open (result " << opened
+            << "): nothing was loaded\n";
+    } else {
+        outcome = program::load_plan(*checked.plan, options);
+        if (!outcome->ok) {
+            err << kProgram << ": " << source.name << ": " << failure_text(*outcome, retries + 1)
+                << '\n';
+        }
+        status = board_read_status();
+        out << "status: " << *status << '\n';
+        closed = CloseMorvix();
+        exit_status = outcome->ok ? *closed : kExitFailed;
+    }
+    if (receipt_file.is_open()) {
+        Json receipt = program::receipt_json(checked, outcome ? &*outcome : nullptr, options,
+                                             source.name, source.bytes);
+        add_driver_steps(receipt, opened, status, closed);
+        receipt_file << receipt.dump(2) << '\n';
+        receipt_file.close();
+        if (!receipt_file) {
+            err << kProgram << ": cannot write the receipt \"" << o.receipt << "\"\n";
+            return kExitFailed;
+        }
+    }
+    return exit_status;
+}
+
+}  // namespace
+
+int run_load(int argc, const char* const* argv, std::istream& in, std::ostream& out,
+             std::ostream& err) {
+    CLI::App app(kDescription, kProgram);
+    app.footer(kExamples);
+    Options o;
+    add_options(app, o);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        int status = app.exit(e, out, err);
+        return status == 0 ? 0 : kExitRefused;
+    }
+    long long retries = 0;
+    if (!numbers::parse_whole_number(o.retries.c_str(), 0, program::kMostRetries, &retries)) {
+        return refuse(err, "--retries \"" + o.retries + "\": expected " +
+                               numbers::kWholeNumberRule + ", from 0 to " +
+                               std::to_string(program::kMostRetries));
+    }
+    std::optional<Source> source = read_source(o.program, in, err);
+    if (!source) return kExitRefused;
+    program::Checked checked = program::read_and_check(source->bytes, source->format);
+    if (o.check) return dry_run(o, *source, checked, out, err);
+    if (!checked.plan) {
+        print_problems(err, checked.problems, source->name);
+        std::size_t n = checked.problems.errors.size();
+        return refuse(err, source->name + ": " + std::to_string(n) +
+                               (n == 1 ? " problem" : " problems") +
+                               "; nothing was written and the driver was not opened");
+    }
+    return load(o, static_cast<int>(retries), *source, checked, out, err);
+}
+
+}  // namespace ddspulse::load
