@@ -107,10 +107,16 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
     }
     bool parse_error(std::size_t, const std::string&,
                      const nlohmann::detail::exception& error) override {
+        // "[json.exception.parse_error.101] parse error at line 3, column 7: syntax error ...":
+        // the line is given by this reader, the rest is kept.
         std::string what = error.what();
-        // "[json.exception.parse_error.101] parse error at line 3, column 7: syntax error ..."
-        std::size_t colon = what.find(": ");
-        fail(colon == std::string::npos ? what : what.substr(colon + 2));
+        std::size_t start = what.find("] ");
+        what = start == std::string::npos ? what : what.substr(start + 2);
+        if (what.rfind("parse error", 0) == 0) {
+            std::size_t colon = what.find(": ");
+            if (colon != std::string::npos) what = what.substr(colon + 2);
+        }
+        fail(what);
         return false;
     }
 

@@ -10,6 +10,9 @@
 
 #include "board_model.h"
 #include "json_report.h"
+#ifdef DDSPULSE_INSPECT_WRITES_PROGRAMS
+#include "program_file.h"
+#endif
 #include "listing.h"
 #include "svg_diagram.h"
 #include "trace_parser.h"
@@ -50,6 +53,13 @@ constexpr const char* kExamples =
     "Exit status: 0 decoded, 1 decoded with warnings, 2 error (bad option, missing file, or a "
     "line not in the trace format).";
 
+// "program" where the program library is part of the build.
+const std::vector<std::string> kFormats = {"listing", "json",
+#ifdef DDSPULSE_INSPECT_WRITES_PROGRAMS
+                                           "program"
+#endif
+};
+
 void add_options(CLI::App& app, Options& o) {
     app.add_option("trace", o.trace,
                    "Trace file to read, one driver call a line; - reads standard input")
@@ -77,10 +87,11 @@ void add_options(CLI::App& app, Options& o) {
         ->type_name("BASE")
         ->capture_default_str();
     app.add_option("--format", o.format,
-                   "listing: a report to read (default); json: the same as one JSON document, "
-                   "e.g. --format json")
+                   "listing: a report to read (default); json: the same as one JSON document; "
+                   "program: a program file for ddspulse-load that loads the same words again "
+                   "(needs --clock-mhz), e.g. --format json")
         ->type_name("FORMAT")
-        ->check(CLI::IsMember({"listing", "json"}))
+        ->check(CLI::IsMember(kFormats))
         ->capture_default_str();
     app.add_option("--svg", o.svg,
                    "Also write a timing diagram of the instruction memory to this SVG file, "
@@ -122,6 +133,10 @@ int decode_and_report(const Options& o, int port_base, const std::vector<TraceCa
     ReportSettings settings{trace_name, o.clock_mhz};
     if (o.format == "json") {
         write_json_report(out, contents, settings);
+#ifdef DDSPULSE_INSPECT_WRITES_PROGRAMS
+    } else if (o.format == "program") {
+        write_program_file(out, contents, settings);
+#endif
     } else {
         write_listing(out, contents, settings);
     }
@@ -151,6 +166,11 @@ int run_inspect(int argc, const char* const* argv, std::istream& in, std::ostrea
     if (!port_base) {
         return report_error(err, "--port-base \"" + o.port_base +
                                      "\" is not a port: give 0 to 0xffff, e.g. 0x340 or 832");
+    }
+    if (o.format == "program" && !o.clock_mhz) {
+        return report_error(err,
+                            "--format program needs --clock-mhz: a program gives its "
+                            "frequencies in MHz and its lengths in ns");
     }
 
     bool from_stdin = o.trace == "-";

@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -21,6 +23,7 @@ namespace {
 using program::Json;
 
 constexpr const char* kProgram = "ddspulse-load";
+constexpr const char* kPortBaseVariable = "KXIODRV_PORT_BASE";
 
 struct Options {
     std::string program;
@@ -172,6 +175,30 @@ void add_driver_steps(Json& receipt, int opened, std::optional<int> status,
     receipt["steps"] = std::move(steps);
 }
 
+// Both drivers serve the eight ports from KXIODRV_PORT_BASE (0x340 when unset): the tool sets
+// it to the program's port base, and refuses to load when it is set to another.
+bool driver_port_base_agrees(int port_base, std::ostream& err) {
+    const char* set = std::getenv(kPortBaseVariable);
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(port_base));
+    if (!set) {
+#ifdef _WIN32
+        return _putenv_s(kPortBaseVariable, text) == 0;
+#else
+        return setenv(kPortBaseVariable, text, 1) == 0;
+#endif
+    }
+    unsigned base = 0;
+    if (!numbers::parse_port_base(set, &base) || static_cast<int>(base) == port_base) {
+        return true;  // a setting the driver refuses is the driver's to report
+    }
+    refuse(err, std::string(kPortBaseVariable) + "=" + set +
+                    " puts the driver at another port "
+                    "base than the program's board at " +
+                    text + ": nothing was written");
+    return false;
+}
+
 int load(const Options& o, int retries, const Source& source, const program::Checked& checked,
          std::ostream& out, std::ostream& err) {
     print_problems(err, checked.problems, source.name);
@@ -183,6 +210,7 @@ int load(const Options& o, int retries, const Source& source, const program::Che
                                    "\": " + std::strerror(errno) + "; nothing was written");
         }
     }
+    if (!driver_port_base_agrees(checked.plan->port_base, err)) return kExitRefused;
     program::LoadOptions options{o.run, retries};
     int opened = InitMorvix();
     std::optional<program::LoadOutcome> outcome;

@@ -1,0 +1,181 @@
+// A program in either format; TOML by hand, for comments-free files that read like the examples.
+#include <cmath>
+#include <sstream>
+
+#include "ddspulse/program/report.h"
+#include "ddspulse/program/write.h"
+#include "value_text.h"
+
+namespace ddspulse::program {
+namespace {
+
+// Without an exponent unless that is long; TOML reads a number without a point or exponent
+// as a whole number.
+std::string toml_real(double value) {
+    constexpr std::size_t kLongest = 24;
+    std::string text = decimal(value);
+    if (text.size() > kLongest) text = shortest(value);
+    if (text.find_first_of(".en") == std::string::npos) text += ".0";
+    return text;
+}
+
+std::string toml_number_or_name(const NumberOrName& value) {
+    if (value.is_name) return quoted(value.name);
+    if (value.hex && value.number >= 0) {
+        return hex_text(static_cast<unsigned long long>(value.number), 1);
+    }
+    return std::to_string(value.number);
+}
+
+void toml_bank(std::ostream& out, const char* key, const char* unit, const RegisterBank& bank) {
+    if (!bank.given) return;
+    out << key << " = [";
+    for (std::size_t k = 0; k < bank.registers.size(); ++k) {
+        const RegisterValue& r = bank.registers[k];
+        out << (k ? ", " : "");
+        if (r.name.empty()) {
+            out << toml_real(r.value);
+        } else {
+            out << "{ " << unit << " = " << toml_real(r.value) << ", name = " << quoted(r.name)
+                << " }";
+        }
+    }
+    out << "]\n";
+}
+
+void toml_names(std::ostream& out, const char* table, const std::vector<Name>& names) {
+    if (names.empty()) return;
+    out << "\n[" << table << "]\n";
+    for (const Name& n : names) out << quoted(n.name) << " = " << n.number.value << '\n';
+}
+
+void toml_tolerances(std::ostream& out, const Tolerances& t) {
+    std::vector<std::string> items;
+    if (t.frequency_hz) items.push_back("frequency_hz = " + toml_real(t.frequency_hz->value));
+    if (t.phase_degrees) items.push_back("phase_degrees = " + toml_real(t.phase_degrees->value));
+    if (t.length_ns) items.push_back("length_ns = " + toml_real(t.length_ns->value));
+    if (items.empty()) return;
+    out << "tolerances = { ";
+    for (std::size_t k = 0; k < items.size(); ++k) out << (k ? ", " : "") << items[k];
+    out << " }\n";
+}
+
+void toml_flags(std::ostream& out, const Flags& flags) {
+    if (!flags.as_list) {
+        out << "flags = " << toml_number_or_name(flags.number) << '\n';
+        return;
+    }
+    out << "flags = [";
+    for (std::size_t k = 0; k < flags.bits.size(); ++k) {
+        out << (k ? ", " : "") << toml_number_or_name(flags.bits[k]);
+    }
+    out << "]\n";
+}
+
+void toml_instruction(std::ostream& out, const Instruction& ins) {
+    out << "\n[[instructions]]\n";
+    if (ins.label) out << "label = " << quoted(ins.label->value) << '\n';
+    auto select = [&out](const char* key, const std::optional<NumberOrName>& value) {
+        if (value) out << key << " = " << toml_number_or_name(*value) << '\n';
+    };
+    select("frequency_register", ins.frequency_register);
+    select("phase_a_register", ins.phase_a_register);
+    select("phase_b_register", ins.phase_b_register);
+    if (ins.channel_a) out << "channel_a = " << (ins.channel_a->value ? "true" : "false") << '\n';
+    if (ins.channel_b) out << "channel_b = " << (ins.channel_b->value ? "true" : "false") << '\n';
+    toml_flags(out, ins.flags);
+    select("opcode", ins.opcode);
+    out << "operand = " << toml_number_or_name(ins.operand) << '\n';
+    if (ins.length_ns) out << "length_ns = " << toml_real(ins.length_ns->value) << '\n';
+}
+
+std::string write_toml(const Program& p) {
+    std::ostringstream out;
+    out << "format = " << quoted(kFormatName) << "\nversion = " << kFormatVersion << '\n';
+    toml_bank(out, "frequency_registers", "mhz", p.frequency);
+    toml_bank(out, "phase_bank_a", "degrees", p.phase_a);
+    toml_bank(out, "phase_bank_b", "degrees", p.phase_b);
+    toml_tolerances(out, p.tolerances);
+    out << "\n[board]\nport_base = " << toml_number_or_name(p.port_base) << '\n';
+    if (p.clock_mhz) out << "clock_mhz = " << toml_real(p.clock_mhz->value) << '\n';
+    toml_names(out, "flag_names", p.flag_names);
+    toml_names(out, "opcode_names", p.opcode_names);
+    for (const Instruction& ins : p.instructions) toml_instruction(out, ins);
+    return out.str();
+}
+
+Json json_number_or_name(const NumberOrName& value) {
+    return value.is_name ? Json(value.name) : Json(value.number);
+}
+
+Json json_bank(const RegisterBank& bank, const char* unit) {
+    Json list = Json::array();
+    for (const RegisterValue& r : bank.registers) {
+        list.push_back(r.name.empty() ? Json(r.value) : Json{{unit, r.value}, {"name", r.name}});
+    }
+    return list;
+}
+
+Json json_names(const std::vector<Name>& names) {
+    Json table = Json::object();
+    for (const Name& n : names) table[n.name] = n.number.value;
+    return table;
+}
+
+Json json_instruction(const Instruction& ins) {
+    Json out = Json::object();
+    if (ins.label) out["label"] = ins.label->value;
+    auto select = [&out](const char* key, const std::optional<NumberOrName>& value) {
+        if (value) out[key] = json_number_or_name(*value);
+    };
+    select("frequency_register", ins.frequency_register);
+    select("phase_a_register", ins.phase_a_register);
+    select("phase_b_register", ins.phase_b_register);
+    if (ins.channel_a) out["channel_a"] = ins.channel_a->value;
+    if (ins.channel_b) out["channel_b"] = ins.channel_b->value;
+    if (ins.flags.as_list) {
+        Json bits = Json::array();
+        for (const NumberOrName& bit : ins.flags.bits) bits.push_back(json_number_or_name(bit));
+        out["flags"] = std::move(bits);
+    } else {
+        out["flags"] = json_number_or_name(ins.flags.number);
+    }
+    select("opcode", ins.opcode);
+    out["operand"] = json_number_or_name(ins.operand);
+    if (ins.length_ns) out["length_ns"] = ins.length_ns->value;
+    return out;
+}
+
+std::string write_json(const Program& p) {
+    Json out = {{"format", kFormatName}, {"version", kFormatVersion}};
+    Json board = {{"port_base", json_number_or_name(p.port_base)}};
+    if (p.clock_mhz) board["clock_mhz"] = p.clock_mhz->value;
+    out["board"] = std::move(board);
+    const Tolerances& t = p.tolerances;
+    if (t.frequency_hz || t.phase_degrees || t.length_ns) {
+        Json tolerances = Json::object();
+        if (t.frequency_hz) tolerances["frequency_hz"] = t.frequency_hz->value;
+        if (t.phase_degrees) tolerances["phase_degrees"] = t.phase_degrees->value;
+        if (t.length_ns) tolerances["length_ns"] = t.length_ns->value;
+        out["tolerances"] = std::move(tolerances);
+    }
+    if (!p.flag_names.empty()) out["flag_names"] = json_names(p.flag_names);
+    if (!p.opcode_names.empty()) out["opcode_names"] = json_names(p.opcode_names);
+    if (p.frequency.given) out["frequency_registers"] = json_bank(p.frequency, "mhz");
+    if (p.phase_a.given) out["phase_bank_a"] = json_bank(p.phase_a, "degrees");
+    if (p.phase_b.given) out["phase_bank_b"] = json_bank(p.phase_b, "degrees");
+    if (p.instructions_given) {
+        Json list = Json::array();
+        for (const Instruction& ins : p.instructions) list.push_back(json_instruction(ins));
+        out["instructions"] = std::move(list);
+    }
+    return out.dump(2) + "\n";
+}
+
+}  // namespace
+
+std::string write_program(const Program& program, Format format) {
+    return format == Format::json ? write_json(program) : write_toml(program);
+}
+
+}  // namespace ddspulse::program

@@ -1,0 +1,282 @@
+// Programs that must not reach the board: each problem is named with its line and words, the
+// driver is never opened, and the trace holds not a single write.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "load_test_support.h"
+
+namespace load_test {
+namespace {
+
+// A good program; each case below changes one of its lines.
+const char* const kBase = R"(format = "ddspulse-program"
+version = 1
+frequency_registers = [{ mhz = 6.25, name = "carrier" }, 12.5]
+phase_bank_a = [0.0, 90.0]
+phase_bank_b = [0.0]
+
+[board]
+port_base = 0x340
+clock_mhz = 100.0
+
+[flag_names]
+trigger = 0
+
+[opcode_names]
+loop = 6
+
+[[instructions]]
+label = "first"
+frequency_register = "carrier"
+phase_a_register = 1
+phase_b_register = 0
+channel_a = true
+channel_b = false
+flags = ["trigger", 3]
+opcode = 0
+operand = 0
+length_ns = 1000.0
+
+[[instructions]]
+frequency_register = 1
+phase_a_register = 0
+phase_b_register = 0
+channel_a = true
+channel_b = true
+opcode = "loop"
+operand = "first"
+length_ns = 500.0
+)";
+
+// The base with line `number` (1-based) replaced.
+std::string with_line(const std::string& text, int number, const std::string& line) {
+    std::istringstream in(text);
+    std::string out;
+    int n = 0;
+    for (std::string l; std::getline(in, l);) out += (++n == number ? line : l) + "\n";
+    return out;
+}
+
+struct BadLine {
+    int line;
+    std::string text;
+    std::string message;  // after "bad.toml:"
+};
+
+const BadLine kBadLines[] = {
+    {1, R"(format = "other")", R"(1: format: "other": this is not a board program)"},
+    {2, "version = 2", "2: version: 2: this file is newer than this reader, which reads version 1"},
+    {2, "version = 0", "2: version: 0: versions start at 1"},
+    {2, "version = 1.0", "2: version: 1: expected a whole number"},
+    {6, "colour = 1", "6: colour: unknown key: the keys here are board,"},
+    {9, "clock_mhz = nan",
+     "9: board.clock_mhz: nan: the clock must be a finite number of MHz above 0"},
+    {9, "clock_mhz = 0", "9: board.clock_mhz: 0: the clock must be a finite number of MHz above 0"},
+    {9, "clock_mhz = -100.0", "9: board.clock_mhz: -100: the clock must be"},
+    {9, R"(clock_mhz = "100")", R"(9: board.clock_mhz: "100": expected a number)"},
+    {9, "clock = 100.0", "9: board.clock: unknown key: the keys here are clock_mhz and port_base"},
+    {8, "port_base = 0xfff9",
+     "8: board.port_base: 0xfff9: the board's eight ports must lie below 0x10000: expected a "
+     "whole number in decimal without a leading zero"},
+    {8, R"(port_base = "0340")", R"(8: board.port_base: "0340": the board's eight ports)"},
+    {8, "port_base = -1", "8: board.port_base: -1: the board's eight ports"},
+    {3, "frequency_registers = [100.0]",
+     "3: frequency_registers[0]: 100 MHz: its word would wrap: a frequency must be from 0 to "
+     "below the 100 MHz clock"},
+    {3, "frequency_registers = [6.25, -0.5]",
+     "3: frequency_registers[1]: -0.5 MHz: its word would wrap"},
+    {3, "frequency_registers = [6.25, inf]", "3: frequency_registers[1]: inf: not a finite number"},
+    {3, "frequency_registers = [6.25, true]",
+     "3: frequency_registers[1]: true: expected a number, or a table with mhz and an optional "
+     "name"},
+    {3,
+     R"(frequency_registers = [{ mhz = 6.25, name = "carrier" }, { mhz = 1.0, name = "carrier" }])",
+     R"(3: frequency_registers[1].name: "carrier": another register of this bank has the same name)"},
+    {3, R"(frequency_registers = [{ mhz = 6.25, name = "carrier", unit = "MHz" }])",
+     "3: frequency_registers[0].unit: unknown key: the keys here are mhz and name"},
+    {5, "phase_bank_b = [0.0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16]",
+     "5: phase_bank_b[16]: 17 registers: a bank has 16 registers, 0 to 15"},
+    {4, "phase_bank_a = [0.0, 360.0]",
+     "4: phase_bank_a[1]: 360: a phase must be a finite number of degrees above -360 and below "
+     "360"},
+    {4, "phase_bank_a = [0.0, -nan]", "4: phase_bank_a[1]: nan: a phase must be a finite number"},
+    {12, "trigger = 10", "12: flag_names.trigger: 10: the bit numbers are 0 to 9"},
+    {15, "loop = 9", "15: opcode_names.loop: 9: the opcodes are 0 to 8"},
+    {19, "frequency_register = 2",
+     "19: instructions[0].frequency_register: 2: no such register: the registers of "
+     "frequency_registers are 0 to 1"},
+    {19, R"(frequency_register = "carier")",
+     R"(19: instructions[0].frequency_register: "carier": no register of frequency_registers has this name: the names are "carrier")"},
+    {20, "phase_a_register = -1", "20: instructions[0].phase_a_register: -1: no such register"},
+    {21, "phase_b_register = 1",
+     "21: instructions[0].phase_b_register: 1: no such register: the registers of phase_bank_b are "
+     "0 to 0"},
+    {21, "phase_b_register = 1.0",
+     "21: instructions[0].phase_b_register: 1: expected a number or a name"},
+    {22, "channel_a = 1", "22: instructions[0].channel_a: 1: expected true or false"},
+    {22, "# channel_a left out",
+     "17: instructions[0].channel_a: missing: expected true (on) or false (off)"},
+    {24, "flags = 1024", "24: instructions[0].flags: 1024: the flags as one number are 0 to 1023"},
+    {24, "flags = -1", "24: instructions[0].flags: -1: the flags as one number are 0 to 1023"},
+    {24, R"(flags = ["trigger", 10])",
+     "24: instructions[0].flags[1]: 10: the flag bits are 0 to 9"},
+    {24, R"(flags = ["trigger", 0])", R"(24: instructions[0].flags[1]: 0: bit 0 is listed twice)"},
+    {24, R"(flags = ["trig"])",
+     R"(24: instructions[0].flags[0]: "trig": not a name in flag_names: the names are "trigger")"},
+    {24, R"(flags = "trigger")",
+     R"(24: instructions[0].flags: "trigger": expected a number from 0 to 1023, or a list of bit numbers and names)"},
+    {25, "opcode = 9", "25: instructions[0].opcode: 9: the opcodes are 0 to 8"},
+    {25, R"(opcode = "jump")",
+     R"(25: instructions[0].opcode: "jump": not a name in opcode_names: the names are "loop")"},
+    {26, "operand = 0x100000",
+     "26: instructions[0].operand: 0x100000: the operand of opcode 0 must be from 0 to 1048575"},
+    {25, "opcode = 2",
+     "26: instructions[0].operand: 0: the operand of opcode 2 must be from 1 to 1048576"},
+    {25, "opcode = 7",
+     "26: instructions[0].operand: 0: the operand of opcode 7 must be from 2 to 1048577"},
+    {36, R"(operand = "frist")",
+     R"(36: instructions[1].operand: "frist": no instruction has this label: the labels are "first")"},
+    {27, "length_ns = 40.0",
+     "27: instructions[0].length_ns: 40 ns: its count of 1 cycles is out of range: at the 100 MHz "
+     "clock a length must be from 50 to 42949672980 ns"},
+    {27, "length_ns = 5e10",
+     "27: instructions[0].length_ns: 5e+10 ns: its count of 4999999997 cycles"},
+    {27, "length_ns = nan",
+     "27: instructions[0].length_ns: nan: not a finite number: at the 100 MHz clock"},
+    {27, "lenght_ns = 1000.0", "27: instructions[0].lenght_ns: unknown key"},
+    {27, "lenght_ns = 1000.0",
+     "17: instructions[0].length_ns: missing: expected the instruction's length in ns"},
+    {29, "[[instructions]]\nlabel = \"first\"",
+     R"(30: instructions[1].label: "first": instruction 0 has the same label: labels must differ)"},
+    {9, "clock_mhz = ", "9: TOML: "},
+    {9, "clock_mhz = 100.0\nclock_mhz = 50.0", "10: TOML: "},
+};
+
+TEST_F(LoadTest, BadProgramsNameTheirLineAndWriteNothing) {
+    for (const BadLine& bad : kBadLines) {
+        SCOPED_TRACE(bad.text);
+        std::string path = program_file("bad.toml", with_line(kBase, bad.line, bad.text));
+        ToolRun run = load({path});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(path + ":" + bad.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(write_lines(run.trace).size(), 0u) << "the bus was written";
+        EXPECT_EQ(run.trace, "") << "the driver was opened";
+    }
+}
+
+TEST_F(LoadTest, TheBaseOfTheBadProgramsLoads) {
+    ToolRun run = load({program_file("good.toml", kBase)});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(write_lines(run.trace).size(), 4u + 8 + 4 + 8 + 4 + 4 + 4 + 20 + 1);
+}
+
+// JSON gives its lines too, and refuses a key written twice.
+TEST_F(LoadTest, BadJsonProgramsNameTheirLine) {
+    const char* const kJson = R"({
+  "format": "ddspulse-program",
+  "version": 1,
+  "board": {"clock_mhz": 100},
+  "frequency_registers": [6.25],
+  "instructions": [
+    {"frequency_register": 0, "phase_a_register": 0, "phase_b_register": 0,
+     "channel_a": true, "channel_b": true, "opcode": 0,
+     "length_ns": 1000}
+  ]
+}
+)";
+    struct Case {
+        int line;
+        std::string text;
+        std::string message;
+    };
+    const Case kCases[] = {
+        {5, R"(  "frequency_registers": [150],)",
+         "5: frequency_registers[0]: 150 MHz: its word would wrap"},
+        {8, R"(     "channel_a": true, "channel_b": 1, "opcode": 0,)",
+         "8: instructions[0].channel_b: 1: expected true or false"},
+        {9, R"(     "length_ns": 1})", "9: instructions[0].length_ns: 1 ns: its count of"},
+        {9, R"(     "length_ns": 1000, "opcode": 1})",
+         R"(9: JSON: "opcode" appears twice in one object)"},
+        {4, R"(  "board": {"clock_mhz": 100, "port": 832},)", "4: board.port: unknown key"},
+        {3, R"(  "version": 1,,)", "3: JSON: "},
+        {4, R"(  "board": {"clock_mhz": null},)", "4: board.clock_mhz: null: expected a number"},
+        {4, R"(  "board": {"clock_mhz": 1e999},)", "4: JSON: number overflow parsing '1e999'"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        std::string path = program_file("bad.json", with_line(kJson, c.line, c.text));
+        ToolRun run = load({path});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(path + ":" + c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.trace, "");
+    }
+    ToolRun good = load({program_file("good.json", kJson)});
+    EXPECT_EQ(good.status, 0) << good.err;
+}
+
+TEST_F(LoadTest, EveryFaultOfAFileIsListedInLineOrder) {
+    std::string text = with_line(kBase, 27, "length_ns = 4.0");
+    text = with_line(text, 3, "frequency_registers = [{ mhz = 6.25, name = \"carrier\" }, 200.0]");
+    text = with_line(text, 36, "operand = \"last\"");
+    text = with_line(text, 8, "port_base = 0x10000");
+    std::string path = program_file("faults.toml", text);
+    ToolRun run = load({path});
+    EXPECT_EQ(run.status, 2);
+    std::vector<std::string> expected = {
+        path + ":3: frequency_registers[1]: 200 MHz: its word would wrap",
+        path + ":8: board.port_base: 0x10000: the board's eight ports must lie below 0x10000",
+        path + ":27: instructions[0].length_ns: 4 ns: its count of",
+        path + ":36: instructions[1].operand: \"last\": no instruction has this label",
+        "ddspulse-load: " + path +
+            ": 4 problems; nothing was written and the driver was not opened",
+    };
+    std::istringstream lines(run.err);
+    std::vector<std::string> got;
+    for (std::string line; std::getline(lines, line);) got.push_back(line);
+    ASSERT_EQ(got.size(), expected.size()) << run.err;
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        EXPECT_EQ(got[k].rfind(expected[k], 0), 0u) << got[k];
+    }
+    EXPECT_EQ(run.trace, "");
+}
+
+// A frequency above half the clock loads as given, with a warning.
+TEST_F(LoadTest, AnAliasingFrequencyIsAWarning) {
+    std::string path = program_file(
+        "alias.toml",
+        with_line(kBase, 3, "frequency_registers = [{ mhz = 6.25, name = \"carrier\" }, 75.0]"));
+    ToolRun run = load({path});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find(path + ":3: warning: frequency_registers[1]: 75 MHz: above half the "
+                                  "100 MHz clock, so it aliases to 25 MHz"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(write_lines(run.trace).empty());
+}
+
+// Words truncate: with a tolerance, a value whose word misses it by more is an error.
+TEST_F(LoadTest, ToleranceRefusesAValueItsWordMisses) {
+    const BadLine kCases[] = {
+        {3, "frequency_registers = [{ mhz = 6.25, name = \"carrier\" }, 12.3456789]",
+         "3: frequency_registers[1]: 12.3456789 MHz: its word realises"},
+        {4, "phase_bank_a = [0.0, 1.0]", "4: phase_bank_a[1]: 1: its word realises"},
+        {27, "length_ns = 1005.0",
+         "27: instructions[0].length_ns: 1005 ns: its stored count realises 1000 ns"},
+    };
+    for (const BadLine& c : kCases) {
+        SCOPED_TRACE(c.text);
+        std::string text = with_line(kBase, c.line, c.text);
+        text = with_line(
+            text, 6,
+            "tolerances = { frequency_hz = 0.001, phase_degrees = 1e-9, length_ns = 1.0 }");
+        ToolRun run = load({program_file("tolerant.toml", text)});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("tolerant.toml:" + c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.trace, "");
+    }
+}
+
+}  // namespace
+}  // namespace load_test

@@ -1,0 +1,143 @@
+// The example programs load the demonstration's configuration, write for write, as a user runs
+// ddspulse-load against the board simulator.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "load_test_support.h"
+
+namespace load_test {
+namespace {
+
+const std::string kExamples = DDSPULSE_EXAMPLES_DIR;
+
+std::string golden() {
+    return read_file(DDSPULSE_GOLDEN_TRACE);
+}
+
+TEST_F(LoadTest, ExampleProgramsInBothFormatsWriteTheGoldenTrace) {
+    for (const char* example : {"/demo.toml", "/demo.json"}) {
+        SCOPED_TRACE(example);
+        ToolRun run = load({kExamples + example});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "status: 0\n");
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.trace, golden());
+    }
+}
+
+TEST_F(LoadTest, StandardInputIsReadForADash) {
+    for (const char* example : {"/demo.toml", "/demo.json"}) {
+        SCOPED_TRACE(example);
+        write_file(dir_ / "in", read_file(kExamples + example));
+        ToolRun run = load({"-"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.trace, golden());
+    }
+}
+
+TEST_F(LoadTest, RunAddsTheRunSequenceAfterTheLoad) {
+    ToolRun run = load({"--run", kExamples + "/demo.toml"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> writes = write_lines(run.trace);
+    std::vector<std::string> expected = write_lines(golden());
+    for (const char* line :
+         {"kx_outp 0x0340 0x00 -> 0", "kx_outp 0x0342 0xff -> 0", "kx_outp 0x0343 0xff -> 0",
+          "kx_outp 0x0344 0xff -> 0", "kx_outp 0x0347 0x00 -> 0", "kx_outp 0x0341 0x00 -> 0"}) {
+        expected.push_back(line);
+    }
+    EXPECT_EQ(writes, expected);
+}
+
+TEST_F(LoadTest, DryRunOpensNoDriverAndCountsTheWrites) {
+    ToolRun listing = load({"--check", kExamples + "/demo.toml"});
+    EXPECT_EQ(listing.status, 0) << listing.err;
+    EXPECT_EQ(listing.trace, "") << "the dry run called the driver";
+    EXPECT_NE(listing.out.find("0x10000000  6.25 MHz"), std::string::npos) << listing.out;
+    EXPECT_NE(listing.out.find("Bus writes: 71"), std::string::npos) << listing.out;
+
+    ToolRun json = load({"--check", "--format", "json", kExamples + "/demo.json"});
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.trace, "");
+    nlohmann::json report = nlohmann::json::parse(json.out);
+    EXPECT_EQ(report["ok"], true);
+    EXPECT_EQ(report["board"]["writes"], 71);
+    EXPECT_EQ(report["board"]["instructions"][2]["operand_given"], 0);
+    EXPECT_EQ(report["board"]["instructions"][1]["opcode_word_hex"], "0x000008");
+    EXPECT_EQ(report["board"]["phase_bank_b"][1]["word_hex"], "0x80000000");
+    EXPECT_EQ(report["board"]["total_ns"], 3e9);
+}
+
+// The exit status is the driver's close result, as the demonstration's; a driver that does not
+// open is given nothing.
+TEST_F(LoadTest, ExitStatusFollowsTheDriver) {
+    std::string demo = kExamples + "/demo.toml";
+    ToolRun closed = load({demo}, {"KXIODRV_CLOSE_RESULT=3"});
+    EXPECT_EQ(closed.status, 3);
+    EXPECT_EQ(closed.out, "status: 0\n");
+    ToolRun status = load({demo}, {"KXIODRV_STATUS=167"});
+    EXPECT_EQ(status.out, "status: 167\n");
+    ToolRun unopened = load({demo}, {"KXIODRV_OPEN_RESULT=9"});
+    EXPECT_EQ(unopened.status, 1);
+    EXPECT_EQ(write_lines(unopened.trace).size(), 0u);
+    EXPECT_NE(unopened.err.find("the driver did not open (result 9)"), std::string::npos)
+        << unopened.err;
+}
+
+TEST_F(LoadTest, ReceiptRecordsTheLoad) {
+    std::string receipt = (dir_ / "receipt.json").string();
+    ToolRun run = load({"--receipt", receipt, kExamples + "/demo.toml"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    nlohmann::json r = nlohmann::json::parse(read_file(receipt));
+    EXPECT_EQ(r["ok"], true);
+    EXPECT_EQ(r["source"], kExamples + "/demo.toml");
+    std::string sum = shell_output("sha256sum '" + kExamples + "/demo.toml'");
+    EXPECT_EQ(r["sha256"], sum.substr(0, 64)) << "sha256sum says " << sum;
+    EXPECT_EQ(r["writes"], 71);
+    EXPECT_EQ(r["planned_writes"], 71);
+    EXPECT_EQ(r["failure"], nullptr);
+    EXPECT_EQ(r["frequency_registers"][0]["requested_mhz"], 6.25);
+    EXPECT_EQ(r["frequency_registers"][0]["word_hex"], "0x10000000");
+    EXPECT_EQ(r["instructions"][0]["length_word_hex"], "0x05f5e0fd");
+    std::vector<std::string> steps;
+    for (const auto& step : r["steps"]) {
+        EXPECT_EQ(step["result"], 0) << step.dump();
+        steps.push_back(step["step"].get<std::string>() +
+                        (step.contains("memory") ? " " + step["memory"].get<std::string>() : ""));
+    }
+    EXPECT_EQ(steps, (std::vector<std::string>{"open_driver", "load frequency_registers",
+                                               "load phase_bank_a", "load phase_bank_b",
+                                               "load instructions", "end_load", "read_status",
+                                               "close_driver"}));
+}
+
+}  // namespace
+}  // namespace load_test
+
+namespace load_test {
+namespace {
+
+// The driver serves the ports from KXIODRV_PORT_BASE: the tool sets it to the program's port
+// base, and loads nothing when it names another.
+TEST_F(LoadTest, DriverPortBaseFollowsTheProgram) {
+    std::string text = read_file(kExamples + "/demo.toml");
+    text.replace(text.find("port_base = 0x340"), 17, "port_base = 0x300");
+    std::string moved = program_file("moved.toml", text);
+    ToolRun run = load({moved});
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(write_lines(run.trace).size(), 71u);
+    EXPECT_EQ(write_lines(run.trace)[0], "kx_outp 0x0300 0x00 -> 0");
+    for (const char* setting : {"KXIODRV_PORT_BASE=0x300", "KXIODRV_PORT_BASE=768"}) {
+        EXPECT_EQ(load({moved}, {setting}).status, 0) << setting;
+    }
+    ToolRun other = load({moved}, {"KXIODRV_PORT_BASE=0x340"});
+    EXPECT_EQ(other.status, 2);
+    EXPECT_NE(other.err.find("KXIODRV_PORT_BASE=0x340 puts the driver at another port base than "
+                             "the program's board at 0x300: nothing was written"),
+              std::string::npos)
+        << other.err;
+    EXPECT_EQ(other.trace, "");
+}
+
+}  // namespace
+}  // namespace load_test

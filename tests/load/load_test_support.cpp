@@ -1,0 +1,105 @@
+#include "load_test_support.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace load_test {
+namespace {
+
+std::string shell_quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+}  // namespace
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void write_file(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream file(path, std::ios::binary);
+    file << text;
+    ASSERT_TRUE(file.good()) << "cannot write " << path;
+}
+
+std::string shell_output(const std::string& command) {
+    std::string out;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        ADD_FAILURE() << "cannot start " << command;
+        return out;
+    }
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+std::vector<std::string> write_lines(const std::string& trace) {
+    std::vector<std::string> lines;
+    std::istringstream in(trace);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("kx_outp ", 0) == 0) lines.push_back(line);
+    }
+    return lines;
+}
+
+void LoadTest::SetUp() {
+    std::random_device seed;
+    dir_ =
+        std::filesystem::temp_directory_path() / ("ddspulse-load-test-" + std::to_string(seed()));
+    std::filesystem::create_directories(dir_);
+}
+
+void LoadTest::TearDown() {
+    std::filesystem::remove_all(dir_);
+}
+
+std::string LoadTest::program_file(const std::string& name, const std::string& text) {
+    std::filesystem::path path = dir_ / name;
+    write_file(path, text);
+    return path.string();
+}
+
+ToolRun LoadTest::run(const std::string& tool, const std::vector<std::string>& args,
+                      const std::vector<std::string>& env) {
+    std::filesystem::path trace = dir_ / "trace.txt";
+    std::filesystem::remove(trace);
+    std::string command =
+        "env -u KXIODRV_FAIL_AT -u KXIODRV_FAIL_VALUE -u KXIODRV_FAIL_STICKY -u KXIODRV_STATUS "
+        "-u KXIODRV_OPEN_RESULT -u KXIODRV_CLOSE_RESULT KXIODRV_TRACE=" +
+        shell_quoted(trace.string());
+    for (const std::string& setting : env) command += " " + shell_quoted(setting);
+    command += " " + shell_quoted(tool);
+    for (const std::string& arg : args) command += " " + shell_quoted(arg);
+    command += " >" + shell_quoted((dir_ / "out").string()) + " 2>" +
+               shell_quoted((dir_ / "err").string()) + " <" + shell_quoted((dir_ / "in").string());
+    if (!std::filesystem::exists(dir_ / "in")) write_file(dir_ / "in", "");
+    int raw = std::system(command.c_str());
+    int status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return {status, read_file(dir_ / "out"), read_file(dir_ / "err"),
+            std::filesystem::exists(trace) ? read_file(trace) : ""};
+}
+
+ToolRun LoadTest::load(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    return run(DDSPULSE_LOAD_PROGRAM, args, env);
+}
+
+ToolRun LoadTest::inspect(const std::string& trace, const std::vector<std::string>& args) {
+    std::string path = program_file("inspected_trace.txt", trace);
+    std::vector<std::string> all = args;
+    all.push_back(path);
+    return run(DDSPULSE_INSPECT_PROGRAM, all, {});
+}
+
+}  // namespace load_test

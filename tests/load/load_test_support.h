@@ -1,0 +1,52 @@
+// Shared helpers of the ddspulse-load tests: the tool run as a user runs it, against the board
+// simulator, in a scratch folder of its own, and the trace it leaves.
+#ifndef DDSPULSE_TESTS_LOAD_TEST_SUPPORT_H
+#define DDSPULSE_TESTS_LOAD_TEST_SUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace load_test {
+
+struct ToolRun {
+    int status;  // the exit status; -1 when the tool did not exit by itself
+    std::string out;
+    std::string err;
+    std::string trace;  // empty when the simulator was never called
+};
+
+std::string read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, const std::string& text);
+
+// What a shell command prints.
+std::string shell_output(const std::string& command);
+
+// The kx_outp lines of a trace, in order.
+std::vector<std::string> write_lines(const std::string& trace);
+
+class LoadTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes `text` to a file of that name in the scratch folder and returns its path.
+    std::string program_file(const std::string& name, const std::string& text);
+
+    // Runs ddspulse-load with the simulator tracing; `env` holds more NAME=VALUE settings.
+    ToolRun load(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+    // Runs ddspulse-inspect on a trace text with these options.
+    ToolRun inspect(const std::string& trace, const std::vector<std::string>& args);
+
+    std::filesystem::path dir_;
+
+  private:
+    ToolRun run(const std::string& tool, const std::vector<std::string>& args,
+                const std::vector<std::string>& env);
+};
+
+}  // namespace load_test
+
+#endif

@@ -1,0 +1,204 @@
+// Round trips over generated programs: a program loads the same writes from TOML and from
+// JSON; ddspulse-inspect writes back a program that loads the same writes again; and what the
+// dry run says each word realises is what ddspulse-inspect reads from the trace.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <random>
+
+#include "ddspulse/program/write.h"
+#include "load_test_support.h"
+#include "word_layout.h"
+
+namespace load_test {
+namespace {
+
+using namespace ddspulse::program;
+namespace layout = ddspulse::layout;
+
+struct Clock {
+    const char* text;  // as given to ddspulse-inspect
+    double mhz;
+};
+const Clock kClocks[] = {{"100", 100.0}, {"63.7", 63.7}, {"127", 127.0},      {"1000", 1000.0},
+                         {"0.5", 0.5},   {"300", 300.0}, {"33.3333", 33.3333}};
+
+class Generator {
+  public:
+    explicit Generator(unsigned seed) : random_(seed) {}
+
+    Program program(const Clock& clock) {
+        Program p;
+        p.port_base = {false, 8 * whole(0, 0xfff8 / 8), true, "", 0};
+        p.clock_mhz = Located<double>{clock.mhz, 0};
+        p.frequency = bank(clock.mhz / 2.0, 0.0, "f");
+        p.phase_a = bank(359.99, -359.99, "a");
+        p.phase_b = bank(359.99, -359.99, "b");
+        p.flag_names = {{"trigger", {3, 0}}, {"camera", {9, 0}}};
+        p.instructions_given = whole(0, 9) > 0;
+        if (!p.instructions_given) return p;
+        int count = static_cast<int>(whole(0, 24));
+        for (int k = 0; k < count; ++k) p.instructions.push_back(instruction(p, k, clock.mhz));
+        return p;
+    }
+
+  private:
+    long long whole(long long low, long long high) {
+        return std::uniform_int_distribution<long long>(low, high)(random_);
+    }
+    double real(double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random_);
+    }
+
+    // Given four times in five, with 1 to 16 registers, some of them named.
+    RegisterBank bank(double high, double low, const std::string& prefix) {
+        RegisterBank b;
+        b.given = whole(0, 4) > 0;
+        if (!b.given) return b;
+        int count = static_cast<int>(whole(1, layout::kRegistersPerBank));
+        for (int k = 0; k < count; ++k) {
+            std::string name = whole(0, 2) == 0 ? prefix + std::to_string(k) : "";
+            b.registers.push_back({k == 0 ? 0.0 : real(low, high), name, 0});
+        }
+        return b;
+    }
+
+    NumberOrName select(const RegisterBank& bank) {
+        long long count =
+            bank.given ? static_cast<long long>(bank.registers.size()) : layout::kRegistersPerBank;
+        long long k = whole(0, count - 1);
+        if (bank.given && !bank.registers[k].name.empty() && whole(0, 1)) {
+            return {true, 0, false, bank.registers[k].name, 0};
+        }
+        return {false, k, false, "", 0};
+    }
+
+    Flags flags() {
+        Flags f;
+        f.as_list = whole(0, 2) == 0;
+        if (!f.as_list) {
+            f.number = {false, whole(0, layout::kMaxFlags), false, "", 0};
+            return f;
+        }
+        for (int bit = 0; bit < 10; ++bit) {
+            if (whole(0, 3) != 0) continue;
+            bool named = bit == 3 || bit == 9;
+            f.bits.push_back({named, bit, false, bit == 3 ? "trigger" : "camera", 0});
+        }
+        return f;
+    }
+
+    NumberOrName operand(int opcode, int index) {
+        if (opcode == 6 && index > 0 && whole(0, 1)) {
+            return {true, 0, false, "i" + std::to_string(whole(0, index - 1)), 0};
+        }
+        long long low = layout::given_operand(opcode, 0);
+        long long high = layout::given_operand(opcode, layout::kMaxStoredOperand);
+        long long edges[] = {low, high, whole(low, high)};
+        return {false, edges[whole(0, 2)], false, "", 0};
+    }
+
+    // A length whose count lies in range at this clock, from the shortest to the longest.
+    double length_ns(double clock_mhz) {
+        double clock_ghz = layout::clock_ghz_from_mhz(clock_mhz);
+        for (;;) {
+            double count = whole(0, 3) == 0 ? real(layout::kMinCount, 1e3)
+                                            : std::exp(real(std::log(2.0), std::log(4.2e9)));
+            double ns = (count + 3.0) / clock_ghz;
+            if (layout::count_in_range(layout::length_count(ns, clock_ghz))) return ns;
+        }
+    }
+
+    Instruction instruction(const Program& p, int index, double clock_mhz) {
+        Instruction ins;
+        ins.label = Located<std::string>{"i" + std::to_string(index), 0};
+        ins.frequency_register = select(p.frequency);
+        ins.phase_a_register = select(p.phase_a);
+        ins.phase_b_register = select(p.phase_b);
+        ins.channel_a = Located<bool>{whole(0, 1) == 1, 0};
+        ins.channel_b = Located<bool>{whole(0, 1) == 1, 0};
+        ins.flags = flags();
+        int opcode = static_cast<int>(whole(0, layout::kMaxOpcode));
+        ins.opcode = NumberOrName{false, opcode, false, "", 0};
+        ins.operand = operand(opcode, index);
+        ins.length_ns = Located<double>{length_ns(clock_mhz), 0};
+        return ins;
+    }
+
+    std::mt19937 random_;
+};
+
+class ProgramRoundTripTest : public LoadTest {
+  protected:
+    // Loads the program text and returns the trace's writes; the load must succeed.
+    std::vector<std::string> loaded(const std::string& name, const std::string& text) {
+        ToolRun run = load({program_file(name, text)});
+        EXPECT_EQ(run.status, 0) << run.err << text;
+        return write_lines(run.trace);
+    }
+};
+
+void expect_same_values(const nlohmann::json& planned, const nlohmann::json& read) {
+    for (const char* bank : {"frequency_registers", "phase_bank_a", "phase_bank_b"}) {
+        const char* unit = std::string(bank) == "frequency_registers" ? "mhz" : "degrees";
+        if (planned[bank].is_null()) continue;
+        ASSERT_EQ(planned[bank].size(), read[bank].size()) << bank;
+        for (std::size_t k = 0; k < planned[bank].size(); ++k) {
+            EXPECT_EQ(planned[bank][k]["word"], read[bank][k]["word"]) << bank << k;
+            EXPECT_EQ(planned[bank][k][unit], read[bank][k][unit]) << bank << k;
+        }
+    }
+    if (planned["instructions"].is_null()) return;
+    ASSERT_EQ(planned["instructions"].size(), read["instructions"].size());
+    for (std::size_t k = 0; k < planned["instructions"].size(); ++k) {
+        const nlohmann::json& p = planned["instructions"][k];
+        const nlohmann::json& r = read["instructions"][k];
+        for (const char* key :
+             {"frequency_register", "phase_a_register", "phase_b_register", "channel_a",
+              "channel_b", "flags", "opcode", "operand_given", "operand_stored", "length_count",
+              "control_word_hex", "opcode_word_hex", "duration_ns", "start_ns"}) {
+            EXPECT_EQ(p[key], r[key]) << "instruction " << k << " " << key;
+        }
+    }
+    EXPECT_EQ(planned["total_ns"], read["total_ns"]);
+}
+
+TEST_F(ProgramRoundTripTest, GeneratedProgramsLoadTheSameWritesThroughEveryRoute) {
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Generator generator(seed);
+        const Clock& clock = kClocks[seed % std::size(kClocks)];
+        Program program = generator.program(clock);
+        std::string toml = write_program(program, Format::toml);
+        std::vector<std::string> writes = loaded("generated.toml", toml);
+        EXPECT_EQ(loaded("generated.json", write_program(program, Format::json)), writes);
+
+        ToolRun trace = load({"--check", "--format", "json", program_file("p.toml", toml)});
+        ASSERT_EQ(trace.status, 0) << trace.err;
+        nlohmann::json planned = nlohmann::json::parse(trace.out)["board"];
+        std::string port_base = "0x" + [&] {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%x", planned["port_base"].get<unsigned>());
+            return std::string(hex);
+        }();
+        ToolRun first = load({program_file("again.toml", toml)});
+        std::vector<std::string> options = {"--clock-mhz", clock.text, "--port-base", port_base};
+        ToolRun back = inspect(first.trace, [&] {
+            auto o = options;
+            o.insert(o.end(), {"--format", "program"});
+            return o;
+        }());
+        ASSERT_EQ(back.status, 0) << back.err;
+        EXPECT_EQ(loaded("from_trace.toml", back.out), writes) << back.out;
+
+        ToolRun read = inspect(first.trace, [&] {
+            auto o = options;
+            o.insert(o.end(), {"--format", "json"});
+            return o;
+        }());
+        expect_same_values(planned, nlohmann::json::parse(read.out));
+    }
+}
+
+}  // namespace
+}  // namespace load_test

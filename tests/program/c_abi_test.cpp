@@ -1,0 +1,182 @@
+// The program library's C entry points: JSON in, JSON out, the bus reached only by a load, and
+// through the recording fake here.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "ddspulse/board.h"
+#include "ddspulse/program.h"
+#include "recording_driver.h"
+
+namespace {
+
+using recording_driver::PortWrite;
+
+std::string read_file(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+const std::string kDemoToml = read_file(DDSPULSE_EXAMPLES_DIR "/demo.toml");
+const std::string kDemoJson = read_file(DDSPULSE_EXAMPLES_DIR "/demo.json");
+
+// Takes the library's text, parses it and gives it back.
+nlohmann::json taken(char* text) {
+    EXPECT_NE(text, nullptr);
+    if (!text) return nullptr;
+    nlohmann::json report = nlohmann::json::parse(text);
+    ddspulse_program_free(text);
+    return report;
+}
+
+// The golden trace's writes, as the recording fake records them.
+std::vector<PortWrite> golden_writes() {
+    std::vector<PortWrite> writes;
+    std::istringstream in(read_file(DDSPULSE_GOLDEN_TRACE));
+    for (std::string line; std::getline(in, line);) {
+        unsigned port = 0, value = 0;
+        if (std::sscanf(line.c_str(), "kx_outp 0x%x 0x%x", &port, &value) == 2) {
+            writes.push_back({static_cast<int>(port), static_cast<int>(value)});
+        }
+    }
+    return writes;
+}
+
+class ProgramAbiTest : public ::testing::Test {
+  protected:
+    void SetUp() override { recording_driver::reset(); }
+};
+
+TEST_F(ProgramAbiTest, VersionIsTheProjects) {
+    EXPECT_EQ(ddspulse_program_abi_version(), board_library_version());
+    EXPECT_EQ(
+        ddspulse_program_abi_version(),
+        10000 * DDSPULSE_VERSION_MAJOR + 100 * DDSPULSE_VERSION_MINOR + DDSPULSE_VERSION_PATCH);
+}
+
+TEST_F(ProgramAbiTest, LoadWritesTheGoldenTraceInEitherFormat) {
+    struct Case {
+        const std::string& text;
+        const char* format;
+    };
+    for (const Case& c : {Case{kDemoToml, "toml"}, Case{kDemoJson, "json"},
+                          Case{kDemoToml, nullptr}, Case{kDemoJson, nullptr}}) {
+        SCOPED_TRACE(c.format ? c.format : "detected");
+        recording_driver::reset();
+        nlohmann::json receipt =
+            taken(ddspulse_program_load(c.text.c_str(), c.format, "demo", nullptr));
+        EXPECT_EQ(receipt["ok"], true) << receipt.dump(2);
+        EXPECT_EQ(receipt["writes"], 71);
+        EXPECT_EQ(receipt["failure"], nullptr);
+        EXPECT_EQ(recording_driver::writes(), golden_writes());
+        EXPECT_TRUE(recording_driver::reads().empty()) << "the load read the status";
+    }
+}
+
+TEST_F(ProgramAbiTest, CheckReportsEveryProblemAndWritesNothing) {
+    std::string text = kDemoToml;
+    text.replace(text.find("clock_mhz = 100.0"), 17, "clock_mhz = -1.0 ");
+    text.replace(text.find("opcode = 8"), 10, "opcode = 99");
+    for (auto* call : {&ddspulse_program_check, &ddspulse_program_dry_run}) {
+        nlohmann::json report = taken(call(text.c_str(), "toml", "bad.toml"));
+        EXPECT_EQ(report["ok"], false);
+        ASSERT_GE(report["problems"].size(), 2u) << report.dump(2);
+        EXPECT_EQ(report["problems"][0]["line"], 20);
+        EXPECT_EQ(report["problems"][0]["where"], "board.clock_mhz");
+        EXPECT_EQ(report["problems"][0]["message"].get<std::string>().rfind(
+                      "bad.toml:20: board.clock_mhz: -1: the clock must be", 0),
+                  0u);
+        EXPECT_TRUE(report["warnings"].empty());
+    }
+    nlohmann::json receipt = taken(ddspulse_program_load(text.c_str(), nullptr, nullptr, nullptr));
+    EXPECT_EQ(receipt["ok"], false);
+    EXPECT_TRUE(receipt["steps"].empty());
+    EXPECT_EQ(receipt["writes"], 0);
+    EXPECT_TRUE(recording_driver::writes().empty());
+}
+
+TEST_F(ProgramAbiTest, DryRunIsWhatTheToolPrints) {
+    nlohmann::json report = taken(ddspulse_program_dry_run(kDemoJson.c_str(), "json", "demo.json"));
+    std::string tool = std::string("'") + DDSPULSE_LOAD_PROGRAM +
+                       "' --check --format json '" DDSPULSE_EXAMPLES_DIR "/demo.json'";
+    std::FILE* pipe = popen(tool.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    pclose(pipe);
+    EXPECT_EQ(report["board"], nlohmann::json::parse(out)["board"]);
+    EXPECT_TRUE(recording_driver::writes().empty());
+}
+
+TEST_F(ProgramAbiTest, FailedWriteStopsTheLoadAndHalts) {
+    recording_driver::fail_write(45, 7);
+    nlohmann::json receipt =
+        taken(ddspulse_program_load(kDemoToml.c_str(), nullptr, "demo", R"({"run": true})"));
+    EXPECT_EQ(receipt["ok"], false);
+    EXPECT_EQ(receipt["failure"],
+              nlohmann::json::parse(R"({"memory": "instructions", "entry": 0, "operation": "word",
+                                        "write": 41, "last_write": 50, "result": 7})"));
+    const nlohmann::json& halt = receipt["steps"].back();
+    EXPECT_EQ(halt["step"], "halt");
+    EXPECT_EQ(halt["result"], 0);
+    // The instruction's first five bytes, then the halt: no run sequence.
+    ASSERT_EQ(recording_driver::writes().size(), 46u);
+    EXPECT_EQ(recording_driver::writes().back(), (PortWrite{0x340, 0}));
+}
+
+TEST_F(ProgramAbiTest, RetriesSendTheFailedMemoryAgain) {
+    recording_driver::fail_write(45, 7);
+    nlohmann::json receipt =
+        taken(ddspulse_program_load(kDemoToml.c_str(), nullptr, "demo", R"({"retries": 1})"));
+    EXPECT_EQ(receipt["ok"], true) << receipt.dump(2);
+    EXPECT_EQ(receipt["failure"], nullptr);
+    std::vector<std::string> steps;
+    for (const auto& step : receipt["steps"]) {
+        steps.push_back(step["step"].get<std::string>() + " " +
+                        step.value("memory", std::string()) + " " +
+                        std::to_string(step["attempt"].get<int>()) + " " +
+                        std::to_string(step["result"].get<int>()));
+    }
+    EXPECT_EQ(steps,
+              (std::vector<std::string>{"load frequency_registers 1 0", "load phase_bank_a 1 0",
+                                        "load phase_bank_b 1 0", "load instructions 1 7",
+                                        "load instructions 2 0", "end_load  2 0"}));
+}
+
+TEST_F(ProgramAbiTest, BadArgumentsAreReportedNotLoaded) {
+    struct Case {
+        const char* text;
+        const char* format;
+        const char* options;
+        const char* where;
+    };
+    const Case kCases[] = {
+        {nullptr, nullptr, nullptr, "text"},
+        {kDemoToml.c_str(), "yaml", nullptr, "format"},
+        {kDemoToml.c_str(), nullptr, "[]", "options"},
+        {kDemoToml.c_str(), nullptr, R"({"retries": -1})", "options.retries"},
+        {kDemoToml.c_str(), nullptr, R"({"retries": 101})", "options.retries"},
+        {kDemoToml.c_str(), nullptr, R"({"run": 1})", "options.run"},
+        {kDemoToml.c_str(), nullptr, R"({"dry": true})", "options.dry"},
+        {kDemoToml.c_str(), nullptr, "{", "options"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.where);
+        nlohmann::json receipt = taken(ddspulse_program_load(c.text, c.format, "demo", c.options));
+        EXPECT_EQ(receipt["ok"], false);
+        ASSERT_EQ(receipt["problems"].size(), 1u) << receipt.dump();
+        EXPECT_EQ(receipt["problems"][0]["where"], c.where);
+        EXPECT_EQ(receipt["problems"][0]["line"], nullptr);
+        EXPECT_TRUE(recording_driver::writes().empty());
+    }
+    nlohmann::json check = taken(ddspulse_program_check(nullptr, nullptr, nullptr));
+    EXPECT_EQ(check["problems"][0]["where"], "text");
+    ddspulse_program_free(nullptr);
+}
+
+}  // namespace

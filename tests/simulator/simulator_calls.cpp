@@ -1,0 +1,45 @@
+// Makes the simulator calls named on its command line, in order, and prints each result on a
+// line of its own: a process whose first call is the test's to choose.
+// Usage: simulator_calls CALL... where CALL is open, close, in:PORT or out:PORT:VALUE
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "kxiodrv.h"
+
+namespace {
+
+PortAddress port_of(const char* text) {
+    return static_cast<PortAddress>(std::strtol(text, nullptr, 0));
+}
+
+bool run(const char* call, int* result) {
+    if (std::strcmp(call, "open") == 0) {
+        *result = InitMorvix();
+    } else if (std::strcmp(call, "close") == 0) {
+        *result = CloseMorvix();
+    } else if (std::strncmp(call, "in:", 3) == 0) {
+        *result = kx_inp(port_of(call + 3));
+    } else if (std::strncmp(call, "out:", 4) == 0 && std::strchr(call + 4, ':') != nullptr) {
+        *result =
+            kx_outp(port_of(call + 4),
+                    static_cast<int>(std::strtol(std::strchr(call + 4, ':') + 1, nullptr, 0)));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        int result = 0;
+        if (!run(argv[i], &result)) {
+            std::fprintf(stderr, "simulator_calls: unknown call %s\n", argv[i]);
+            return 2;
+        }
+        std::printf("%d\n", result);
+    }
+    return 0;
+}
