@@ -32,6 +32,24 @@ std::string given(const NumberOrName& value) {
     return std::to_string(value.number);
 }
 
+// An instruction or one of its fields, spelled out only when a message needs it:
+// "instructions[2].flags[1]".
+struct Place {
+    static constexpr std::size_t kNone = ~std::size_t{0};
+    std::size_t instruction;
+    const char* key = nullptr;
+    std::size_t item = kNone;
+
+    Place of(const char* field) const { return {instruction, field, kNone}; }
+    Place item_at(std::size_t k) const { return {instruction, key, k}; }
+    std::string text() const {
+        std::string out = indexed("instructions", instruction);
+        if (key) out += std::string(".") + key;
+        if (item != kNone) out = indexed(out.c_str(), item);
+        return out;
+    }
+};
+
 int flag_bits() {
     int bits = 0;
     while ((1LL << bits) <= layout::kMaxFlags) ++bits;
@@ -251,28 +269,25 @@ class Checker {
         }
     }
 
-    void missing(const Instruction& ins, const std::string& where, const char* key,
-                 const char* expected) {
-        error(ins.line, where + "." + key, "missing", std::string("expected ") + expected);
+    void missing(const Instruction& ins, const Place& place, const char* expected) {
+        error(ins.line, place.text(), "missing", std::string("expected ") + expected);
     }
 
     // A register select: its number, or the name of one of the bank's registers.
     std::optional<int> register_select(const std::optional<NumberOrName>& value,
                                        const RegisterBank& bank, const char* bank_key,
-                                       const Instruction& ins, const std::string& where,
-                                       const char* key) {
+                                       const Instruction& ins, const Place& place) {
         if (!value) {
-            missing(ins, where, key, "a register number or name");
+            missing(ins, place, "a register number or name");
             return std::nullopt;
         }
-        std::string place = where + "." + key;
         int count =
             bank.given ? static_cast<int>(bank.registers.size()) : layout::kRegistersPerBank;
         if (value->is_name) {
             for (std::size_t k = 0; k < bank.registers.size(); ++k) {
                 if (bank.registers[k].name == value->name) return static_cast<int>(k);
             }
-            error(value->line, place, given(*value),
+            error(value->line, place.text(), given(*value),
                   std::string("no register of ") + bank_key + " has this name: the names are " +
                       listed(names_of(bank)));
             return std::nullopt;
@@ -282,23 +297,23 @@ class Checker {
                 count == 0 ? std::string(bank_key) + " has no registers"
                            : std::string("the registers of ") + bank_key + " are 0 to " +
                                  std::to_string(std::min(count, layout::kRegistersPerBank) - 1);
-            error(value->line, place, given(*value), "no such register: " + allowed);
+            error(value->line, place.text(), given(*value), "no such register: " + allowed);
             return std::nullopt;
         }
         return static_cast<int>(value->number);
     }
 
     std::optional<int> enable(const std::optional<Located<bool>>& value, const Instruction& ins,
-                              const std::string& where, const char* key) {
+                              const Place& place) {
         if (!value) {
-            missing(ins, where, key, "true (on) or false (off)");
+            missing(ins, place, "true (on) or false (off)");
             return std::nullopt;
         }
         return value->value ? 1 : 0;
     }
 
     std::optional<long long> named(const NumberOrName& value, const std::vector<Name>& names,
-                                   const std::string& place, const char* table, long long highest,
+                                   const Place& place, const char* table, long long highest,
                                    const char* what) {
         if (value.is_name) {
             std::vector<std::string> known;
@@ -306,20 +321,19 @@ class Checker {
                 if (n.name == value.name) return n.number.value;
                 known.push_back(quoted(n.name));
             }
-            error(value.line, place, given(value),
+            error(value.line, place.text(), given(value),
                   std::string("not a name in ") + table + ": the names are " + listed(known));
             return std::nullopt;
         }
         if (value.number < 0 || value.number > highest) {
-            error(value.line, place, given(value),
+            error(value.line, place.text(), given(value),
                   std::string("the ") + what + " are 0 to " + std::to_string(highest));
             return std::nullopt;
         }
         return value.number;
     }
 
-    std::optional<int> flags(const Flags& flags, const std::string& where) {
-        std::string place = where + ".flags";
+    std::optional<int> flags(const Flags& flags, const Place& place) {
         if (!flags.as_list) {
             auto value = named(flags.number, {}, place, "flag_names", layout::kMaxFlags,
                                "flags as one number");
@@ -328,13 +342,13 @@ class Checker {
         long long bits = 0;
         bool ok = true;
         for (std::size_t k = 0; k < flags.bits.size(); ++k) {
-            std::string bit_place = indexed(place.c_str(), k);
+            Place bit_place = place.item_at(k);
             auto bit = named(flags.bits[k], program_.flag_names, bit_place, "flag_names",
                              flag_bits() - 1, "flag bits");
             if (!bit) {
                 ok = false;
             } else if (bits & (1LL << *bit)) {
-                error(flags.bits[k].line, bit_place, given(flags.bits[k]),
+                error(flags.bits[k].line, bit_place.text(), given(flags.bits[k]),
                       "bit " + std::to_string(*bit) + " is listed twice");
                 ok = false;
             } else {
@@ -344,27 +358,25 @@ class Checker {
         return ok ? std::optional<int>(static_cast<int>(bits)) : std::nullopt;
     }
 
-    std::optional<int> opcode(const Instruction& ins, const std::string& where) {
+    std::optional<int> opcode(const Instruction& ins, const Place& place) {
         if (!ins.opcode) {
-            missing(ins, where, "opcode", "an opcode number or a name from opcode_names");
+            missing(ins, place, "an opcode number or a name from opcode_names");
             return std::nullopt;
         }
-        auto value = named(*ins.opcode, program_.opcode_names, where + ".opcode", "opcode_names",
+        auto value = named(*ins.opcode, program_.opcode_names, place, "opcode_names",
                            layout::kMaxOpcode, "opcodes");
         return value ? std::optional<int>(static_cast<int>(*value)) : std::nullopt;
     }
 
-    std::optional<int> operand(const Instruction& ins, const std::string& where,
-                               std::optional<int> op) {
+    std::optional<int> operand(const Instruction& ins, const Place& place, std::optional<int> op) {
         const NumberOrName& value = ins.operand;
-        std::string place = where + ".operand";
         long long data = value.number;
         if (value.is_name) {
             auto label = labels_.find(value.name);
             if (label == labels_.end()) {
                 std::vector<std::string> known;
                 for (const auto& [name, number] : labels_) known.push_back(quoted(name));
-                error(value.line, place, given(value),
+                error(value.line, place.text(), given(value),
                       "no instruction has this label: the labels are " + listed(known));
                 return std::nullopt;
             }
@@ -377,7 +389,7 @@ class Checker {
             std::string as_given =
                 value.is_name ? given(value) + " (instruction " + std::to_string(data) + ")"
                               : given(value);
-            error(value.line, place, as_given,
+            error(value.line, place.text(), as_given,
                   "the operand of opcode " + std::to_string(*op) + " must be from " +
                       std::to_string(low) + " to " + std::to_string(high));
             return std::nullopt;
@@ -392,36 +404,34 @@ class Checker {
                shortest(low) + " to " + shortest(high) + " ns";
     }
 
-    std::optional<double> length(const Instruction& ins, const std::string& where) {
+    std::optional<double> length(const Instruction& ins, const Place& place) {
         if (!ins.length_ns) {
-            missing(ins, where, "length_ns", "the instruction's length in ns");
+            missing(ins, place, "the instruction's length in ns");
             return std::nullopt;
         }
         if (!clock_ok_) return std::nullopt;
         const Located<double>& length = *ins.length_ns;
-        std::string place = where + ".length_ns";
         if (!std::isfinite(length.value)) {
-            error(length.line, place, shortest(length.value),
+            error(length.line, place.text(), shortest(length.value),
                   "not a finite number: " + length_range());
             return std::nullopt;
         }
         double count = layout::length_count(length.value, plan_.clock_ghz);
         if (!layout::count_in_range(count)) {
-            error(length.line, place, shortest(length.value) + " ns",
+            error(length.line, place.text(), shortest(length.value) + " ns",
                   "its count of " + shortest(count) + " cycles is out of range: " + length_range());
             return std::nullopt;
         }
         return length.value;
     }
 
-    void check_length_tolerance(const Instruction& ins, const std::string& where,
+    void check_length_tolerance(const Instruction& ins, const Place& place,
                                 const PlannedInstruction& planned) {
         const auto& tolerance = program_.tolerances.length_ns;
         if (!tolerance_ok(tolerance)) return;
         double miss = std::fabs(planned.duration_ns - planned.call.length_ns);
         if (miss > tolerance->value) {
-            error(ins.length_ns->line, where + ".length_ns",
-                  shortest(planned.call.length_ns) + " ns",
+            error(ins.length_ns->line, place.text(), shortest(planned.call.length_ns) + " ns",
                   "its stored count realises " + shortest(planned.duration_ns) + " ns, " +
                       shortest(miss) + " ns off, more than the tolerance of " +
                       shortest(tolerance->value) + " ns");
@@ -443,19 +453,19 @@ class Checker {
     }
 
     std::optional<PlannedInstruction> check_instruction(const Instruction& ins, std::size_t k) {
-        std::string where = indexed("instructions", k);
+        Place at{k};
         auto freq = register_select(ins.frequency_register, program_.frequency,
-                                    "frequency_registers", ins, where, "frequency_register");
+                                    "frequency_registers", ins, at.of("frequency_register"));
         auto phase_a = register_select(ins.phase_a_register, program_.phase_a, "phase_bank_a", ins,
-                                       where, "phase_a_register");
+                                       at.of("phase_a_register"));
         auto phase_b = register_select(ins.phase_b_register, program_.phase_b, "phase_bank_b", ins,
-                                       where, "phase_b_register");
-        auto enable_a = enable(ins.channel_a, ins, where, "channel_a");
-        auto enable_b = enable(ins.channel_b, ins, where, "channel_b");
-        auto bits = flags(ins.flags, where);
-        auto op = opcode(ins, where);
-        auto data = operand(ins, where, op);
-        auto length_ns = length(ins, where);
+                                       at.of("phase_b_register"));
+        auto enable_a = enable(ins.channel_a, ins, at.of("channel_a"));
+        auto enable_b = enable(ins.channel_b, ins, at.of("channel_b"));
+        auto bits = flags(ins.flags, at.of("flags"));
+        auto op = opcode(ins, at.of("opcode"));
+        auto data = operand(ins, at.of("operand"), op);
+        auto length_ns = length(ins, at.of("length_ns"));
         if (!freq || !phase_a || !phase_b || !enable_a || !enable_b || !bits || !op || !data ||
             !length_ns) {
             return std::nullopt;
@@ -465,9 +475,9 @@ class Checker {
         if (ins.label) planned.label = ins.label->value;
         planned.call = {*freq, *phase_a, *enable_a, *phase_b,  *enable_b,
                         *bits, *op,      *data,     *length_ns};
-        if (!library_accepts(planned.call, where, ins.line)) return std::nullopt;
+        if (!library_accepts(planned.call, at.text(), ins.line)) return std::nullopt;
         encode(planned);
-        check_length_tolerance(ins, where, planned);
+        check_length_tolerance(ins, at.of("length_ns"), planned);
         return planned;
     }
 

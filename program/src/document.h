@@ -3,6 +3,7 @@
 #ifndef DDSPULSE_PROGRAM_DOCUMENT_H
 #define DDSPULSE_PROGRAM_DOCUMENT_H
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,8 +37,15 @@ struct Document {
     std::vector<Problem> problems;  // the text is not in the format at all; root is then empty
 };
 
-Document read_json_document(std::string_view text);
-Document read_toml_document(std::string_view text);
+// Takes each item of the top-level list `key` as soon as it is read, with its index; the item
+// is then dropped, so that a long list (the instructions) never stands in memory whole.
+struct ItemStream {
+    const char* key;
+    std::function<void(const Node& item, std::size_t index)> take;
+};
+
+Document read_json_document(std::string_view text, const ItemStream* stream = nullptr);
+Document read_toml_document(std::string_view text, const ItemStream* stream = nullptr);
 
 }  // namespace ddspulse::program
 

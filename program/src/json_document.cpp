@@ -42,21 +42,24 @@ class LineCountingIterator {
 // Builds the tree from the parser's events; a key written twice in one object is refused.
 class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
   public:
-    explicit TreeBuilder(const int* line) : line_(line) {}
+    // An instruction's fields: room for them from the start spares the moves of growing.
+    static constexpr std::size_t kUsualMembers = 10;
+
+    TreeBuilder(const int* line, const ItemStream* stream) : line_(line), stream_(stream) {}
 
     Document take() { return std::move(document_); }
 
     bool null() override {
         add(Node::Kind::none);
-        return true;
+        return finished();
     }
     bool boolean(bool value) override {
         add(Node::Kind::boolean).boolean = value;
-        return true;
+        return finished();
     }
     bool number_integer(number_integer_t value) override {
         add(Node::Kind::whole).whole = value;
-        return true;
+        return finished();
     }
     bool number_unsigned(number_unsigned_t value) override {
         if (value > static_cast<number_unsigned_t>(std::numeric_limits<long long>::max())) {
@@ -64,22 +67,23 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
         } else {
             add(Node::Kind::whole).whole = static_cast<long long>(value);
         }
-        return true;
+        return finished();
     }
     bool number_float(number_float_t value, const string_t&) override {
         add(Node::Kind::real).real = value;
-        return true;
+        return finished();
     }
     bool string(string_t& value) override {
         add(Node::Kind::text).text = std::move(value);
-        return true;
+        return finished();
     }
     bool binary(binary_t&) override {
         add(Node::Kind::other);
-        return true;
+        return finished();
     }
     bool start_object(std::size_t) override {
         open_.push_back(&add(Node::Kind::table));
+        open_.back()->members.reserve(kUsualMembers);
         return true;
     }
     bool key(string_t& name) override {
@@ -95,15 +99,18 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
     }
     bool end_object() override {
         open_.pop_back();
-        return true;
+        return finished();
     }
     bool start_array(std::size_t) override {
+        bool streamed = stream_ && open_.size() == 1 && open_[0]->kind == Node::Kind::table &&
+                        stream_->key == open_[0]->members.back().key;
         open_.push_back(&add(Node::Kind::list));
+        if (streamed) streamed_list_ = open_.back();
         return true;
     }
     bool end_array() override {
         open_.pop_back();
-        return true;
+        return finished();
     }
     bool parse_error(std::size_t, const std::string&,
                      const nlohmann::detail::exception& error) override {
@@ -139,24 +146,36 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
         return *node;
     }
 
+    // A value is complete: an item of the streamed list is handed over and dropped.
+    bool finished() {
+        if (streamed_list_ && !open_.empty() && open_.back() == streamed_list_) {
+            stream_->take(streamed_list_->items.back(), streamed_items_++);
+            streamed_list_->items.pop_back();
+        }
+        return true;
+    }
+
     void fail(std::string why) {
         document_.root = Node{};
         document_.problems.push_back({*line_, "JSON", "", std::move(why)});
     }
 
     const int* line_;
+    const ItemStream* stream_;
+    Node* streamed_list_ = nullptr;
+    std::size_t streamed_items_ = 0;
     Document document_;
     std::vector<Node*> open_;
 };
 
 }  // namespace
 
-Document read_json_document(std::string_view text) {
+Document read_json_document(std::string_view text, const ItemStream* stream) {
     int line = 1;
     bool pending_newline = false;
     LineCountingIterator first(text.data(), &line, &pending_newline);
     LineCountingIterator last(text.data() + text.size(), &line, &pending_newline);
-    TreeBuilder builder(&line);
+    TreeBuilder builder(&line, stream);
     nlohmann::json::sax_parse(first, last, &builder);
     return builder.take();
 }

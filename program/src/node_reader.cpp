@@ -31,7 +31,9 @@ std::string describe(const Node& node) {
 }
 
 TableReader::TableReader(const Node& table, std::string where, Problems& problems)
-    : table_(table), where_(std::move(where)), problems_(problems) {}
+    : table_(table), where_(std::move(where)), problems_(problems) {
+    asked_.reserve(kMarkedMembers / 4);
+}
 
 std::string TableReader::place(const char* key) const {
     return where_.empty() ? key : where_ + "." + key;
@@ -47,11 +49,24 @@ void TableReader::missing(const char* key, const char* expected) {
 }
 
 const Node* TableReader::value(const char* key) {
-    asked_.emplace_back(key);
-    for (const Member& m : table_.members) {
-        if (m.key == key) return &m.value;
+    asked_.push_back(key);
+    for (std::size_t k = 0; k < table_.members.size(); ++k) {
+        if (table_.members[k].key == key) {
+            mark_used(k);
+            return &table_.members[k].value;
+        }
     }
     return nullptr;
+}
+
+void TableReader::mark_used(std::size_t member) {
+    if (member < kMarkedMembers) used_ |= std::uint64_t{1} << member;
+}
+
+bool TableReader::used(std::size_t member) const {
+    if (member < kMarkedMembers) return (used_ >> member) & 1u;
+    const std::string& key = table_.members[member].key;
+    return std::any_of(asked_.begin(), asked_.end(), [&key](const char* k) { return key == k; });
 }
 
 const Node* TableReader::kind_of(const char* key, Node::Kind kind, bool required,
@@ -108,7 +123,9 @@ std::optional<NumberOrName> TableReader::number_or_name(const char* key, bool re
         if (required) missing(key, "a number or a name");
         return std::nullopt;
     }
-    return number_or_name_of(*node, place(key), problems_);
+    auto value = as_number_or_name(*node);
+    if (!value) wrong(*node, place(key), "a number or a name");
+    return value;
 }
 
 const Node* TableReader::table(const char* key, bool required, const char* expected) {
@@ -120,23 +137,22 @@ const Node* TableReader::list(const char* key) {
 }
 
 void TableReader::finish() {
-    std::vector<std::string> known = asked_;
-    std::sort(known.begin(), known.end());
-    known.erase(std::unique(known.begin(), known.end()), known.end());
-    for (const Member& m : table_.members) {
-        if (std::find(known.begin(), known.end(), m.key) != known.end()) continue;
+    for (std::size_t k = 0; k < table_.members.size(); ++k) {
+        if (used(k)) continue;
+        std::vector<std::string> known(asked_.begin(), asked_.end());
+        std::sort(known.begin(), known.end());
+        known.erase(std::unique(known.begin(), known.end()), known.end());
+        const Member& m = table_.members[k];
         problems_.errors.push_back({m.value.line, place(m.key.c_str()), "unknown key",
                                     "the keys here are " + listed(known)});
     }
 }
 
-std::optional<NumberOrName> number_or_name_of(const Node& node, const std::string& where,
-                                              Problems& problems) {
+std::optional<NumberOrName> as_number_or_name(const Node& node) {
     if (node.kind == Node::Kind::whole) {
         return NumberOrName{false, node.whole, node.hex, "", node.line};
     }
     if (node.kind == Node::Kind::text) return NumberOrName{true, 0, false, node.text, node.line};
-    problems.errors.push_back({node.line, where, describe(node), "expected a number or a name"});
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 #ifndef DDSPULSE_PROGRAM_NODE_READER_H
 #define DDSPULSE_PROGRAM_NODE_READER_H
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,15 +42,20 @@ class TableReader {
     void missing(const char* key, const char* expected);
     const Node* kind_of(const char* key, Node::Kind kind, bool required, const char* expected);
 
+    // The members a call asked for: marked by position, past the first 64 found by name.
+    static constexpr std::size_t kMarkedMembers = 64;
+    void mark_used(std::size_t member);
+    bool used(std::size_t member) const;
+
     const Node& table_;
     std::string where_;
     Problems& problems_;
-    std::vector<std::string> asked_;
+    std::vector<const char*> asked_;
+    std::uint64_t used_ = 0;
 };
 
-// A whole number or a text standing for one; anything else is reported.
-std::optional<NumberOrName> number_or_name_of(const Node& node, const std::string& where,
-                                              Problems& problems);
+// A whole number or a text standing for one; nullopt for anything else.
+std::optional<NumberOrName> as_number_or_name(const Node& node);
 
 }  // namespace ddspulse::program
 

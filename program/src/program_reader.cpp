@@ -101,7 +101,7 @@ void read_bank(const Node* node, const char* where, const char* unit, RegisterBa
     }
 }
 
-void read_flags(TableReader& reader, const std::string& where, Flags& flags, Problems& problems) {
+void read_flags(TableReader& reader, Flags& flags) {
     const Node* node = reader.value("flags");
     if (!node) return;
     flags.line = node->line;
@@ -110,13 +110,19 @@ void read_flags(TableReader& reader, const std::string& where, Flags& flags, Pro
         return;
     }
     if (node->kind != Node::Kind::list) {
-        reader.wrong(*node, where, "a number from 0 to 1023, or a list of bit numbers and names");
+        reader.wrong(*node, reader.place("flags"),
+                     "a number from 0 to 1023, or a list of bit numbers and names");
         return;
     }
     flags.as_list = true;
     for (std::size_t k = 0; k < node->items.size(); ++k) {
-        auto bit = number_or_name_of(node->items[k], indexed(where.c_str(), k), problems);
-        if (bit) flags.bits.push_back(*bit);
+        auto bit = as_number_or_name(node->items[k]);
+        if (bit) {
+            flags.bits.push_back(*bit);
+        } else {
+            reader.wrong(node->items[k], indexed(reader.place("flags").c_str(), k),
+                         "a bit number or a name from flag_names");
+        }
     }
 }
 
@@ -137,7 +143,7 @@ Instruction read_instruction(const Node& node, std::size_t index, Problems& prob
     ins.phase_b_register = r.number_or_name("phase_b_register", false);
     ins.channel_a = r.boolean("channel_a", false);
     ins.channel_b = r.boolean("channel_b", false);
-    read_flags(r, r.place("flags"), ins.flags, problems);
+    read_flags(r, ins.flags);
     ins.opcode = r.number_or_name("opcode", false);
     if (auto operand = r.number_or_name("operand", false)) ins.operand = *operand;
     ins.length_ns = r.real("length_ns", false);
@@ -145,18 +151,16 @@ Instruction read_instruction(const Node& node, std::size_t index, Problems& prob
     return ins;
 }
 
-void read_instructions(const Node* node, Program& program, Problems& problems) {
+// The list's items were taken as they were read; only the list itself is left.
+void read_instructions(const Node* node, Program& program) {
     if (!node) return;
     program.instructions_given = true;
     program.instructions_line = node->line;
-    program.instructions.reserve(node->items.size());
-    for (std::size_t k = 0; k < node->items.size(); ++k) {
-        program.instructions.push_back(read_instruction(node->items[k], k, problems));
-    }
 }
 
-Document read_document(std::string_view text, Format format) {
-    return format == Format::json ? read_json_document(text) : read_toml_document(text);
+Document read_document(std::string_view text, Format format, const ItemStream& stream) {
+    return format == Format::json ? read_json_document(text, &stream)
+                                  : read_toml_document(text, &stream);
 }
 
 }  // namespace
@@ -174,7 +178,14 @@ Format detect_format(std::string_view text) {
 
 ReadResult read_program(std::string_view text, Format format) {
     ReadResult result;
-    Document document = read_document(text, format);
+    // The instructions are read as the parser meets them; their problems count only once the
+    // file has turned out to be a program of this version.
+    Problems instruction_problems;
+    ItemStream stream{"instructions", [&](const Node& item, std::size_t index) {
+                          result.program.instructions.push_back(
+                              read_instruction(item, index, instruction_problems));
+                      }};
+    Document document = read_document(text, format, stream);
     result.problems.errors = std::move(document.problems);
     if (!result.problems.errors.empty()) return result;
     if (document.root.kind != Node::Kind::table) {
@@ -196,7 +207,9 @@ ReadResult read_program(std::string_view text, Format format) {
               problems);
     read_bank(top.list("phase_bank_a"), "phase_bank_a", "degrees", program.phase_a, problems);
     read_bank(top.list("phase_bank_b"), "phase_bank_b", "degrees", program.phase_b, problems);
-    read_instructions(top.list("instructions"), program, problems);
+    read_instructions(top.list("instructions"), program);
+    problems.errors.insert(problems.errors.end(), instruction_problems.errors.begin(),
+                           instruction_problems.errors.end());
     top.finish();
     return result;
 }

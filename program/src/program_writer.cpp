@@ -164,12 +164,22 @@ std::string write_json(const Program& p) {
     if (p.frequency.given) out["frequency_registers"] = json_bank(p.frequency, "mhz");
     if (p.phase_a.given) out["phase_bank_a"] = json_bank(p.phase_a, "degrees");
     if (p.phase_b.given) out["phase_bank_b"] = json_bank(p.phase_b, "degrees");
-    if (p.instructions_given) {
-        Json list = Json::array();
-        for (const Instruction& ins : p.instructions) list.push_back(json_instruction(ins));
-        out["instructions"] = std::move(list);
+    // One key a line, and one instruction a line: short to read back, and each message's line
+    // names one instruction.
+    std::string text = "{";
+    const char* separator = "\n  ";
+    for (const auto& item : out.items()) {
+        text += separator + Json(item.key()).dump() + ": " + item.value().dump();
+        separator = ",\n  ";
     }
-    return out.dump(2) + "\n";
+    if (p.instructions_given) {
+        text += std::string(separator) + "\"instructions\": [";
+        for (std::size_t k = 0; k < p.instructions.size(); ++k) {
+            text += (k ? ",\n    " : "\n    ") + json_instruction(p.instructions[k]).dump();
+        }
+        text += p.instructions.empty() ? "]" : "\n  ]";
+    }
+    return text + "\n}\n";
 }
 
 }  // namespace

@@ -30,6 +30,22 @@ Node convert_table(const toml::table& table) {
     return node;
 }
 
+// The top level, with the streamed list's items handed over one by one.
+Node convert_top(const toml::table& table, const ItemStream* stream) {
+    Node node = with_kind(Node::Kind::table, table);
+    node.line = 0;
+    for (const auto& [key, value] : table) {
+        const toml::array* list = value.as_array();
+        if (!stream || !list || key.str() != stream->key) {
+            node.members.push_back({std::string(key.str()), convert(value)});
+            continue;
+        }
+        node.members.push_back({std::string(key.str()), with_kind(Node::Kind::list, *list)});
+        for (std::size_t k = 0; k < list->size(); ++k) stream->take(convert((*list)[k]), k);
+    }
+    return node;
+}
+
 Node convert_list(const toml::array& list) {
     Node node = with_kind(Node::Kind::list, list);
     node.items.reserve(list.size());
@@ -65,12 +81,11 @@ Node convert(const toml::node& from) {
 
 }  // namespace
 
-Document read_toml_document(std::string_view text) {
+Document read_toml_document(std::string_view text, const ItemStream* stream) {
     Document document;
     try {
         toml::table table = toml::parse(text);
-        document.root = convert_table(table);
-        document.root.line = 0;
+        document.root = convert_top(table, stream);
     } catch (const toml::parse_error& error) {
         int line = static_cast<int>(error.source().begin.line);
         document.problems.push_back({line, "TOML", "", std::string(error.description())});

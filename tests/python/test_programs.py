@@ -53,6 +53,8 @@ FORMS = [
     ("a dict", lambda: demo_program().to_dict()),
     ("the example's TOML", lambda: ddspulse.read_program(EXAMPLE)),
     ("the example's JSON", lambda: ddspulse.read_program(EXAMPLE_JSON)),
+    ("the golden trace read back",
+     lambda: ddspulse.read_trace(GOLDEN_TRACE, clock_mhz=100.0).program()),
 ]
 
 

@@ -1,0 +1,192 @@
+// The program loader's CPU time against the bus time of its writes: generated programs of 10^3,
+// 10^4 and 10^5 instructions in JSON and TOML are read, checked and loaded into the null driver.
+// One ISA port write takes about 1 us, so the bus time of a load is its writes in us. Also the
+// peak heap of each run, to show that memory grows with the file and no faster.
+#include <malloc.h>
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "ddspulse/program/check.h"
+#include "ddspulse/program/load.h"
+#include "ddspulse/program/write.h"
+
+namespace {
+
+// ---- Heap in use, counted at every allocation of the process ----
+
+std::atomic<long long> heap_now{0};
+std::atomic<long long> heap_peak{0};
+
+void* counted(void* p) {
+    if (!p) throw std::bad_alloc();
+    long long now = heap_now += static_cast<long long>(malloc_usable_size(p));
+    long long peak = heap_peak.load();
+    while (now > peak && !heap_peak.compare_exchange_weak(peak, now)) {
+    }
+    return p;
+}
+
+void uncounted(void* p) {
+    if (!p) return;
+    heap_now -= static_cast<long long>(malloc_usable_size(p));
+    std::free(p);
+}
+
+}  // namespace
+
+void* operator new(std::size_t n) {
+    return counted(std::malloc(n ? n : 1));
+}
+void* operator new[](std::size_t n) {
+    return counted(std::malloc(n ? n : 1));
+}
+void operator delete(void* p) noexcept {
+    uncounted(p);
+}
+void operator delete[](void* p) noexcept {
+    uncounted(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    uncounted(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    uncounted(p);
+}
+
+namespace {
+
+using namespace ddspulse::program;
+
+constexpr double kIsaWriteNs = 1000.0;
+int repetitions = 5;
+
+double cpu_ns() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+NumberOrName number(long long value) {
+    return {false, value, false, "", 0};
+}
+
+// Full register banks and `count` instructions that use every field.
+Program generated(int count) {
+    Program p;
+    p.clock_mhz = Located<double>{100.0, 0};
+    for (RegisterBank* bank : {&p.frequency, &p.phase_a, &p.phase_b}) {
+        bank->given = true;
+        for (int k = 0; k < 16; ++k) bank->registers.push_back({1.5 * k, "", 0});
+    }
+    p.instructions_given = true;
+    p.instructions.reserve(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        Instruction ins;
+        ins.frequency_register = number(k % 16);
+        ins.phase_a_register = number((k / 16) % 16);
+        ins.phase_b_register = number((k / 3) % 16);
+        ins.channel_a = Located<bool>{k % 2 == 0, 0};
+        ins.channel_b = Located<bool>{k % 3 != 0, 0};
+        ins.flags.number = number(k % 1024);
+        ins.opcode = number(k % 9);
+        ins.operand = number(k % 9 == 2 ? 1 + k % 1000 : k % 9 == 7 ? 2 + k % 1000 : k % 1000);
+        ins.length_ns = Located<double>{50.0 + 10.0 * (k % 5000), 0};
+        p.instructions.push_back(std::move(ins));
+    }
+    return p;
+}
+
+struct Timing {
+    double read_ns = 0, check_ns = 0, load_ns = 0;
+    long long writes = 0;
+    long long peak_bytes = 0;
+    double total() const { return read_ns + check_ns + load_ns; }
+};
+
+// One read, check and load; the loader's own work, the text already in memory.
+Timing run_once(const std::string& text, Format format) {
+    Timing t;
+    long long before = heap_now.load();
+    heap_peak = before;
+    double start = cpu_ns();
+    ReadResult read = read_program(text, format);
+    double read_end = cpu_ns();
+    Checked checked = check_program(read.program);
+    double check_end = cpu_ns();
+    if (!checked.plan) {
+        std::fprintf(stderr, "the generated program fails the check\n");
+        std::exit(1);
+    }
+    LoadOutcome outcome = load_plan(*checked.plan, {});
+    double load_end = cpu_ns();
+    t.read_ns = read_end - start;
+    t.check_ns = check_end - read_end;
+    t.load_ns = load_end - check_end;
+    t.writes = outcome.writes;
+    t.peak_bytes = heap_peak.load() - before;
+    return t;
+}
+
+// The fastest of a few runs: the one least disturbed by the rest of the machine.
+Timing fastest(const std::string& text, Format format) {
+    Timing best = run_once(text, format);
+    for (int k = 1; k < repetitions; ++k) {
+        Timing t = run_once(text, format);
+        if (t.total() < best.total()) best = t;
+    }
+    return best;
+}
+
+}  // namespace
+
+// --quick: 10^3 instructions, one run each, so that a test suite sees it build and run; its
+// figures are not judged.
+int main(int argc, char** argv) {
+    bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+    struct Kind {
+        Format format;
+        const char* name;
+        double goal;  // of the bus time, at 10^5 instructions
+    };
+    const Kind kKinds[] = {{Format::json, "JSON", 0.25}, {Format::toml, "TOML", 1.0}};
+    const std::vector<int> kCounts =
+        quick ? std::vector<int>{1000} : std::vector<int>{1000, 10000, 100000};
+    if (quick) repetitions = 1;
+    std::printf("%-5s %8s %9s %10s %9s %9s %9s %9s %9s %11s %10s\n", "file", "instr", "writes",
+                "text bytes", "read ms", "check ms", "load ms", "bus ms", "fraction", "heap bytes",
+                "heap/text");
+    bool met = true;
+    for (const Kind& kind : kKinds) {
+        double first_per_instruction = 0;
+        for (int count : kCounts) {
+            std::string text = write_program(generated(count), kind.format);
+            Timing t = fastest(text, kind.format);
+            double bus_ns = static_cast<double>(t.writes) * kIsaWriteNs;
+            double fraction = t.total() / bus_ns;
+            std::printf("%-5s %8d %9lld %10zu %9.2f %9.2f %9.2f %9.1f %9.3f %11lld %10.2f\n",
+                        kind.name, count, t.writes, text.size(), t.read_ns / 1e6, t.check_ns / 1e6,
+                        t.load_ns / 1e6, bus_ns / 1e6, fraction, t.peak_bytes,
+                        static_cast<double>(t.peak_bytes) / static_cast<double>(text.size()));
+            double per_instruction = t.total() / count;
+            if (count == kCounts[0]) first_per_instruction = per_instruction;
+            if (count == kCounts.back() && !quick) {
+                bool ok = fraction <= kind.goal;
+                met = met && ok;
+                std::printf(
+                    "%-5s at %d instructions: %.3f of the bus time, goal <= %.2f: %s; "
+                    "CPU per instruction %.2fx that at %d\n",
+                    kind.name, count, fraction, kind.goal, ok ? "met" : "MISSED",
+                    per_instruction / first_per_instruction, kCounts[0]);
+            }
+        }
+    }
+    if (!quick) std::printf("%s\n", met ? "goals met" : "goals MISSED");
+    return 0;
+}
