@@ -32,10 +32,11 @@ constexpr int kReopenAfter = INT_MAX / 2;  // numbers end at INT_MAX: open the m
 // Out of line and cold, so that a checked result costs the timed code one compare and a branch
 // not taken, in the floors and the operations alike.
 #if defined(__GNUC__)
-__attribute__((cold, noinline))
+#define BENCH_COLD __attribute__((cold, noinline))
+#else
+#define BENCH_COLD
 #endif
-[[noreturn]] inline void
-fail_result(const char* call, int result, int expected) {
+[[noreturn]] BENCH_COLD inline void fail_result(const char* call, int result, int expected) {
     fail(std::string(call) + " returned " + std::to_string(result) + ", not " +
          std::to_string(expected));
 }
