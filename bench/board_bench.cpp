@@ -81,8 +81,8 @@ int main(int argc, char** argv) {
             {"instruction word", "instruction_word", "floor/instruction_word", kGoal},
             {"demo load", "demo_load", "floor/demo_load", kGoal},
         },
-        {{"demo load vs ISA bus", "demo_load",
-          static_cast<double>(kDemoWriteCount) * kIsaWriteNs}});
+        {{"demo load vs ISA bus", "demo_load", static_cast<double>(kDemoWriteCount) * kIsaWriteNs}},
+        RatioReporter::Statistic::median);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
