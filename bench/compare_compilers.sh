@@ -6,7 +6,7 @@
 #
 #   bench/compare_compilers.sh           REPETITIONS=15 MIN_TIME=0.05 ROUNDS=300 by default
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 2
 
 repetitions=${REPETITIONS:-15}
 min_time=${MIN_TIME:-0.05}
