@@ -14,15 +14,15 @@ case ${1:-} in
 esac
 
 run_started=$SECONDS
-scripts/install-prerequisites.sh "$@"
-
-# The whole run's time, measured on a 15-core machine, or this machine's last whole run.
+# How long the whole run takes: measured on a shared 15-core machine, or this machine's last one.
 last_run=build/run-tests.seconds
 if [[ -s $last_run ]]; then
-    echo "=== the last whole run here took about $(( ($(cat "$last_run") + 59) / 60 )) minutes"
+    echo "=== the last whole run here took about $((($(cat "$last_run") + 59) / 60)) minutes"
 else
-    echo "=== the suites take about 8 minutes on a 15-core machine, longer on fewer cores"
+    echo "=== the suites take about 11 minutes on a shared 15-core machine, longer on fewer" \
+        "cores; installing the packages on a fresh machine adds about 2"
 fi
+scripts/install-prerequisites.sh "$@"
 
 passed=0
 failed=()

@@ -34,7 +34,18 @@ workflow() {
 export -f workflow
 mkdir -p build/windows-logs
 
+# The 32-bit presets' emulator, which runs a program again after Wine's own crash at its exit,
+# and notes each time here.
+bash tests/windows/wine32_emulator_test.sh scripts/wine32-emulator.py
+export DDSPULSE_WINE_CRASH_LOG=$PWD/build/windows-logs/wine-crashes.txt
+rm -f "$DDSPULSE_WINE_CRASH_LOG"
+
 # Two at a time (their build presets use 3 jobs each), in one Wine prefix.
 presets=(windows-i686 windows-i686-stdcall windows-i686-stdcall-decorated windows windows-def)
 printf '%s\n' "${presets[@]}" |
     scripts/with-wine.sh xargs -P 2 -I '{}' bash -c 'workflow "$1"' workflow '{}'
+if [[ -s $DDSPULSE_WINE_CRASH_LOG ]]; then
+    echo "30-windows: 32-bit Wine crashed $(wc -l <"$DDSPULSE_WINE_CRASH_LOG") time(s) as a" \
+        "program ended; each was run again and passed:"
+    cat "$DDSPULSE_WINE_CRASH_LOG"
+fi
