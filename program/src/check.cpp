@@ -56,6 +56,12 @@ int flag_bits() {
     return bits;
 }
 
+// "why: the names are \"a\" and \"b\"", or what it means that there are none.
+std::string with_names(const std::string& why, const std::vector<std::string>& names,
+                       const char* plural, const std::string& when_none) {
+    return names.empty() ? when_none : why + ": the " + plural + " are " + listed(names);
+}
+
 // The bank's register names, for lookups and for messages.
 std::vector<std::string> names_of(const RegisterBank& bank) {
     std::vector<std::string> names;
@@ -288,8 +294,9 @@ class Checker {
                 if (bank.registers[k].name == value->name) return static_cast<int>(k);
             }
             error(value->line, place.text(), given(*value),
-                  std::string("no register of ") + bank_key + " has this name: the names are " +
-                      listed(names_of(bank)));
+                  with_names(std::string("no register of ") + bank_key + " has this name",
+                             names_of(bank), "names",
+                             std::string(bank_key) + " names none of its registers"));
             return std::nullopt;
         }
         if (value->number < 0 || value->number >= std::min(count, layout::kRegistersPerBank)) {
@@ -322,7 +329,8 @@ class Checker {
                 known.push_back(quoted(n.name));
             }
             error(value.line, place.text(), given(value),
-                  std::string("not a name in ") + table + ": the names are " + listed(known));
+                  with_names(std::string("not a name in ") + table, known, "names",
+                             std::string("the file has no ") + table));
             return std::nullopt;
         }
         if (value.number < 0 || value.number > highest) {
@@ -377,7 +385,8 @@ class Checker {
                 std::vector<std::string> known;
                 for (const auto& [name, number] : labels_) known.push_back(quoted(name));
                 error(value.line, place.text(), given(value),
-                      "no instruction has this label: the labels are " + listed(known));
+                      with_names("no instruction has this label", known, "labels",
+                                 "no instruction has a label"));
                 return std::nullopt;
             }
             data = label->second;
