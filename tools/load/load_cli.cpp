@@ -157,7 +157,9 @@ std::string failure_text(const program::LoadOutcome& outcome, int attempts) {
     if (f.last_write > f.write) text << " to " << f.last_write << " (the failed one among them)";
     text << ": "
          << (f.detail.empty() ? "the driver returned " + std::to_string(f.result) : f.detail);
-    if (attempts > 1) text << "; it failed again on each of " << attempts - 1 << " more attempts";
+    if (attempts == 2) text << "; it failed again when sent once more";
+    if (attempts > 2)
+        text << "; it failed again each of the " << attempts - 1 << " times it was sent again";
     int halt = outcome.steps.back().result;
     text << "; the board "
          << (halt == 0 ? "was halted"
