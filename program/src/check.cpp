@@ -451,6 +451,7 @@ class Checker {
         plan_.instructions_given = program_.instructions_given;
         // Times are summed in whole cycles and converted once, as the board counts them.
         std::uint64_t start_cycles = 0;
+        plan_.instructions.reserve(program_.instructions.size());
         for (std::size_t k = 0; k < program_.instructions.size(); ++k) {
             auto planned = check_instruction(program_.instructions[k], k);
             if (!planned) continue;

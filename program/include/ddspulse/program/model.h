@@ -4,6 +4,7 @@
 #ifndef DDSPULSE_PROGRAM_MODEL_H
 #define DDSPULSE_PROGRAM_MODEL_H
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -85,7 +86,7 @@ struct Program {
     RegisterBank phase_b;
     bool instructions_given = false;
     int instructions_line = 0;
-    std::vector<Instruction> instructions;
+    std::deque<Instruction> instructions;  // grows without moving what it holds: files are long
 };
 
 }  // namespace ddspulse::program
