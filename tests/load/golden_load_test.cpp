@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ddspulse/board.h"
+
 #include "load_test_support.h"
 
 namespace load_test {
