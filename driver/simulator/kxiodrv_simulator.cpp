@@ -38,20 +38,20 @@ bool usable() {
     return sim.config.verdict == ConfigVerdict::accepted && !trace_broken();
 }
 
-// The settings for calls made before the process's first InitMorvix.
-void configure_once() {
-    if (sim.configured) return;
+void read_settings(bool (*start_trace)(const char* path)) {
     sim.configured = true;
     sim.config = read_config_from_environment();
-    if (!trace_start_before_open(sim.config.trace_path))
-        sim.config.verdict = ConfigVerdict::rejected;
+    if (!start_trace(sim.config.trace_path)) sim.config.verdict = ConfigVerdict::rejected;
+}
+
+// The settings for calls made before the process's first InitMorvix.
+void configure_once() {
+    if (!sim.configured) read_settings(trace_start_before_open);
 }
 
 // Fresh settings, trace and call count for an InitMorvix that opens.
 void start_session(ThreadId caller) {
-    sim.configured = true;
-    sim.config = read_config_from_environment();
-    if (!trace_start_session(sim.config.trace_path)) sim.config.verdict = ConfigVerdict::rejected;
+    read_settings(trace_start_session);
     if (!usable()) return;
     sim.open = true;
     sim.owner = caller;
@@ -84,7 +84,7 @@ int traced(int result, const TraceLine& line) {
 }
 
 int open_result(ThreadId caller) {
-    if (!sim.open || !usable()) {
+    if (!sim.open) {
         start_session(caller);
         if (sim.config.verdict == ConfigVerdict::bad_port_base) return kBadPortBase;
         return sim.open ? sim.config.open_result : kNotOpen;

@@ -2,8 +2,10 @@
 # The unit and end-to-end tests, built with the machine's compiler.
 set -euo pipefail
 source "$(dirname "$0")/require.sh"
-require_commands cmake ninja c++
+require_commands cmake ninja make c++
 cmake --preset default
 require_gtest_in build/default
 cmake --build --preset default
 ctest --preset default
+# The README's first command on a machine without Ninja.
+bash tests/e2e/quick_start_without_ninja.sh "$PWD"

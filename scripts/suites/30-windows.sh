@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# The Windows build: cross-built with MinGW-w64 and tested under Wine, linked both ways
-# (simulator and .def import library); the 32-bit build compiled, linked and inspected.
+# The Windows build: cross-built with MinGW-w64 and tested under Wine. 64-bit linked both ways
+# (simulator and .def import library); 32-bit for each calling convention of the maker's
+# driver, with the unit tests and the demo end to end under 32-bit Wine.
 set -euo pipefail
 source "$(dirname "$0")/require.sh"
 require_commands cmake ninja x86_64-w64-mingw32-g++-posix i686-w64-mingw32-g++-posix \
     x86_64-w64-mingw32-objdump
-# The windows presets run the tests with this wine64 (CMAKE_CROSSCOMPILING_EMULATOR).
+# The windows presets run the tests with these (CMAKE_CROSSCOMPILING_EMULATOR).
 [[ -x /usr/lib/wine/wine64 ]] || skip "Wine is not installed (apt-get install wine64)"
+[[ -x /usr/lib/wine/wine ]] ||
+    skip "32-bit Wine is not installed (dpkg --add-architecture i386, apt-get update," \
+        "apt-get install wine32:i386)"
 
 # The .def route builds demo.exe without building the simulator.
 cmake --preset windows-def >/dev/null
@@ -15,15 +19,22 @@ if ninja -C build/windows-def -t commands bin/demo.exe | grep -qE -- '-o [^ ]*KX
     exit 1
 fi
 
-scripts/with-wine.sh bash -c \
-    'cmake --workflow --preset windows && cmake --workflow --preset windows-def'
+# Runs one workflow preset with its output in build/windows-logs/PRESET.log; says how it went.
+workflow() {
+    local preset=$1 log=build/windows-logs/$1.log started=$SECONDS
+    if cmake --workflow --preset "$preset" >"$log" 2>&1; then
+        echo "30-windows: $preset: $(grep -o '[0-9]*% tests passed.*' "$log")" \
+            "($((SECONDS - started)) s)"
+    else
+        echo "30-windows: $preset FAILED; its log:"
+        cat "$log"
+        return 1
+    fi
+}
+export -f workflow
+mkdir -p build/windows-logs
 
-cmake --workflow --preset windows-i686
-
-# The 32-bit stdcall alternatives: the demo and the simulator agree on the import names.
-for convention in stdcall stdcall-decorated; do
-    build=build/windows-i686-$convention
-    cmake --preset windows-i686 -B "$build" -DDDSPULSE_DRIVER_X86_CONVENTION=$convention >/dev/null
-    cmake --build "$build" -j4 --target demo kxiodrv
-    ctest --test-dir "$build" -R '^windows\.imports\.' --output-on-failure --no-tests=error
-done
+# Two at a time (their build presets use 3 jobs each), in one Wine prefix.
+presets=(windows-i686 windows-i686-stdcall windows-i686-stdcall-decorated windows windows-def)
+printf '%s\n' "${presets[@]}" |
+    scripts/with-wine.sh xargs -P 2 -I '{}' bash -c 'workflow "$1"' workflow '{}'

@@ -76,11 +76,12 @@ bad_configuration)
     done
     run_demo KXIODRV_FAIL_AT=abc KXIODRV_TRACE="$work/trace.txt"
     grep -q 'expected a whole number in decimal from 1 to 2147483647' "$work/err" || fail "no accepted values"
-    # Every open, write and close is refused; the status read still reports its value.
+    # Every call is refused, the status read included.
     grep -qx 'InitMorvix -> -1' "$work/trace.txt" || fail "open not refused"
+    grep -qx 'kx_inp 0x0340 -> -1' "$work/trace.txt" || fail "status read not refused"
     grep -qx 'CloseMorvix -> -1' "$work/trace.txt" || fail "close not refused"
     grep -q '^kx_outp .* -> -1$' "$work/trace.txt" || fail "writes not refused"
-    ! grep -v '^kx_inp' "$work/trace.txt" | grep -q -- '-> 0$' || fail "a call pretended to succeed"
+    ! grep -q -- '-> 0$' "$work/trace.txt" || fail "a call pretended to succeed"
     ;;
 trace_written_through)
     # The writer leaves without flushing its streams or closing the simulator; every line must

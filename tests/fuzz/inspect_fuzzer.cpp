@@ -27,7 +27,8 @@ struct Run {
     bool bad_clock = false;
 };
 
-// Bits 0-2 pick a clock (or none), 3-4 a port base, 5 JSON, 6 a diagram.
+// Bits 0-2 pick a clock (or none), 3-4 a port base, 5 JSON, 6 a diagram, 7 its linear axis
+// from instruction 1 on.
 Run options_from(std::uint8_t choice) {
     Run run;
     std::size_t clock = choice & 0x07u;
@@ -46,6 +47,9 @@ Run options_from(std::uint8_t choice) {
     if (choice & 0x40u) {
         run.argv.push_back("--svg");
         run.argv.push_back("/dev/null");
+    }
+    if (choice & 0x80u) {
+        for (const char* option : {"--axis", "linear", "--from", "1"}) run.argv.push_back(option);
     }
     run.argv.push_back("-");
     return run;

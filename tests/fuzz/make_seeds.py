@@ -87,14 +87,19 @@ def edges():
 
 
 # inspect_fuzzer's option byte: bits 0-2 pick a clock (0 none, 1 100 MHz, 2 127, 4 0.001, 5 1e6,
-# 6 1e-300), 3-4 the port base (0 is 0x340), bit 5 JSON, bit 6 a diagram.
+# 6 1e-300), 3-4 the port base (0 is 0x340), bit 5 JSON, bit 6 a diagram, bit 7 its linear axis
+# from instruction 1.
 INSPECT_DEMO_OPTIONS = {
     "demo_listing": 0x01,
     "demo_clock_no_board_has": 0x06,
     "demo_fast_clock_json_svg": 0x65,
     "demo_json_svg": 0x62,
     "demo_slow_clock_svg": 0x44,
+    "demo_linear_axis_svg": 0xc1,
 }
+# The trace of a writer stopped before it closed the trace: unwritten space at the end, after a
+# line cut short.
+UNWRITTEN_TAIL = b"kx_outp 0x03" + bytes(256)
 GOLDEN_TRACE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden",
                             "demo_trace.txt")
 
@@ -113,3 +118,5 @@ if __name__ == "__main__":
         trace = f.read()
     for name, option in INSPECT_DEMO_OPTIONS.items():
         write(os.path.join(corpus, "inspect"), name, bytes([option]) + trace)
+    write(os.path.join(corpus, "inspect"), "demo_unwritten_tail",
+          bytes([0x21]) + trace + UNWRITTEN_TAIL)

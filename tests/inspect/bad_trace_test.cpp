@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "inspect_test_support.h"
-#include "trace_parser.h"
+#include "trace_reader.h"
 
 namespace {
 
@@ -82,10 +82,10 @@ TEST(BadTraceWarnings, EachNamesItsLine) {
         {"a write to offset 5", lines({write_line(0x345, 0)}), 1,
          "port 0x0345, offset 5, which the board does not use"},
         {"a write outside the eight ports", lines({write_line(0x348, 0)}), 1,
-         "1 write to ports 0x0348 to 0x0348, outside the board's ports 0x0340 to 0x0347"},
+         "1 write to port 0x0348 (not one of the board's eight, 0x0340-0x0347)"},
         {"a board at another base", shifted_demo_trace(0x300), 2,
-         "71 writes to ports 0x0300 to 0x0307, outside the board's ports 0x0340 to "
-         "0x0347: not applied; a board at another base? try --port-base 0x0300"},
+         "71 writes to ports 0x0300, 0x0302-0x0304 and 0x0306-0x0307 (none of the board's "
+         "eight, 0x0340-0x0347): not applied; a board at another base? try --port-base 0x0300"},
         {"a status read of another port", lines({"kx_inp 0x0000 -> 5"}), 1,
          "status read of port 0x0000, which is not the board's status register 0x0340"},
         {"a value that is not a byte", frequency + lines({"kx_outp 0x0346 0x100 -> 0"}), 5,
@@ -150,6 +150,113 @@ TEST(BadTraceWarnings, EachNamesItsLine) {
                                   return all;
                               }();
     }
+}
+
+struct ExactWarning {
+    const char* name;
+    std::string trace;
+    int port_base;
+    int line;
+    int last_line;
+    const char* message;
+};
+
+// Warnings that a trace can repeat any number of times: one warning for each run, with its
+// count, its first and last lines, and the ports named as they are, also past 0xffff.
+TEST(BadTraceWarnings, RepeatsAreJoinedAndCounted) {
+    const std::string open = "InitMorvix -> 0\n";
+    const ExactWarning cases[] = {
+        {"200 writes to one port that is not the board's",
+         open + repeat(lines({write_line(0x350, 1)}), 200), 0x340, 2, 201,
+         "200 writes to port 0x0350 (not one of the board's eight, 0x0340-0x0347): not applied; "
+         "a board at another base? try --port-base 0x0350"},
+        {"stray writes between the bytes of a load",
+         open + opening(1, 4) + repeat(lines({write_line(0x346, 0), write_line(0x351, 0)}), 4) +
+             lines({write_line(0x347, 0)}),
+         0x340, 7, 13,
+         "4 writes to port 0x0351 (not one of the board's eight, 0x0340-0x0347): not applied; a "
+         "board at another base? try --port-base 0x0351"},
+        {"writes to eight ports that pass 0xffff",
+         open + lines({write_line(0xfffc, 0), write_line(0xfffd, 0), write_line(0xfffe, 0),
+                       write_line(0xffff, 0), write_line(0x0000, 0), write_line(0x0001, 0),
+                       write_line(0x0002, 0), write_line(0x0003, 0)}),
+         0x340, 2, 9,
+         "8 writes to ports 0xfffc-0xffff and 0x0000-0x0003 (none of the board's eight, "
+         "0x0340-0x0347): not applied"},
+        {"a board at the highest base",
+         open + lines({write_line(0x0000, 0), write_line(0x0001, 0)}), 0xfff8, 2, 3,
+         "2 writes to ports 0x0000-0x0001 (none of the board's eight, 0xfff8-0xffff): not "
+         "applied; a board at another base? try --port-base 0x0000"},
+        {"ports far apart",
+         open + lines({write_line(0x10, 0), write_line(0x20, 0), write_line(0x30, 0),
+                       write_line(0x40, 0), write_line(0x50, 0)}),
+         0x340, 2, 6,
+         "5 writes to 5 ports in 0x0010-0x0050 (none of the board's eight, 0x0340-0x0347): not "
+         "applied"},
+        {"writes after a failed open",
+         "InitMorvix -> -1\n" + lines({write_line(0x340, 0, -1), write_line(0x342, 4, -1),
+                                       write_line(0x343, 1, -1), write_line(0x344, 0, -1)}),
+         0x340, 2, 5,
+         "4 writes to ports 0x0340 and 0x0342-0x0344 failed with result -1: not applied"},
+        {"values that are not bytes",
+         open + opening(1, 4) + repeat(lines({"kx_outp 0x0346 0x100 -> 0"}), 3) +
+             lines({write_line(0x347, 0)}),
+         0x340, 6, 8, "3 values written to DATA (0x0346) are not bytes (0 to 255): not applied"},
+        {"words beyond a register bank",
+         open + opening(1, 4) + repeat(data({0, 0, 0, 1}), 18) + lines({write_line(0x347, 0)}),
+         0x340, 70, 74,
+         "words 16 to 17 for the frequency registers, which hold 16 words (0 to "
+         "15): not applied"},
+        {"instructions with an opcode the library never writes",
+         open + opening(0, 10) + repeat(data({0, 0, 0, 0, 0, 0x0c, 0, 0, 0, 2}), 3) +
+             lines({write_line(0x347, 0)}),
+         0x340, 6, 26,
+         "3 instructions, from 0 to 2, have opcode 12, which the library never writes (it "
+         "writes 0 to 8)"},
+        {"calls before any open", lines({write_line(0x340, 0), write_line(0x340, 0)}), 0x340, 1, 2,
+         "2 calls before the driver was opened (no InitMorvix) succeeded in this trace; the "
+         "board's driver refuses them with -1"},
+        {"a call after the close", open + lines({"CloseMorvix -> 0", write_line(0x340, 0)}), 0x340,
+         3, 3,
+         "1 call after the driver was closed at line 2 succeeded in this trace; the board's "
+         "driver refuses it with -1"},
+        {"calls after a failed open",
+         lines({"InitMorvix -> -3", write_line(0x340, 0), "kx_inp 0x0340 -> 0"}), 0x340, 2, 3,
+         "2 calls after InitMorvix failed at line 1 (result -3) succeeded in this trace; the "
+         "board's driver refuses them with -1"},
+        {"a refused status read", open + lines({"kx_inp 0x0340 -> -1"}), 0x340, 2, 2,
+         "status read at 0x0340 returned -1, which is not a byte (0 to 255): the driver refused "
+         "the read"},
+        {"a status above a byte", open + lines({"kx_inp 0x0340 -> 256"}), 0x340, 2, 2,
+         "status read at 0x0340 returned 256, which is not a byte (0 to 255): no driver returns "
+         "it"},
+    };
+    for (const ExactWarning& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoardContents contents = decode(c.trace, c.port_base);
+        std::string all;
+        for (const Warning& w : contents.warnings) {
+            all += std::to_string(w.line) + "-" + std::to_string(w.last_line) + ": " + w.message +
+                   "\n";
+        }
+        ASSERT_EQ(contents.warnings.size(), 1u) << all;
+        EXPECT_EQ(contents.warnings[0].line, c.line) << all;
+        EXPECT_EQ(contents.warnings[0].last_line, c.last_line) << all;
+        EXPECT_EQ(contents.warnings[0].message, c.message);
+    }
+}
+
+// A board command ends a run: the same warning on both sides of it is given twice.
+TEST(BadTraceWarnings, ACommandEndsARun) {
+    BoardContents contents =
+        decode("InitMorvix -> 0\n" + lines({write_line(0x345, 0), write_line(0x340, 0),
+                                            write_line(0x345, 0), write_line(0x345, 0)}));
+    ASSERT_EQ(contents.warnings.size(), 2u);
+    EXPECT_EQ(contents.warnings[0].line, 2);
+    EXPECT_EQ(contents.warnings[1].line, 4);
+    EXPECT_EQ(contents.warnings[1].last_line, 5);
+    EXPECT_EQ(contents.warnings[1].message,
+              "2 writes to port 0x0345, offset 5, which the board does not use: not applied");
 }
 
 TEST(BadTraceWarnings, WhatDidNotReachTheBoardIsNotApplied) {

@@ -7,7 +7,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "inspect_test_support.h"
+#include "listing.h"
+#include "number_format.h"
+#include "number_spellings.h"
 
 namespace {
 
@@ -65,20 +70,22 @@ TEST(CommandLine, ALineNotInTheFormatExits2WithFileAndLine) {
 
 TEST(CommandLine, WarningsAreListedWithTheirLinesAndExit1) {
     const std::string trace =
-        "kx_outp 0x0345 0x00 -> 0\nkx_outp 0x0346 0x10 -> 0\nkx_outp 0x0346 0x00 -> 0\n";
+        "InitMorvix -> 0\nkx_outp 0x0345 0x00 -> 0\nkx_outp 0x0346 0x10 -> 0\n"
+        "kx_outp 0x0346 0x00 -> 0\n";
     CliRun run = run_cli({"-"}, trace);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("Warnings: 2\n"
-                           "  line 1: write to port 0x0345, offset 5, which the board does not "
+                           "  line 2: write to port 0x0345, offset 5, which the board does not "
                            "use: not applied\n"
-                           "  lines 2-3: 2 writes to DATA with no load open, before any load is "
+                           "  lines 3-4: 2 writes to DATA with no load open, before any load is "
                            "opened: not applied\n"),
               std::string::npos)
         << run.out;
 }
 
 TEST(CommandLine, PortBaseInHexOrDecimal) {
-    const std::string trace = "kx_outp 0x0300 0x00 -> 0\nkx_outp 0x0307 0x00 -> 0\n";
+    const std::string trace =
+        "InitMorvix -> 0\nkx_outp 0x0300 0x00 -> 0\nkx_outp 0x0307 0x00 -> 0\n";
     for (const char* base : {"0x300", "768", "0X300"}) {
         CliRun run = run_cli({"--port-base", base, "-"}, trace);
         EXPECT_EQ(run.status, 0) << base << ": " << run.out << run.err;
@@ -152,6 +159,153 @@ TEST(CommandLine, TheInstalledProgramRunsAsAProcess) {
         (std::string("'") + DDSPULSE_INSPECT_PROGRAM + "' /nonexistent/trace.txt 2>/dev/null")
             .c_str());
     EXPECT_TRUE(WIFEXITED(missing) && WEXITSTATUS(missing) == 2) << missing;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace inspect_test;
+
+// A copy of the golden trace in a folder of its own, with the names a user might reach it by.
+class TraceFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = ::testing::TempDir() + "ddspulse_inspect_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir + "/sub");
+        trace = dir + "/trace.txt";
+        golden = read_file(DDSPULSE_GOLDEN_TRACE);
+        std::ofstream(trace, std::ios::binary) << golden;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    std::string dir;
+    std::string trace;
+    std::string golden;
+};
+
+TEST_F(TraceFileTest, AnOutputThatIsTheTraceIsRefusedAndTheTraceKept) {
+    std::filesystem::create_symlink(trace, dir + "/link.txt");
+    std::filesystem::create_hard_link(trace, dir + "/hard.txt");
+    for (const std::string& svg : {trace, dir + "/sub/../trace.txt", dir + "/./trace.txt",
+                                   dir + "/link.txt", dir + "/hard.txt"}) {
+        SCOPED_TRACE(svg);
+        CliRun run = run_cli({"--svg", svg, trace});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("is the trace file itself"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(read_file(trace), golden);
+    }
+}
+
+TEST_F(TraceFileTest, StandardOutputThatIsTheTraceIsRefusedAndTheTraceKept) {
+    std::string program = std::string("'") + DDSPULSE_INSPECT_PROGRAM + "'";
+    struct Case {
+        std::string command;
+        int status;
+    };
+    const Case cases[] = {
+        {program + " '" + trace + "' >> '" + trace + "' 2>/dev/null", 2},
+        {program + " - < '" + trace + "' >> '" + trace + "' 2>/dev/null", 2},
+        {program + " --svg '" + trace + "' - < '" + trace + "' >/dev/null 2>&1", 2},
+        {program + " '" + trace + "' > '" + dir + "/report.txt'", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        int status = std::system(c.command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << status;
+        EXPECT_EQ(read_file(trace), golden);
+    }
+}
+
+TEST_F(TraceFileTest, TheDiagramIsCreatedOnlyAfterTheTraceWasReadWhole) {
+    std::string svg = dir + "/program.svg";
+    std::ofstream(svg) << "an earlier diagram";
+    std::ofstream(trace, std::ios::app) << "not a driver call\n";
+    CliRun run = run_cli({"--svg", svg, trace});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(read_file(svg), "an earlier diagram");
+}
+
+TEST(CommandLine, SvgDashWritesTheDiagramToStandardOutputAndTheListingToStandardError) {
+    CliRun run =
+        run_cli({"--clock-mhz", "100", "--svg", "-", "-"}, read_file(DDSPULSE_GOLDEN_TRACE));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("<?xml", 0), 0u) << run.out.substr(0, 80);
+    EXPECT_NE(run.out.find("</svg>\n"), std::string::npos);
+    EXPECT_EQ(run.err, read_file(DDSPULSE_GOLDEN_LISTING));
+
+    CliRun json = run_cli({"--svg", "-", "--format", "json", "-"}, "InitMorvix -> 0\n");
+    EXPECT_EQ(json.status, 2);
+    EXPECT_NE(json.err.find("--svg - writes the diagram to standard output"), std::string::npos)
+        << json.err;
+    EXPECT_EQ(json.out, "");
+}
+
+TEST(CommandLine, VersionIsTheProjects) {
+    CliRun run = run_cli({"--version"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, std::string("ddspulse-inspect ") + DDSPULSE_PROJECT_VERSION + "\n");
+}
+
+// Every warning is in the JSON report; the listing shows the first ones and says how many more.
+TEST(CommandLine, TheListingCapsItsWarningsAndJsonKeepsThemAll) {
+    std::string trace = "InitMorvix -> 0\n";
+    const std::size_t warnings = kListedWarnings + 7;
+    for (std::size_t n = 0; n < warnings; ++n) {
+        trace += write_line(0x345, 0) + "\n" + write_line(0x340, 0) + "\n";  // a halt ends a run
+    }
+    CliRun listing = run_cli({"-"}, trace);
+    EXPECT_EQ(listing.status, 1);
+    EXPECT_NE(listing.out.find("Warnings: " + std::to_string(warnings) + "\n"), std::string::npos);
+    EXPECT_NE(listing.out.find("  ... and 7 more, not shown here: --format json lists every "
+                               "warning\n"),
+              std::string::npos)
+        << listing.out;
+    std::size_t shown = 0;
+    for (std::size_t at = 0; (at = listing.out.find(", offset 5,", at)) != std::string::npos;
+         ++at) {
+        ++shown;
+    }
+    EXPECT_EQ(shown, kListedWarnings);
+    CliRun json = run_cli({"--format", "json", "-"}, trace);
+    EXPECT_EQ(nlohmann::json::parse(json.out)["warnings"].size(), warnings);
+}
+
+// The same spellings as every other reader of these numbers, through the tool's options.
+TEST(CommandLine, NumbersFollowTheProjectsRules) {
+    const std::string trace = read_file(DDSPULSE_GOLDEN_TRACE);
+    for (const auto& s : ddspulse_tests::kPortBaseSpellings) {
+        SCOPED_TRACE(std::string("--port-base ") + s.text);
+        CliRun run = run_cli({"--port-base", s.text, "-"}, trace);
+        if (s.accepted) {
+            char heading[64];
+            std::snprintf(heading, sizeof heading, "board at 0x%04x,", s.base);
+            EXPECT_NE(run.status, 2) << run.err;
+            EXPECT_NE(run.out.find(heading), std::string::npos) << run.out;
+        } else {
+            EXPECT_EQ(run.status, 2);
+            EXPECT_NE(run.err.find("is not a port base"), std::string::npos) << run.err;
+        }
+    }
+    for (const auto& s : ddspulse_tests::kRealNumberSpellings) {
+        SCOPED_TRACE(std::string("--clock-mhz ") + s.text);
+        CliRun run = run_cli({"--clock-mhz", s.text, "-"}, trace);
+        bool in_range = s.accepted && s.value >= 0.001 && s.value <= 1e6;
+        EXPECT_EQ(run.status, in_range ? 0 : 2) << run.err;
+        if (in_range) {
+            EXPECT_NE(run.out.find("clock " + decimal(s.value) + " MHz"), std::string::npos);
+        }
+    }
+    for (const auto& s : ddspulse_tests::kWholeNumberSpellings) {
+        for (const char* option : {"--from", "--to"}) {
+            SCOPED_TRACE(std::string(option) + " " + s.text);
+            CliRun run = run_cli({option, s.text, "--svg", "/dev/null", "-"}, trace);
+            EXPECT_EQ(run.status, s.accepted && s.value >= 0 ? 0 : 2) << run.err;
+        }
+    }
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ TEST_F(GoldenTraceTest, ThreeInstructionsOfOneSecondEach) {
         EXPECT_EQ(contents.instructions[n].word.length, 99999997u);
         EXPECT_EQ(duration_ns(f.cycles, 100.0), 1e9);
     }
-    EXPECT_EQ(duration_ns(program_timing(contents).total_cycles, 100.0), 3e9);
+    EXPECT_EQ(duration_ns(total_cycles(contents), 100.0), 3e9);
 }
 
 TEST_F(GoldenTraceTest, CommandsInOrderAndNoWarnings) {
@@ -107,6 +107,25 @@ TEST(GoldenTraceListing, ShowsTheConfigurationInMHzDegreesAndNs) {
                                                              << run.out;
 }
 
+// The whole report of the golden trace, byte for byte: a key dropped, renamed or moved, or a
+// column changed, fails here.
+TEST(GoldenTraceReports, AreExactlyTheGoldenFiles) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* golden;
+    };
+    const Case cases[] = {
+        {{"--clock-mhz", "100", "-"}, DDSPULSE_GOLDEN_LISTING},
+        {{"--clock-mhz", "100", "--format", "json", "-"}, DDSPULSE_GOLDEN_REPORT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden);
+        CliRun run = run_cli(c.args, read_file(DDSPULSE_GOLDEN_TRACE));
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, read_file(c.golden));
+    }
+}
+
 TEST(GoldenTraceListing, WithoutAClockShowsFractionsAndCycles) {
     CliRun run = run_cli({DDSPULSE_GOLDEN_TRACE});
     EXPECT_NE(run.out.find("    0  0x10000000  0.0625\n"), std::string::npos) << run.out;
@@ -154,13 +173,14 @@ TEST(GoldenTraceJson, WithoutAClockTimesAndMHzAreNull) {
 
 TEST(TraceJson, WarningsCarryTheirLinesAndMessages) {
     const std::string trace =
-        "kx_outp 0x0345 0x00 -> 0\nkx_outp 0x0346 0x10 -> 0\nkx_outp 0x0346 0x00 -> 0\n";
+        "InitMorvix -> 0\nkx_outp 0x0345 0x00 -> 0\nkx_outp 0x0346 0x10 -> 0\n"
+        "kx_outp 0x0346 0x00 -> 0\n";
     CliRun run = run_cli({"--format", "json", "-"}, trace);
     EXPECT_EQ(run.status, 1);
     nlohmann::json warnings = nlohmann::json::parse(run.out)["warnings"];
     ASSERT_EQ(warnings.size(), 2u);
-    EXPECT_EQ(warnings[1]["line"], 2);
-    EXPECT_EQ(warnings[1]["last_line"], 3);
+    EXPECT_EQ(warnings[1]["line"], 3);
+    EXPECT_EQ(warnings[1]["last_line"], 4);
     EXPECT_EQ(warnings[0]["message"],
               "write to port 0x0345, offset 5, which the board does not use: not applied");
 }
@@ -172,38 +192,46 @@ TEST(TraceReports, ShowEveryMemoryWhoseLoadWasOpenedAndNoOther) {
                write_line(0x343, target) + "\n" + write_line(0x344, 0) + "\n";
     };
     const std::string load_end = write_line(0x347, 0) + "\n";
+    const std::string open = "InitMorvix -> 0\n";
     struct Case {
         const char* name;
         std::string trace;
+        int status;
         const char* listing;  // after the heading line
         std::vector<std::string> memories_loaded;
     };
     const Case cases[] = {
         {"no calls",
          "",
+         1,
          "\nNo load was opened: the board holds nothing from this trace.\n"
          "\nBoard commands: 0\n"
-         "\nWarnings: none\n",
+         "\nWarnings: 1\n"
+         "  trace: the trace holds no driver call: there is nothing to decode\n",
          {}},
         {"an opening then LOAD_END with no data",
-         opening(1, 4) + load_end,
+         open + opening(1, 4) + load_end,
+         0,
          "\nFrequency registers: 0 words\n"
-         "\nBoard commands: 2\n"
+         "\nBoard commands: 3\n"
          "  trace      command\n"
-         "  lines 1-4  load of the frequency registers opened\n"
-         "  line 5     load ended\n"
+         "  line 1     driver opened, result 0\n"
+         "  lines 2-5  load of the frequency registers opened\n"
+         "  line 6     load ended\n"
          "\nWarnings: none\n",
          {"frequency_registers"}},
         {"openings of phase bank B and the instruction memory with no data",
-         opening(3, 4) + load_end + opening(0, 10) + load_end,
+         open + opening(3, 4) + load_end + opening(0, 10) + load_end,
+         0,
          "\nPhase bank B: 0 words\n"
          "\nInstructions: 0\n"
-         "\nBoard commands: 4\n"
-         "  trace      command\n"
-         "  lines 1-4  load of phase bank B opened\n"
-         "  line 5     load ended\n"
-         "  lines 6-9  load of the instruction memory opened\n"
-         "  line 10    load ended\n"
+         "\nBoard commands: 5\n"
+         "  trace       command\n"
+         "  line 1      driver opened, result 0\n"
+         "  lines 2-5   load of phase bank B opened\n"
+         "  line 6      load ended\n"
+         "  lines 7-10  load of the instruction memory opened\n"
+         "  line 11     load ended\n"
          "\nWarnings: none\n",
          {"instructions", "phase_bank_b"}},
     };
@@ -212,10 +240,10 @@ TEST(TraceReports, ShowEveryMemoryWhoseLoadWasOpenedAndNoOther) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CliRun listing = run_cli({"-"}, c.trace);
-        EXPECT_EQ(listing.status, 0) << listing.err;
+        EXPECT_EQ(listing.status, c.status) << listing.err;
         EXPECT_EQ(listing.out, heading + c.listing);
         CliRun json = run_cli({"--format", "json", "-"}, c.trace);
-        EXPECT_EQ(json.status, 0) << json.err;
+        EXPECT_EQ(json.status, c.status) << json.err;
         nlohmann::json loaded = nlohmann::json::parse(json.out)["memories_loaded"];
         EXPECT_EQ(loaded, nlohmann::json(c.memories_loaded));
     }

@@ -9,7 +9,7 @@
 
 #include "board_model.h"
 #include "inspect_cli.h"
-#include "trace_parser.h"
+#include "trace_reader.h"
 
 namespace inspect_test {
 
@@ -28,8 +28,8 @@ BoardContents decode(const std::string& trace, int port_base) {
 }
 
 std::vector<TraceCall> recorded_calls() {
-    std::vector<TraceCall> calls;
-    int line = 0;
+    std::vector<TraceCall> calls = {{CallKind::DriverOpen, 1, 0, 0, 0}};
+    int line = 1;
     for (const recording_driver::PortWrite& w : recording_driver::writes()) {
         calls.push_back({CallKind::PortWrite, ++line, w.port, w.value, 0});
     }

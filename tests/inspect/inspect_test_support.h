@@ -19,7 +19,8 @@ std::vector<TraceCall> parse(const std::string& trace);
 
 BoardContents decode(const std::string& trace, int port_base = 0x340);
 
-// Every write the recording driver saw, as successful trace calls from line 1 on.
+// The driver opened at line 1, then every write the recording driver saw, as successful trace
+// calls from line 2 on.
 std::vector<TraceCall> recorded_calls();
 
 // What those writes leave on a board at 0x340.

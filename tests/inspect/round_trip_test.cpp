@@ -60,14 +60,18 @@ TEST_F(RoundTripTest, InstructionsAreNumberedInProgramOrder) {
     board_set_clock_mhz(100.0);
     board_begin_load(TARGET_INSTRUCTIONS);
     for (int n = 0; n < 5; ++n) board_load_instruction_flags_only(n, 6, n, 100.0 * (n + 1));
-    ProgramTiming program = program_timing(decode_recorded());
-    ASSERT_EQ(program.instructions.size(), 5u);
+    BoardContents contents = decode_recorded();
+    ProgramTiming timing(contents);
+    std::vector<TimedInstruction> program;
+    for (TimedInstruction i{}; timing.next(i);) program.push_back(i);
+    ASSERT_EQ(program.size(), 5u);
     for (int n = 0; n < 5; ++n) {
-        EXPECT_EQ(program.instructions[static_cast<std::size_t>(n)].number, n);
-        EXPECT_EQ(program.instructions[static_cast<std::size_t>(n)].fields.operand_given, n);
+        EXPECT_EQ(program[static_cast<std::size_t>(n)].number, n);
+        EXPECT_EQ(program[static_cast<std::size_t>(n)].fields.operand_given, n);
     }
-    EXPECT_EQ(duration_ns(program.instructions[4].start_cycles, 100.0), 1000.0);
-    EXPECT_EQ(duration_ns(program.total_cycles, 100.0), 1500.0);
+    EXPECT_EQ(duration_ns(program[4].start_cycles, 100.0), 1000.0);
+    EXPECT_EQ(duration_ns(timing.elapsed_cycles(), 100.0), 1500.0);
+    EXPECT_EQ(total_cycles(contents), timing.elapsed_cycles());
 }
 
 TEST_F(RoundTripTest, FrequenciesComeBackWithinOneWordStep) {
@@ -112,11 +116,12 @@ TEST_F(RoundTripTest, TheLibrarysOwnCommandsAreRecognised) {
     board_run();
     board_halt();
     BoardContents contents = decode_recorded();
-    const std::vector<CommandKind> expected = {CommandKind::LoadOpened, CommandKind::LoadEnded,
-                                               CommandKind::Run, CommandKind::Halt};
+    const std::vector<CommandKind> expected = {CommandKind::DriverOpened, CommandKind::LoadOpened,
+                                               CommandKind::LoadEnded, CommandKind::Run,
+                                               CommandKind::Halt};
     EXPECT_EQ(command_kinds(contents), expected);
-    EXPECT_EQ(contents.commands[2].line, 10);
-    EXPECT_EQ(contents.commands[2].last_line, 15);
+    EXPECT_EQ(contents.commands[3].line, 11);
+    EXPECT_EQ(contents.commands[3].last_line, 16);
     EXPECT_TRUE(contents.warnings.empty());
 }
 

@@ -11,7 +11,7 @@ case_name=$1
 shift
 work=$(mktemp -d)
 pid=
-trap '[[ -z $pid ]] || kill -9 $pid 2>/dev/null; rm -rf "$work"' EXIT
+trap '[[ -z $pid ]] || kill -9 $pid 2>/dev/null || true; rm -rf "$work"' EXIT
 
 source "$(dirname "${BASH_SOURCE[0]}")/../support/case_helpers.sh"
 

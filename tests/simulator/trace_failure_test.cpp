@@ -56,20 +56,44 @@ std::string contents(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-using ClosedTraceTest = SimulatorTest;
-
 // A program that closes descriptors it does not own, then opens a file of its own, which gets
 // the trace's descriptor number.
-TEST_F(ClosedTraceTest, FailsAndLeavesTheFileNowBehindItsDescriptorAlone) {
+class ClosedTraceTest : public SimulatorTest {
+  protected:
+    void take_over_the_trace_descriptor() {
+        int trace_fd = descriptor_of(trace_);
+        ASSERT_GE(trace_fd, 0);
+        ASSERT_EQ(close(trace_fd), 0);
+        std::ofstream(other_) << "the program's own data\n";
+        other_fd_ = open(other_.c_str(), O_RDWR);
+        ASSERT_EQ(other_fd_, trace_fd) << "the number is taken again";
+    }
+
+    void TearDown() override {
+        if (other_fd_ >= 0) close(other_fd_);
+        SimulatorTest::TearDown();
+    }
+
+    void expect_the_other_file_untouched() {
+        EXPECT_EQ(contents(other_), "the program's own data\n");
+        EXPECT_NE(fcntl(other_fd_, F_GETFD), -1) << "the program's descriptor is still open";
+    }
+
+    std::string reported() const {
+        return "KXIODRV simulator: the trace \"" + trace_ +
+               "\" cannot be written (Bad file descriptor); every call returns -1 until "
+               "InitMorvix starts a new trace\n";
+    }
+
+    std::string other_ = path("other.txt");
+    int other_fd_ = -1;
+};
+
+// While open, lines go into space reserved ahead: the first call that needs more finds out.
+TEST_F(ClosedTraceTest, WhileOpenTheCallThatNeedsMoreSpaceFails) {
     ASSERT_EQ(InitMorvix(), 0);
     ASSERT_EQ(kx_outp(0x340, 0x01), 0);
-    int trace_fd = descriptor_of(trace_);
-    ASSERT_GE(trace_fd, 0);
-    ASSERT_EQ(close(trace_fd), 0);
-    std::string other = path("other.txt");
-    std::ofstream(other) << "the program's own data\n";
-    int other_fd = open(other.c_str(), O_RDWR);
-    ASSERT_EQ(other_fd, trace_fd) << "the number is taken again";
+    take_over_the_trace_descriptor();
 
     ::testing::internal::CaptureStderr();
     int result = 0;
@@ -83,15 +107,29 @@ TEST_F(ClosedTraceTest, FailsAndLeavesTheFileNowBehindItsDescriptorAlone) {
 
     EXPECT_EQ(result, -1) << "after " << calls << " calls";
     EXPECT_EQ(later, (std::vector<int>{-1, -1, -1}));
-    EXPECT_EQ(err, "KXIODRV simulator: the trace \"" + trace_ +
-                       "\" cannot be written (Bad file descriptor); every call returns -1 until "
-                       "InitMorvix starts a new trace\n");
-    EXPECT_EQ(contents(other), "the program's own data\n");
-    EXPECT_NE(fcntl(other_fd, F_GETFD), -1) << "the program's descriptor is still open";
+    EXPECT_EQ(err, reported());
+    expect_the_other_file_untouched();
     std::vector<std::string> lines = read_lines(trace_);
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(calls) + 1) << "every call that returned 0";
     EXPECT_EQ(lines.back(), "kx_outp 0x0341 0x02 -> 0");
-    close(other_fd);
+}
+
+// After a close, a call's line is written through on the file reopened for it.
+TEST_F(ClosedTraceTest, AfterACloseTheNextCallFails) {
+    ASSERT_EQ(InitMorvix(), 0);
+    ASSERT_EQ(CloseMorvix(), 0);
+    ASSERT_EQ(kx_outp(0x340, 0x01), -1);
+    take_over_the_trace_descriptor();
+
+    ::testing::internal::CaptureStderr();
+    std::vector<int> results = {kx_outp(0x341, 0x02), kx_inp(0x340), CloseMorvix()};
+    std::string err = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(results, (std::vector<int>{-1, -1, -1}));
+    EXPECT_EQ(err, reported());
+    expect_the_other_file_untouched();
+    EXPECT_EQ(read_lines(trace_), (std::vector<std::string>{"InitMorvix -> 0", "CloseMorvix -> 0",
+                                                            "kx_outp 0x0340 0x01 -> -1"}));
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ function(run_program program)
     execute_process(
         COMMAND ${CMAKE_COMMAND} -E env --unset=KXIODRV_TRACE --unset=KXIODRV_FAIL_AT
             --unset=KXIODRV_FAIL_VALUE --unset=KXIODRV_FAIL_STICKY --unset=KXIODRV_STATUS
-            --unset=KXIODRV_OPEN_RESULT --unset=KXIODRV_CLOSE_RESULT ${ARGN}
+            --unset=KXIODRV_OPEN_RESULT --unset=KXIODRV_CLOSE_RESULT --unset=KXIODRV_LENIENT
+            --unset=KXIODRV_PORT_BASE ${ARGN}
             ${EMULATOR} ${program}
         WORKING_DIRECTORY ${WORK}
         OUTPUT_FILE ${WORK}/out

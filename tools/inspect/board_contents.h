@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,9 @@ struct RegisterEntry {
     int line;  // trace line of the word's first byte
 };
 
+// The instruction memory keeps only the words and their lines: the instruction's number is its
+// place in the memory.
 struct InstructionEntry {
-    int number;
     InstructionWord word;
     int line;
 };
@@ -44,7 +46,7 @@ struct Command {
 };
 
 struct Warning {
-    int line;
+    int line;       // 0 for a warning about the trace as a whole
     int last_line;  // a run of writes that share the warning ends here
     std::string message;
 };
@@ -54,7 +56,7 @@ struct BoardContents {
     std::vector<RegisterEntry> frequency;
     std::vector<RegisterEntry> phase_a;
     std::vector<RegisterEntry> phase_b;
-    std::vector<InstructionEntry> instructions;
+    std::deque<InstructionEntry> instructions;  // grows without copying what it holds
     std::vector<Command> commands;
     std::vector<Warning> warnings;
 };

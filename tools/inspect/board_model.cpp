@@ -1,29 +1,22 @@
 #include "board_model.h"
 
-#include <algorithm>
+#include <array>
 #include <optional>
 
+#include "driver_state.h"
 #include "register_map.h"
+#include "warning_log.h"
 #include "write_sequences.h"
 
 namespace ddspulse::inspect {
 namespace {
 
-// A run of consecutive writes that share one warning: data with no load open, or ports that
-// are not the board's.
-struct WriteRun {
-    enum Kind { StrayData, OutsidePorts } kind;
-    int first_line;
-    int last_line;
-    int count;
-    int lowest_port;
-    int highest_port;
-};
-
 struct OpenLoad {
     Memory memory;
+    int word_size;  // bytes
     int line;
-    std::vector<int> partial;  // bytes of the word being filled
+    std::array<std::uint8_t, kInstructionWordBytes> partial;  // bytes of the word being filled
+    int partial_bytes;
     int partial_line;
     int words_written;
     int words_before;  // words the memory held when the load opened
@@ -31,21 +24,31 @@ struct OpenLoad {
 
 class BoardModel {
   public:
-    BoardModel(const std::vector<TraceCall>& calls, int port_base)
-        : calls_(calls), sequences_(calls, port_base), base_(port_base) {
+    BoardModel(CallSource& calls, int port_base)
+        : calls_(calls),
+          sequences_(calls_, port_base),
+          base_(port_base),
+          log_(port_base),
+          driver_(log_) {
         out_.port_base = port_base;
     }
 
     BoardContents run() {
-        std::size_t i = 0;
-        while (i < calls_.size()) i += step(i);
+        while (const TraceCall* call = calls_.peek(0)) {
+            std::size_t taken = step(*call);
+            for (std::size_t k = 0; k < taken; ++k) {
+                const TraceCall& done = k == 0 ? *call : *calls_.peek(k);
+                driver_.follow(done);
+                last_line_ = done.line;
+            }
+            calls_.advance(taken);
+        }
         finish();
         return std::move(out_);
     }
 
   private:
-    std::size_t step(std::size_t i) {
-        const TraceCall& call = calls_[i];
+    std::size_t step(const TraceCall& call) {
         switch (call.kind) {
             case CallKind::DriverOpen:
                 return command(CommandKind::DriverOpened, call);
@@ -54,44 +57,48 @@ class BoardModel {
             case CallKind::PortRead:
                 return status_read(call);
             case CallKind::PortWrite:
-                return port_write(i);
+                return port_write(call);
         }
         return 1;
     }
 
     std::size_t command(CommandKind kind, const TraceCall& call) {
-        flush_run();
+        log_.end_runs();
         out_.commands.push_back({kind, call.line, call.line, Memory::Instructions, 0, call.result});
         return 1;
     }
 
     std::size_t status_read(const TraceCall& call) {
-        flush_run();
+        log_.end_runs();
         if (call.port != base_) {
-            warn(call.line, "status read of port " + port_hex(call.port) +
-                                ", which is not the board's status register " + port_hex(base_));
+            log_.add(call.line, "status read of port " + port_hex(call.port) +
+                                    ", which is not the board's status register " +
+                                    port_hex(base_));
+        }
+        if (!is_byte(call.result)) {
+            log_.add(
+                call.line,
+                "status read at " + port_hex(call.port) + " returned " +
+                    std::to_string(call.result) + ", which is not a byte (0 to 255): " +
+                    (call.result < 0 ? "the driver refused the read" : "no driver returns it"));
         }
         out_.commands.push_back({CommandKind::StatusRead, call.line, call.line,
                                  Memory::Instructions, call.port, call.result});
         return 1;
     }
 
-    std::size_t port_write(std::size_t i) {
-        const TraceCall& call = calls_[i];
+    std::size_t port_write(const TraceCall& call) {
         int offset = port_offset(call.port, base_);
         if (offset >= kBoardPorts && call.result == 0) {
-            extend_run(WriteRun::OutsidePorts, call);
+            repeat(Repeated::OutsidePorts, 0, call, [] { return std::string(); });
             return 1;
         }
-        if (offset == REG_DATA && call.result == 0 && is_byte(call.value) && !load_) {
-            extend_run(WriteRun::StrayData, call);
-            return 1;
-        }
-        flush_run();
         if (call.result != 0) return failed_write(call, offset);
         if (!is_byte(call.value)) {
-            warn(call.line, "value " + value_hex(call.value) + " written to " + label(call) +
-                                " is not a byte (0 to 255): not applied");
+            repeat(Repeated::NotAByte, call.port, call, [&] {
+                return "value " + value_hex(call.value) + " written to " + label(call) +
+                       " is not a byte (0 to 255): not applied";
+            });
             return 1;
         }
         switch (offset) {
@@ -99,7 +106,7 @@ class BoardModel {
                 data_byte(call);
                 return 1;
             case REG_RESET:
-                return reset(i);
+                return reset(call);
             case REG_LOAD_END:
                 if (call.value == 0) {
                     close_load(call.line);
@@ -108,15 +115,18 @@ class BoardModel {
                 }
                 break;
             case kUnusedOffset:
-                warn(call.line, "write to port " + port_hex(call.port) +
-                                    ", offset 5, which the board does not use: not applied");
+                repeat(Repeated::UnusedOffset, call.port, call, [&] {
+                    return "write to port " + port_hex(call.port) +
+                           ", offset 5, which the board does not use: not applied";
+                });
                 return 1;
             default:
                 break;
         }
-        warn(call.line, "write of " + value_hex(call.value) + " to " + label(call) +
-                            " is not part of a load opening, the run sequence or a halt: "
-                            "not followed");
+        repeat(Repeated::OutsideSequence, call.port, call, [&] {
+            return "write of " + value_hex(call.value) + " to " + label(call) +
+                   " is not part of a load opening, the run sequence or a halt: not followed";
+        });
         return 1;
     }
 
@@ -124,94 +134,113 @@ class BoardModel {
         std::string message = "write of " + value_hex(call.value) + " to " + label(call) +
                               " failed with result " + std::to_string(call.result) +
                               ": not applied";
-        if (offset == REG_DATA && load_ && !load_->partial.empty()) {
-            message += "; the board holds " + std::to_string(load_->partial.size()) + " of the " +
+        if (offset == REG_DATA && load_ && load_->partial_bytes > 0) {
+            message += "; the board holds " + std::to_string(load_->partial_bytes) + " of the " +
                        std::to_string(word_bytes(load_->memory)) + " bytes of word " +
                        std::to_string(load_->words_written) + " of " + memory_name(load_->memory) +
                        ", and the bytes that follow complete it out of step with the words sent";
+            log_.add(call.line, message);
+            return 1;
         }
-        warn(call.line, message);
+        repeat(Repeated::FailedWrite, call.result, call, [&] { return message; });
         return 1;
     }
 
-    std::size_t reset(std::size_t i) {
-        SequenceMatch match = sequences_.match_at(i);
-        const TraceCall& first = calls_[i];
-        int last_line = calls_[i + match.calls - 1].line;
-        close_load(first.line);
+    std::size_t reset(const TraceCall& first) {
+        SequenceMatch match = sequences_.match();
+        int first_line = first.line;
+        int last_line = calls_.peek(match.calls - 1)->line;
+        close_load(first_line);
         switch (match.kind) {
             case SequenceKind::LoadOpening:
-                open_load(match.memory, first.line, last_line);
+                open_load(match.memory, first_line, last_line);
                 break;
             case SequenceKind::Run:
-                record(CommandKind::Run, first.line, last_line);
+                record(CommandKind::Run, first_line, last_line);
                 break;
             case SequenceKind::Halt:
-                record(CommandKind::Halt, first.line, last_line);
+                record(CommandKind::Halt, first_line, last_line);
                 break;
             case SequenceKind::BadOpening:
             case SequenceKind::CutShort:
-                warn_lines(first.line, last_line,
-                           match.problem + "; the board was reset and no load is open");
-                record(CommandKind::Reset, first.line, last_line);
+                log_.add(first_line, last_line,
+                         match.problem + "; the board was reset and no load is open");
+                record(CommandKind::Reset, first_line, last_line);
                 break;
         }
         return match.calls;
     }
 
     void record(CommandKind kind, int line, int last_line) {
+        log_.end_runs();
         out_.commands.push_back({kind, line, last_line, Memory::Instructions, 0, 0});
     }
 
     void open_load(Memory memory, int line, int last_line) {
-        out_.commands.push_back({CommandKind::LoadOpened, line, last_line, memory, 0, 0});
-        load_ = OpenLoad{memory, line, {}, 0, 0, words_held(memory)};
+        record(CommandKind::LoadOpened, line, last_line);
+        out_.commands.back().memory = memory;
+        load_ = OpenLoad{memory, word_bytes(memory), line, {}, 0, 0, 0, words_held(memory)};
     }
 
     void data_byte(const TraceCall& call) {
-        if (load_->partial.empty()) load_->partial_line = call.line;
-        load_->partial.push_back(call.value);
-        if (static_cast<int>(load_->partial.size()) < word_bytes(load_->memory)) return;
+        if (!load_) {
+            repeat(Repeated::StrayData, last_closed_line_, call, [] { return std::string(); });
+            return;
+        }
+        if (load_->partial_bytes == 0) load_->partial_line = call.line;
+        load_->partial[static_cast<std::size_t>(load_->partial_bytes++)] =
+            static_cast<std::uint8_t>(call.value);
+        if (load_->partial_bytes < load_->word_size) return;
         store_word();
-        load_->partial.clear();
+        load_->partial_bytes = 0;
         ++load_->words_written;
     }
 
     void store_word() {
-        const int* bytes = load_->partial.data();
+        const std::uint8_t* bytes = load_->partial.data();
         int number = load_->words_written;
         int line = load_->partial_line;
         if (load_->memory == Memory::Instructions) {
             InstructionWord word = layout::instruction_words_from_bytes(bytes);
             check_instruction(number, word, line);
-            store(out_.instructions, InstructionEntry{number, word, line});
+            store(out_.instructions, number, InstructionEntry{word, line});
             return;
         }
         if (number >= kRegisterBankSize) {
-            warn(line, "word " + std::to_string(number) + " for " + memory_name(load_->memory) +
-                           ", which hold 16 words (0 to 15): not applied");
+            Repeat r{Repeated::ExtraBankWord, static_cast<long long>(load_->memory), line, 0,
+                     number};
+            log_.repeat(r, [&] {
+                return "word " + std::to_string(number) + " for " + memory_name(load_->memory) +
+                       ", which hold 16 words (0 to 15): not applied";
+            });
             return;
         }
         std::uint32_t word = layout::word_from_bytes(bytes, kRegisterWordBytes);
-        store(bank(load_->memory), RegisterEntry{number, word, line});
+        store(bank(load_->memory), number, RegisterEntry{number, word, line});
     }
 
     void check_instruction(int number, const InstructionWord& word, int line) {
         InstructionFields f = instruction_fields(word);
-        std::string which = "instruction " + std::to_string(number);
+        auto which = [number] { return "instruction " + std::to_string(number); };
         if (f.opcode > layout::kMaxOpcode) {
-            warn(line, which + " has opcode " + std::to_string(f.opcode) +
-                           ", which the library never writes (it writes 0 to 8)");
+            log_.repeat({Repeated::UnwrittenOpcode, f.opcode, line, 0, number}, [&] {
+                return which() + " has opcode " + std::to_string(f.opcode) +
+                       ", which the library never writes (it writes 0 to 8)";
+            });
         }
         if (word.length < layout::kMinCount) {
-            warn(line, which + " has length count " + std::to_string(word.length) +
-                           ", below the library's least count of 2");
+            log_.repeat({Repeated::ShortCount, 0, line, 0, number}, [&] {
+                return which() + " has length count " + std::to_string(word.length) +
+                       ", below the library's least count of 2";
+            });
         }
     }
 
-    template <typename Entry>
-    static void store(std::vector<Entry>& memory, const Entry& entry) {
-        auto index = static_cast<std::size_t>(entry.number);
+    // A load writes its memory from word 0 on: each word replaces the one it held, or follows
+    // the last.
+    template <typename Store, typename Entry>
+    static void store(Store& memory, int number, const Entry& entry) {
+        auto index = static_cast<std::size_t>(number);
         if (index < memory.size()) {
             memory[index] = entry;
         } else {
@@ -233,87 +262,69 @@ class BoardModel {
         if (!load_) return;
         const OpenLoad& load = *load_;
         std::string name = memory_name(load.memory);
-        if (!load.partial.empty()) {
-            warn(line, "the end of the load cuts word " + std::to_string(load.words_written) +
-                           " of " + name + " short after " + std::to_string(load.partial.size()) +
-                           " of its " + std::to_string(word_bytes(load.memory)) +
-                           " bytes (from line " + std::to_string(load.partial_line) +
-                           "): not listed");
+        if (load.partial_bytes > 0) {
+            log_.add(line, "the end of the load cuts word " + std::to_string(load.words_written) +
+                               " of " + name + " short after " +
+                               std::to_string(load.partial_bytes) + " of its " +
+                               std::to_string(word_bytes(load.memory)) + " bytes (from line " +
+                               std::to_string(load.partial_line) + "): not listed");
         }
         if (load.words_written < load.words_before) {
             std::string written = std::to_string(load.words_written);
-            warn(line, "the load of " + name + " opened at line " + std::to_string(load.line) +
-                           " wrote only " + written + " of the " +
-                           std::to_string(load.words_before) + " words it held before; words " +
-                           written + " to " + std::to_string(load.words_before - 1) +
-                           " keep their values from an earlier load");
+            log_.add(line, "the load of " + name + " opened at line " + std::to_string(load.line) +
+                               " wrote only " + written + " of the " +
+                               std::to_string(load.words_before) + " words it held before; words " +
+                               written + " to " + std::to_string(load.words_before - 1) +
+                               " keep their values from an earlier load");
         }
         last_closed_line_ = line;
         load_.reset();
     }
 
-    void extend_run(WriteRun::Kind kind, const TraceCall& call) {
-        if (run_ && run_->kind != kind) flush_run();
-        if (!run_) run_ = WriteRun{kind, call.line, call.line, 0, call.port, call.port};
-        run_->last_line = call.line;
-        ++run_->count;
-        run_->lowest_port = std::min(run_->lowest_port, call.port);
-        run_->highest_port = std::max(run_->highest_port, call.port);
-    }
-
-    void flush_run() {
-        if (!run_) return;
-        const WriteRun& r = *run_;
-        std::string count = std::to_string(r.count) + (r.count == 1 ? " write" : " writes");
-        if (r.kind == WriteRun::StrayData) {
-            std::string when = last_closed_line_ == 0 ? "before any load is opened"
-                                                      : "after the load ended at line " +
-                                                            std::to_string(last_closed_line_);
-            warn_lines(r.first_line, r.last_line,
-                       count + " to DATA with no load open, " + when + ": not applied");
-        } else {
-            std::string message = count + " to ports " + port_hex(r.lowest_port) + " to " +
-                                  port_hex(r.highest_port) + ", outside the board's ports " +
-                                  port_hex(base_) + " to " + port_hex(base_ + kBoardPorts - 1) +
-                                  ": not applied";
-            if (r.highest_port - r.lowest_port < kBoardPorts) {
-                message += "; a board at another base? try --port-base " + port_hex(r.lowest_port);
-            }
-            warn_lines(r.first_line, r.last_line, message);
-        }
-        run_.reset();
-    }
-
     void finish() {
-        flush_run();
-        if (!load_) return;
-        int last_line = calls_.back().line;
-        warn(last_line, "the trace ends with the load of " +
-                            std::string(memory_name(load_->memory)) + " opened at line " +
-                            std::to_string(load_->line) + " never ended (no write to LOAD_END)");
-        close_load(last_line);
+        log_.end_runs();
+        driver_.finish();
+        if (last_line_ == 0) {
+            log_.add(0, "the trace holds no driver call: there is nothing to decode");
+        }
+        if (load_) {
+            log_.add(last_line_, "the trace ends with the load of " +
+                                     std::string(memory_name(load_->memory)) + " opened at line " +
+                                     std::to_string(load_->line) +
+                                     " never ended (no write to LOAD_END)");
+            close_load(last_line_);
+        }
+        out_.warnings = log_.finish();
+    }
+
+    template <typename Single>
+    void repeat(Repeated kind, long long detail, const TraceCall& call, Single single) {
+        log_.repeat({kind, detail, call.line, call.port, 0}, single);
     }
 
     static bool is_byte(int value) { return value >= 0 && value <= 0xFF; }
     std::string label(const TraceCall& call) const { return register_label(call.port, base_); }
-    void warn(int line, std::string message) { warn_lines(line, line, std::move(message)); }
-    void warn_lines(int first, int last, std::string message) {
-        out_.warnings.push_back({first, last, std::move(message)});
-    }
 
-    const std::vector<TraceCall>& calls_;
+    CallWindow calls_;
     WriteSequences sequences_;
     int base_;
+    WarningLog log_;
+    DriverState driver_;
     BoardContents out_;
     std::optional<OpenLoad> load_;
-    std::optional<WriteRun> run_;
     int last_closed_line_ = 0;
+    int last_line_ = 0;
 };
 
 }  // namespace
 
-BoardContents decode_trace(const std::vector<TraceCall>& calls, int port_base) {
+BoardContents decode_trace(CallSource& calls, int port_base) {
     return BoardModel(calls, port_base).run();
+}
+
+BoardContents decode_trace(const std::vector<TraceCall>& calls, int port_base) {
+    ListedCalls listed(calls);
+    return decode_trace(listed, port_base);
 }
 
 }  // namespace ddspulse::inspect

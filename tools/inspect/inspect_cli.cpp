@@ -2,20 +2,20 @@
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
-#include <charconv>
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <optional>
-#include <variant>
 
 #include "board_model.h"
+#include "ddspulse/number_rules.h"
 #include "json_report.h"
 #ifdef DDSPULSE_INSPECT_WRITES_PROGRAMS
 #include "program_file.h"
 #endif
 #include "listing.h"
 #include "svg_diagram.h"
-#include "trace_parser.h"
+#include "trace_reader.h"
 
 namespace ddspulse::inspect {
 namespace {
@@ -27,12 +27,30 @@ constexpr const char* kProgram = "ddspulse-inspect";
 constexpr double kLeastClockMhz = 0.001;
 constexpr double kMostClockMhz = 1e6;
 
+// The reports, by the name --format gives them; "program" where the program library is part of
+// the build.
+using ReportWriter = void (*)(std::ostream&, const BoardContents&, const ReportSettings&);
+struct ReportFormat {
+    const char* name;
+    ReportWriter write;
+};
+constexpr ReportFormat kFormats[] = {
+    {"listing", write_listing},
+    {"json", write_json_report},
+#ifdef DDSPULSE_INSPECT_WRITES_PROGRAMS
+    {"program", write_program_file},
+#endif
+};
+
 struct Options {
     std::string trace;
-    std::optional<double> clock_mhz;
+    std::string clock_mhz;
     std::string port_base = "0x340";
     std::string format = "listing";
     std::string svg;
+    std::string from;
+    std::string to;
+    std::string axis = "auto";
 };
 
 constexpr const char* kDescription =
@@ -46,19 +64,21 @@ constexpr const char* kExamples =
     "  ddspulse-inspect --clock-mhz 100 trace.txt\n"
     "  ddspulse-inspect --clock-mhz 100 --format json trace.txt > board.json\n"
     "  ddspulse-inspect --clock-mhz 100 --svg program.svg trace.txt\n"
+    "  ddspulse-inspect --clock-mhz 100 --svg program.svg --from 2000 --to 2499 --axis linear "
+    "trace.txt\n"
     "  ddspulse-inspect --port-base 0x300 - < trace.txt\n"
     "  KXIODRV_TRACE=trace.txt build/default/demo/demo && ddspulse-inspect --clock-mhz 100 "
     "trace.txt\n"
     "\n"
-    "Exit status: 0 decoded, 1 decoded with warnings, 2 error (bad option, missing file, or a "
-    "line not in the trace format).";
+    "The trace is read whole before any output is made, and no output may be the trace itself.\n"
+    "Exit status: 0 decoded, 1 decoded with warnings, 2 error (bad option, missing file, an "
+    "output that is the trace, or a line not in the trace format).";
 
-// "program" where the program library is part of the build.
-const std::vector<std::string> kFormats = {"listing", "json",
-#ifdef DDSPULSE_INSPECT_WRITES_PROGRAMS
-                                           "program"
-#endif
-};
+std::string format_names() {
+    std::string names;
+    for (const ReportFormat& f : kFormats) names += std::string(names.empty() ? "" : ", ") + f.name;
+    return names;
+}
 
 void add_options(CLI::App& app, Options& o) {
     app.add_option("trace", o.trace,
@@ -66,92 +86,225 @@ void add_options(CLI::App& app, Options& o) {
         ->required()
         ->type_name("TRACE");
     app.add_option("--clock-mhz", o.clock_mhz,
-                   "Board clock in MHz, as given to board_set_clock_mhz, from 0.001 to 1000000, "
-                   "e.g. --clock-mhz 100. "
-                   "Without it frequencies are shown as fractions of the clock and lengths in "
-                   "clock cycles")
-        ->type_name("MHZ")
-        ->check(CLI::Validator(
-            [](std::string& text) -> std::string {
-                double mhz = 0;
-                if (CLI::detail::lexical_cast(text, mhz) && mhz >= kLeastClockMhz &&
-                    mhz <= kMostClockMhz) {
-                    return "";
-                }
-                return "the clock in MHz must be a number from 0.001 to 1000000, e.g. 100";
-            },
-            "", "clock"));
+                   "Board clock in MHz, as given to board_set_clock_mhz, a decimal number from "
+                   "0.001 to 1000000, e.g. --clock-mhz 100. Without it frequencies are shown as "
+                   "fractions of the clock and lengths in clock cycles")
+        ->type_name("MHZ");
     app.add_option("--port-base", o.port_base,
-                   "The board's first port, in hex with 0x or in decimal, e.g. --port-base "
-                   "0x300 (default 0x340). Writes to other ports are reported")
-        ->type_name("BASE")
-        ->capture_default_str();
+                   "The board's first port, in decimal without a leading zero or in hex after "
+                   "0x, from 0 to 0xfff8, e.g. --port-base 0x300 (default 0x340). Writes to "
+                   "other ports are reported")
+        ->type_name("BASE");
     app.add_option("--format", o.format,
                    "listing: a report to read (default); json: the same as one JSON document; "
                    "program: a program file for ddspulse-load that loads the same words again "
                    "(needs --clock-mhz), e.g. --format json")
-        ->type_name("FORMAT")
-        ->check(CLI::IsMember(kFormats))
-        ->capture_default_str();
+        ->type_name("FORMAT");
     app.add_option("--svg", o.svg,
                    "Also write a timing diagram of the instruction memory to this SVG file, "
-                   "e.g. --svg program.svg")
+                   "e.g. --svg program.svg. --svg - writes the diagram to standard output and "
+                   "the listing to standard error (with the listing only)")
         ->type_name("FILE");
+    app.add_option("--from", o.from,
+                   "The first instruction the diagram draws (default 0), e.g. --from 2000")
+        ->type_name("N");
+    app.add_option("--to", o.to,
+                   "The last instruction the diagram draws, e.g. --to 2499. Without it the "
+                   "diagram draws at most " +
+                       std::to_string(kDefaultDrawnInstructions) + " instructions")
+        ->type_name("N");
+    app.add_option("--axis", o.axis,
+                   "The diagram's time axis: auto (default: linear where the lengths allow), "
+                   "linear (to scale even when short instructions become slivers) or "
+                   "per-instruction (every instruction the same width), e.g. --axis linear")
+        ->type_name("AXIS");
+    app.set_version_flag("--version", std::string(kProgram) + " " + DDSPULSE_PROJECT_VERSION,
+                         "The version of ddspulse this program belongs to");
 }
 
-// 0x and hex digits, or decimal digits; 0 to 0xFFFF. Nothing else: no sign, space or second 0x.
-std::optional<int> parse_port_base(const std::string& text) {
-    bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    const char* first = text.data() + (hex ? 2 : 0);
-    const char* last = text.data() + text.size();
-    unsigned value = 0;
-    auto [end, error] = std::from_chars(first, last, value, hex ? 16 : 10);
-    if (first == last || error != std::errc() || end != last || value > 0xFFFF) {
-        return std::nullopt;
+struct Checked {
+    ReportSettings report;
+    DiagramSettings diagram;
+    int port_base = 0;
+    ReportWriter writer = nullptr;
+};
+
+struct OptionError {
+    std::string message;
+};
+
+std::optional<OptionError> check_clock(const std::string& text, bool given, Checked& c) {
+    if (!given) return std::nullopt;
+    double mhz = 0;
+    if (!numbers::parse_real_number(text.c_str(), &mhz) || mhz < kLeastClockMhz ||
+        mhz > kMostClockMhz) {
+        return OptionError{"--clock-mhz \"" + text +
+                           "\" is not a clock: the clock in MHz must be a number from 0.001 to "
+                           "1000000, e.g. 100, written as " +
+                           numbers::kRealNumberRule};
     }
-    return static_cast<int>(value);
+    c.report.clock_mhz = mhz;
+    return std::nullopt;
 }
 
-using TraceOrError = std::variant<std::vector<TraceCall>, TraceError>;
+std::optional<OptionError> check_instruction_number(const char* name, const std::string& text,
+                                                    std::optional<std::size_t>& out) {
+    if (text.empty() && out) return std::nullopt;
+    long long n = 0;
+    if (!numbers::parse_whole_number(text.c_str(), 0, INT_MAX, &n)) {
+        return OptionError{std::string(name) + " \"" + text +
+                           "\" is not an instruction number: give 0 or more in decimal, " +
+                           "without a leading zero, e.g. " + name + " 100"};
+    }
+    out = static_cast<std::size_t>(n);
+    return std::nullopt;
+}
+
+std::optional<OptionError> check_diagram(const CLI::App& app, const Options& o, Checked& c) {
+    std::optional<std::size_t> from;
+    if (app.count("--from") > 0) {
+        if (auto e = check_instruction_number("--from", o.from, from)) return e;
+        c.diagram.from = *from;
+    }
+    if (app.count("--to") > 0) {
+        if (auto e = check_instruction_number("--to", o.to, c.diagram.to)) return e;
+        if (*c.diagram.to < c.diagram.from) {
+            return OptionError{"--to " + o.to + " is before --from " + o.from +
+                               ": the diagram draws instructions from --from to --to"};
+        }
+    }
+    static const std::pair<const char*, DiagramAxis> kAxes[] = {
+        {"auto", DiagramAxis::Auto},
+        {"linear", DiagramAxis::Linear},
+        {"per-instruction", DiagramAxis::PerInstruction}};
+    for (const auto& [name, axis] : kAxes) {
+        if (o.axis == name) {
+            c.diagram.axis = axis;
+            return std::nullopt;
+        }
+    }
+    return OptionError{"--axis \"" + o.axis +
+                       "\" is not a time axis: give auto, linear or "
+                       "per-instruction"};
+}
+
+std::optional<OptionError> check_options(const CLI::App& app, const Options& o, Checked& c) {
+    unsigned base = 0;
+    if (!numbers::parse_port_base(o.port_base.c_str(), &base)) {
+        return OptionError{"--port-base \"" + o.port_base + "\" is not a port base: give " +
+                           numbers::kPortBaseRule + ", e.g. 0x340"};
+    }
+    c.port_base = static_cast<int>(base);
+    if (auto e = check_clock(o.clock_mhz, app.count("--clock-mhz") > 0, c)) return e;
+    for (const ReportFormat& f : kFormats) {
+        if (o.format == f.name) c.writer = f.write;
+    }
+    if (c.writer == nullptr) {
+        return OptionError{"--format \"" + o.format + "\" is not a report format: give " +
+                           format_names()};
+    }
+    if (o.format == "program" && !c.report.clock_mhz) {
+        return OptionError{
+            "--format program needs --clock-mhz: a program gives its frequencies "
+            "in MHz and its lengths in ns"};
+    }
+    if (o.svg == "-" && o.format != "listing") {
+        return OptionError{"--svg - writes the diagram to standard output, where the " + o.format +
+                           " report would go too: give --svg a file name, or leave out --format"};
+    }
+    return check_diagram(app, o, c);
+}
 
 int report_error(std::ostream& err, const std::string& message) {
     err << kProgram << ": " << message << '\n';
     return kExitError;
 }
 
-int decode_and_report(const Options& o, int port_base, const std::vector<TraceCall>& calls,
-                      const std::string& trace_name, std::ostream& out, std::ostream& err) {
-    std::ofstream svg;
-    if (!o.svg.empty()) {
-        svg.open(o.svg, std::ios::binary);
-        if (!svg) {
-            return report_error(
-                err, "cannot create the SVG file \"" + o.svg + "\": " + std::strerror(errno));
+// Refuses outputs that are the trace itself, however they are named.
+std::optional<OptionError> check_outputs(const Options& o, const std::optional<FileId>& trace,
+                                         const StandardFiles& files) {
+    if (!trace) return std::nullopt;
+    if (!o.svg.empty() && o.svg != "-") {
+        std::optional<FileId> svg = file_identity(o.svg);
+        if (svg && svg->same_file(*trace)) {
+            return OptionError{"--svg \"" + o.svg +
+                               "\" is the trace file itself: writing the diagram there would "
+                               "destroy the trace; give another file name"};
         }
     }
-    BoardContents contents = decode_trace(calls, port_base);
-    ReportSettings settings{trace_name, o.clock_mhz};
-    if (o.format == "json") {
-        write_json_report(out, contents, settings);
-#ifdef DDSPULSE_INSPECT_WRITES_PROGRAMS
-    } else if (o.format == "program") {
-        write_program_file(out, contents, settings);
-#endif
-    } else {
-        write_listing(out, contents, settings);
+    if (files.output && files.output->same_file(*trace)) {
+        return OptionError{
+            "standard output is the trace file itself: writing the report there "
+            "would destroy the trace; send it to another file"};
     }
-    if (svg.is_open()) {
-        write_svg_diagram(svg, contents, settings);
-        svg.close();
-        if (!svg) return report_error(err, "cannot write the SVG file \"" + o.svg + "\"");
+    return std::nullopt;
+}
+
+std::string unwritten_tail_message(const UnwrittenTail& tail) {
+    std::string message = "the trace ends in " + std::to_string(tail.bytes) +
+                          (tail.bytes == 1 ? " byte" : " bytes") +
+                          " of unwritten space: the program that wrote it stopped without "
+                          "closing the trace";
+    if (!tail.cut_line.empty()) {
+        message +=
+            "; the line before that space, " + tail.cut_line + ", was cut short and is not applied";
     }
-    return contents.warnings.empty() ? kExitDecoded : kExitWarnings;
+    return message;
+}
+
+int write_svg_file(const std::string& path, const BoardContents& contents, const Checked& c,
+                   std::ostream& err) {
+    std::ofstream svg(path, std::ios::binary | std::ios::trunc);
+    if (!svg) {
+        return report_error(err,
+                            "cannot create the SVG file \"" + path + "\": " + std::strerror(errno));
+    }
+    write_svg_diagram(svg, contents, c.report, c.diagram);
+    svg.close();
+    if (!svg) return report_error(err, "cannot write the SVG file \"" + path + "\"");
+    return kExitDecoded;
+}
+
+int report(const Options& o, const Checked& c, BoardContents& contents, std::ostream& out,
+           std::ostream& err) {
+    int status = contents.warnings.empty() ? kExitDecoded : kExitWarnings;
+    if (o.svg == "-") {
+        write_svg_diagram(out, contents, c.report, c.diagram);
+        c.writer(err, contents, c.report);
+        return status;
+    }
+    if (!o.svg.empty()) {
+        int svg_status = write_svg_file(o.svg, contents, c, err);
+        if (svg_status != kExitDecoded) return svg_status;
+    }
+    c.writer(out, contents, c.report);
+    out.flush();
+    if (!out) return report_error(err, "cannot write the report to standard output");
+    return status;
+}
+
+int inspect(const Options& o, const Checked& c, ByteSource& bytes, std::ostream& out,
+            std::ostream& err) {
+    TraceReader reader(bytes);
+    BoardContents contents = decode_trace(reader, c.port_base);
+    if (reader.read_failure()) {
+        return report_error(err, "cannot read the trace from " + c.report.trace_name + ": " +
+                                     *reader.read_failure());
+    }
+    if (const auto& error = reader.error()) {
+        return report_error(
+            err, c.report.trace_name + ":" + std::to_string(error->line) + ": " + error->message);
+    }
+    if (const auto& tail = reader.unwritten_tail()) {
+        contents.warnings.push_back({tail->line, tail->line, unwritten_tail_message(*tail)});
+    }
+    return report(o, c, contents, out, err);
 }
 
 }  // namespace
 
 int run_inspect(int argc, const char* const* argv, std::istream& in, std::ostream& out,
-                std::ostream& err) {
+                std::ostream& err, const StandardFiles& files) {
     CLI::App app(kDescription, kProgram);
     app.footer(kExamples);
     Options o;
@@ -162,39 +315,22 @@ int run_inspect(int argc, const char* const* argv, std::istream& in, std::ostrea
         int status = app.exit(e, out, err);
         return status == 0 ? kExitDecoded : kExitError;
     }
-    std::optional<int> port_base = parse_port_base(o.port_base);
-    if (!port_base) {
-        return report_error(err, "--port-base \"" + o.port_base +
-                                     "\" is not a port: give 0 to 0xffff, e.g. 0x340 or 832");
-    }
-    if (o.format == "program" && !o.clock_mhz) {
-        return report_error(err,
-                            "--format program needs --clock-mhz: a program gives its "
-                            "frequencies in MHz and its lengths in ns");
-    }
+    Checked c;
+    if (auto e = check_options(app, o, c)) return report_error(err, e->message);
 
     bool from_stdin = o.trace == "-";
-    std::string trace_name = from_stdin ? "standard input" : o.trace;
-    std::ifstream file;
-    if (!from_stdin) {
-        file.open(o.trace, std::ios::binary);
-        if (!file) {
-            return report_error(
-                err, "cannot open the trace file \"" + o.trace + "\": " + std::strerror(errno));
-        }
+    c.report.trace_name = from_stdin ? "standard input" : o.trace;
+    if (from_stdin) {
+        if (auto e = check_outputs(o, files.input, files)) return report_error(err, e->message);
+        StreamBytes bytes(in);
+        return inspect(o, c, bytes, out, err);
     }
-    std::istream& source = from_stdin ? in : file;
-    TraceOrError trace = read_trace(source);
-    if (source.bad()) {
-        return report_error(
-            err, "cannot read the trace from " + trace_name + ": " + std::strerror(errno));
+    FileBytes file;
+    if (auto reason = file.open(o.trace)) {
+        return report_error(err, "cannot open the trace file \"" + o.trace + "\": " + *reason);
     }
-    if (auto* error = std::get_if<TraceError>(&trace)) {
-        return report_error(err,
-                            trace_name + ":" + std::to_string(error->line) + ": " + error->message);
-    }
-    return decode_and_report(o, *port_base, std::get<std::vector<TraceCall>>(trace), trace_name,
-                             out, err);
+    if (auto e = check_outputs(o, file.identity(), files)) return report_error(err, e->message);
+    return inspect(o, c, file, out, err);
 }
 
 }  // namespace ddspulse::inspect

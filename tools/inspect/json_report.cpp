@@ -1,14 +1,12 @@
 #include "json_report.h"
 
-#include <nlohmann/json.hpp>
-
+#include "json_writer.h"
 #include "number_format.h"
+#include "output_buffer.h"
 #include "program_timing.h"
 
 namespace ddspulse::inspect {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 const char* memory_key(Memory memory) {
     switch (memory) {
@@ -22,67 +20,6 @@ const char* memory_key(Memory memory) {
             return "phase_bank_b";
     }
     return "";
-}
-
-// A time in ns, or null without a clock.
-Json ns_or_null(std::uint64_t cycles, const ReportSettings& settings) {
-    if (!settings.clock_mhz) return nullptr;
-    return duration_ns(cycles, *settings.clock_mhz);
-}
-
-Json frequency_registers(const std::vector<RegisterEntry>& entries,
-                         const ReportSettings& settings) {
-    Json list = Json::array();
-    for (const RegisterEntry& e : entries) {
-        Json mhz = nullptr;
-        if (settings.clock_mhz) mhz = frequency_mhz(e.word, *settings.clock_mhz);
-        list.push_back({{"register", e.number},
-                        {"line", e.line},
-                        {"word", e.word},
-                        {"word_hex", hex(e.word, 8)},
-                        {"fraction_of_clock", fraction_of_clock(e.word)},
-                        {"mhz", mhz}});
-    }
-    return list;
-}
-
-Json phase_bank(const std::vector<RegisterEntry>& entries) {
-    Json list = Json::array();
-    for (const RegisterEntry& e : entries) {
-        list.push_back({{"register", e.number},
-                        {"line", e.line},
-                        {"word", e.word},
-                        {"word_hex", hex(e.word, 8)},
-                        {"degrees", phase_degrees(e.word)}});
-    }
-    return list;
-}
-
-Json instructions(const ProgramTiming& program, const ReportSettings& settings) {
-    Json list = Json::array();
-    for (const TimedInstruction& i : program.instructions) {
-        const InstructionFields& f = i.fields;
-        list.push_back({{"number", i.number},
-                        {"line", i.line},
-                        {"control_word_hex", hex(i.word.control, 6)},
-                        {"opcode_word_hex", hex(i.word.opcode, 6)},
-                        {"frequency_register", f.frequency_register},
-                        {"phase_a_register", f.phase_a_register},
-                        {"phase_b_register", f.phase_b_register},
-                        {"channel_a", f.channel_a},
-                        {"channel_b", f.channel_b},
-                        {"flags", f.flags},
-                        {"flags_hex", hex(static_cast<std::uint64_t>(f.flags), 3)},
-                        {"opcode", f.opcode},
-                        {"operand_stored", f.operand_stored},
-                        {"operand_given", f.operand_given},
-                        {"length_count", i.word.length},
-                        {"cycles", f.cycles},
-                        {"start_cycles", i.start_cycles},
-                        {"start_ns", ns_or_null(i.start_cycles, settings)},
-                        {"duration_ns", ns_or_null(f.cycles, settings)}});
-    }
-    return list;
 }
 
 const char* command_key(CommandKind kind) {
@@ -107,59 +44,169 @@ const char* command_key(CommandKind kind) {
     return "";
 }
 
-Json command(const Command& c) {
-    Json entry = {{"line", c.line}, {"last_line", c.last_line}, {"command", command_key(c.kind)}};
-    switch (c.kind) {
-        case CommandKind::DriverOpened:
-        case CommandKind::DriverClosed:
-            entry["result"] = c.value;
-            break;
-        case CommandKind::LoadOpened:
-            entry["memory"] = memory_key(c.memory);
-            break;
-        case CommandKind::StatusRead:
-            entry["port"] = c.port;
-            entry["value"] = c.value;
-            break;
-        default:
-            break;
-    }
-    return entry;
-}
+class JsonReport {
+  public:
+    JsonReport(std::ostream& stream, const BoardContents& contents, const ReportSettings& settings)
+        : buffer_(stream), json_(buffer_), contents_(contents), settings_(settings) {}
 
-Json json_report(const BoardContents& contents, const ReportSettings& settings) {
-    ProgramTiming program = program_timing(contents);
-    Json loads = Json::array();
-    for (Memory m : kMemories) {
-        if (load_opened(contents, m)) loads.push_back(memory_key(m));
+    void write() {
+        json_.begin_object();
+        json_.key("trace").value(settings_.trace_name);
+        json_.key("port_base").value(contents_.port_base);
+        json_.key("clock_mhz");
+        if (settings_.clock_mhz) {
+            json_.value(*settings_.clock_mhz);
+        } else {
+            json_.null();
+        }
+        json_.key("memories_loaded").begin_array();
+        for (Memory m : kMemories) {
+            if (load_opened(contents_, m)) json_.value(memory_key(m));
+        }
+        json_.end_array();
+        json_.key("frequency_registers");
+        registers(contents_.frequency, true);
+        json_.key("phase_bank_a");
+        registers(contents_.phase_a, false);
+        json_.key("phase_bank_b");
+        registers(contents_.phase_b, false);
+        std::uint64_t total = instructions();
+        json_.key("total_cycles").value(total);
+        json_.key("total_ns");
+        ns_or_null(total);
+        commands();
+        warnings();
+        json_.end_object();
     }
-    Json commands = Json::array();
-    for (const Command& c : contents.commands) commands.push_back(command(c));
-    Json warnings = Json::array();
-    for (const Warning& w : contents.warnings) {
-        warnings.push_back({{"line", w.line}, {"last_line", w.last_line}, {"message", w.message}});
+
+  private:
+    // A time in ns, or null without a clock.
+    void ns_or_null(std::uint64_t cycles) {
+        if (settings_.clock_mhz) {
+            json_.value(duration_ns(cycles, *settings_.clock_mhz));
+        } else {
+            json_.null();
+        }
     }
-    Json clock = nullptr;
-    if (settings.clock_mhz) clock = *settings.clock_mhz;
-    return {{"trace", settings.trace_name},
-            {"port_base", contents.port_base},
-            {"clock_mhz", clock},
-            {"memories_loaded", loads},
-            {"frequency_registers", frequency_registers(contents.frequency, settings)},
-            {"phase_bank_a", phase_bank(contents.phase_a)},
-            {"phase_bank_b", phase_bank(contents.phase_b)},
-            {"instructions", instructions(program, settings)},
-            {"total_cycles", program.total_cycles},
-            {"total_ns", ns_or_null(program.total_cycles, settings)},
-            {"commands", commands},
-            {"warnings", warnings}};
-}
+
+    void registers(const std::vector<RegisterEntry>& entries, bool frequency) {
+        json_.begin_array();
+        for (const RegisterEntry& e : entries) {
+            json_.begin_object();
+            json_.key("register").value(e.number);
+            json_.key("line").value(e.line);
+            json_.key("word").value(e.word);
+            json_.key("word_hex").value(hex(e.word, 8));
+            if (frequency) {
+                json_.key("fraction_of_clock").value(fraction_of_clock(e.word));
+                json_.key("mhz");
+                if (settings_.clock_mhz) {
+                    json_.value(frequency_mhz(e.word, *settings_.clock_mhz));
+                } else {
+                    json_.null();
+                }
+            } else {
+                json_.key("degrees").value(phase_degrees(e.word));
+            }
+            json_.end_object();
+        }
+        json_.end_array();
+    }
+
+    std::uint64_t instructions() {
+        json_.key("instructions").begin_array();
+        ProgramTiming timing(contents_);
+        for (TimedInstruction i{}; timing.next(i);) {
+            const InstructionFields& f = i.fields;
+            json_.begin_object();
+            json_.key("number").value(i.number);
+            json_.key("line").value(i.line);
+            json_.key("control_word_hex").value(hex(i.word.control, 6));
+            json_.key("opcode_word_hex").value(hex(i.word.opcode, 6));
+            json_.key("frequency_register").value(f.frequency_register);
+            json_.key("phase_a_register").value(f.phase_a_register);
+            json_.key("phase_b_register").value(f.phase_b_register);
+            json_.key("channel_a").value(f.channel_a);
+            json_.key("channel_b").value(f.channel_b);
+            json_.key("flags").value(f.flags);
+            json_.key("flags_hex").value(hex(static_cast<std::uint64_t>(f.flags), 3));
+            json_.key("opcode").value(f.opcode);
+            json_.key("operand_stored").value(f.operand_stored);
+            json_.key("operand_given").value(f.operand_given);
+            json_.key("length_count").value(i.word.length);
+            json_.key("cycles").value(f.cycles);
+            json_.key("start_cycles").value(i.start_cycles);
+            json_.key("start_ns");
+            ns_or_null(i.start_cycles);
+            json_.key("duration_ns");
+            ns_or_null(f.cycles);
+            json_.end_object();
+        }
+        json_.end_array();
+        return timing.elapsed_cycles();
+    }
+
+    void commands() {
+        json_.key("commands").begin_array();
+        for (const Command& c : contents_.commands) {
+            json_.begin_object();
+            json_.key("line").value(c.line);
+            json_.key("last_line").value(c.last_line);
+            json_.key("command").value(command_key(c.kind));
+            switch (c.kind) {
+                case CommandKind::DriverOpened:
+                case CommandKind::DriverClosed:
+                    json_.key("result").value(c.value);
+                    break;
+                case CommandKind::LoadOpened:
+                    json_.key("memory").value(memory_key(c.memory));
+                    break;
+                case CommandKind::StatusRead:
+                    json_.key("port").value(c.port);
+                    json_.key("value").value(c.value);
+                    break;
+                default:
+                    break;
+            }
+            json_.end_object();
+        }
+        json_.end_array();
+    }
+
+    // A warning about the trace as a whole has no line: null.
+    void line_or_null(int line) {
+        if (line == 0) {
+            json_.null();
+        } else {
+            json_.value(line);
+        }
+    }
+
+    void warnings() {
+        json_.key("warnings").begin_array();
+        for (const Warning& w : contents_.warnings) {
+            json_.begin_object();
+            json_.key("line");
+            line_or_null(w.line);
+            json_.key("last_line");
+            line_or_null(w.last_line);
+            json_.key("message").value(w.message);
+            json_.end_object();
+        }
+        json_.end_array();
+    }
+
+    OutputBuffer buffer_;
+    JsonWriter json_;
+    const BoardContents& contents_;
+    const ReportSettings& settings_;
+};
 
 }  // namespace
 
 void write_json_report(std::ostream& out, const BoardContents& contents,
                        const ReportSettings& settings) {
-    out << json_report(contents, settings).dump(2) << '\n';
+    JsonReport(out, contents, settings).write();
 }
 
 }  // namespace ddspulse::inspect

@@ -2,15 +2,26 @@
 
 namespace ddspulse::inspect {
 
-ProgramTiming program_timing(const BoardContents& contents) {
-    ProgramTiming timing;
-    for (const InstructionEntry& entry : contents.instructions) {
-        InstructionFields fields = instruction_fields(entry.word);
-        timing.instructions.push_back(
-            {entry.number, entry.line, entry.word, fields, timing.total_cycles});
-        timing.total_cycles += fields.cycles;
+bool ProgramTiming::next(TimedInstruction& instruction) {
+    if (at_ >= memory_.size()) return false;
+    const InstructionEntry& entry = memory_[at_];
+    InstructionFields fields = instruction_fields(entry.word);
+    instruction = {static_cast<int>(at_), entry.line, entry.word, fields, elapsed_};
+    elapsed_ += fields.cycles;
+    ++at_;
+    return true;
+}
+
+void ProgramTiming::skip_to(std::size_t number) {
+    for (; at_ < number && at_ < memory_.size(); ++at_) {
+        elapsed_ += instruction_fields(memory_[at_].word).cycles;
     }
-    return timing;
+}
+
+std::uint64_t total_cycles(const BoardContents& contents) {
+    ProgramTiming timing(contents);
+    timing.skip_to(contents.instructions.size());
+    return timing.elapsed_cycles();
 }
 
 }  // namespace ddspulse::inspect

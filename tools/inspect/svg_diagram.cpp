@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include "diagram_layout.h"
 #include "number_format.h"
@@ -16,6 +17,10 @@ constexpr double kRight = 40;
 constexpr double kHeaderHeight = 58;
 constexpr double kBoxBand = 38;
 constexpr double kLaneHeight = 24;
+constexpr double kValueLaneHeight = 16;  // frequency, phase A, phase B
+constexpr int kValueLanes = 3;
+constexpr double kLineHeight = 20;       // of the header's lines
+constexpr double kCharacterWidth = 6.2;  // of 10 px text, for what fits in a box
 constexpr double kAxisBand = 30;
 constexpr double kRowGap = 22;
 constexpr double kTickSpacing = 90;  // least px between labelled ticks
@@ -56,12 +61,12 @@ std::string px(double value) {
     return text;
 }
 
-std::vector<Lane> lanes(const ProgramTiming& program) {
+std::vector<Lane> lanes(const std::vector<TimedInstruction>& drawn) {
     std::vector<Lane> list = {
         {"channel A", "#1f5fbf", [](const InstructionFields& f) { return f.channel_a; }},
         {"channel B", "#d0661c", [](const InstructionFields& f) { return f.channel_b; }}};
     int flags_set = 0;
-    for (const TimedInstruction& i : program.instructions) flags_set |= i.fields.flags;
+    for (const TimedInstruction& i : drawn) flags_set |= i.fields.flags;
     for (int bit = 0; bit < 10; ++bit) {
         if ((flags_set >> bit & 1) == 0) continue;
         list.push_back({"flag " + std::to_string(bit), "#2e8b3e",
@@ -70,40 +75,71 @@ std::vector<Lane> lanes(const ProgramTiming& program) {
     return list;
 }
 
+// The instructions the diagram draws: from `from` to `to`, or a bounded number from `from`.
+struct DrawnInstructions {
+    std::vector<TimedInstruction> list;
+    std::size_t held;     // instructions in the memory
+    std::uint64_t total;  // cycles of the whole program
+};
+
+DrawnInstructions drawn_instructions(const BoardContents& contents, const DiagramSettings& d) {
+    DrawnInstructions drawn{{}, contents.instructions.size(), 0};
+    std::size_t last = d.to ? *d.to : d.from + kDefaultDrawnInstructions - 1;
+    ProgramTiming timing(contents);
+    timing.skip_to(d.from);
+    for (TimedInstruction i{}; timing.next(i);) {
+        drawn.list.push_back(i);
+        if (static_cast<std::size_t>(i.number) >= last) break;
+    }
+    timing.skip_to(drawn.held);
+    drawn.total = timing.elapsed_cycles();
+    return drawn;
+}
+
 class SvgWriter {
   public:
-    SvgWriter(std::ostream& out, const ProgramTiming& program, const ReportSettings& settings)
-        : out_(out), program_(program), settings_(settings), lanes_(lanes(program)) {
-        for (const TimedInstruction& i : program.instructions) {
-            durations_.push_back(time(i.fields.cycles));
-        }
-        layout_ = layout_diagram(durations_);
+    SvgWriter(std::ostream& out, const BoardContents& contents, const DrawnInstructions& drawn,
+              const ReportSettings& settings, const DiagramSettings& diagram)
+        : out_(out),
+          contents_(contents),
+          drawn_(drawn),
+          settings_(settings),
+          lanes_(lanes(drawn.list)) {
+        for (const TimedInstruction& i : drawn.list) durations_.push_back(time(i.fields.cycles));
+        double start = drawn.list.empty() ? 0 : time(drawn.list.front().start_cycles);
+        layout_ = layout_diagram(durations_, diagram.axis, start);
     }
 
     void write() {
-        double row_height =
-            kBoxBand + static_cast<double>(lanes_.size()) * kLaneHeight + kAxisBand + kRowGap;
+        double row_height = kBoxBand + static_cast<double>(lanes_.size()) * kLaneHeight +
+                            kValueLanes * kValueLaneHeight + kAxisBand + kRowGap;
         double rows = static_cast<double>(std::max<std::size_t>(layout_.rows.size(), 1));
         double width = kLeft + kDiagramWidth + kRight;
-        double height = kHeaderHeight + rows * row_height;
+        double top = kHeaderHeight + (all_drawn() ? 0 : kLineHeight);
+        double height = top + rows * row_height;
         out_ << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
              << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << px(width) << "\" height=\""
              << px(height) << "\" viewBox=\"0 0 " << px(width) << ' ' << px(height)
              << "\" font-family=\"sans-serif\" font-size=\"11\">\n"
              << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
         header();
-        double y = kHeaderHeight;
+        double y = top;
         for (const DiagramRow& row : layout_.rows) {
             draw_row(row, y);
             y += row_height;
         }
         if (layout_.rows.empty()) {
-            text(kLeft, kHeaderHeight + 20, "No instructions were loaded.", "start");
+            text(kLeft, top + 20,
+                 drawn_.held == 0 ? "No instructions were loaded."
+                                  : "No instruction lies in the range asked for.",
+                 "start");
         }
         out_ << "</svg>\n";
     }
 
   private:
+    bool all_drawn() const { return drawn_.list.size() == drawn_.held; }
+
     double time(std::uint64_t cycles) const {
         if (!settings_.clock_mhz) return static_cast<double>(cycles);
         return duration_ns(cycles, *settings_.clock_mhz);
@@ -117,23 +153,47 @@ class SvgWriter {
     }
 
     void header() {
-        std::string total = decimal(time(program_.total_cycles)) + " " + unit();
+        std::string total = decimal(time(drawn_.total)) + " " + unit();
         if (settings_.clock_mhz) {
-            total += " (" + readable_duration(time(program_.total_cycles)) + ") at " +
+            total += " (" + readable_duration(time(drawn_.total)) + ") at " +
                      decimal(*settings_.clock_mhz) + " MHz";
         }
-        std::size_t n = program_.instructions.size();
+        std::size_t n = drawn_.held;
         text(12, 22,
              "Instruction memory of " + settings_.trace_name + ": " + std::to_string(n) +
                  (n == 1 ? " instruction, " : " instructions, ") + total + ", in program order",
              "start", " font-size=\"14\" font-weight=\"bold\"");
-        std::string axis =
-            layout_.linear ? std::string("Time axis: linear, in ") + unit()
-                           : std::string("Time axis: per instruction, in ") + unit() +
-                                 ": every instruction is drawn at the same width, not to scale, "
-                                 "because their lengths differ too much";
+        std::string axis = layout_.linear ? std::string("Time axis: linear, in ") + unit()
+                                          : std::string("Time axis: per instruction, in ") +
+                                                unit() + per_instruction_reason();
         if (!settings_.clock_mhz) axis += " (no --clock-mhz given)";
         text(12, 42, axis, "start", " class=\"axis-mode\"");
+        if (!all_drawn()) text(12, 42 + kLineHeight, range_note(), "start", " class=\"range\"");
+    }
+
+    std::string per_instruction_reason() const {
+        std::string same = ": every instruction is drawn at the same width, not to scale";
+        switch (layout_.reason) {
+            case PerInstructionReason::Asked:
+                return same + " (--axis per-instruction)";
+            case PerInstructionReason::NoTimeScale:
+                return same + ", because their lengths give no time scale";
+            default:
+                return same +
+                       ", because their lengths differ too much (--axis linear draws "
+                       "them to scale)";
+        }
+    }
+
+    std::string range_note() const {
+        if (drawn_.list.empty()) {
+            return "Drawn: none of the " + std::to_string(drawn_.held) +
+                   " instructions lies in the range asked for (--from, --to)";
+        }
+        return "Drawn: instructions " + std::to_string(drawn_.list.front().number) + " to " +
+               std::to_string(drawn_.list.back().number) + " of " + std::to_string(drawn_.held) +
+               " (0 to " + std::to_string(drawn_.held - 1) +
+               "); --from and --to choose the instructions drawn";
     }
 
     void draw_row(const DiagramRow& row, double top) {
@@ -144,21 +204,99 @@ class SvgWriter {
             draw_lane(row, lane, lane_top);
             lane_top += kLaneHeight;
         }
-        draw_axis(row, lane_top);
+        draw_value_lane(row, "frequency", lane_top, [this](const InstructionFields& f, bool full) {
+            return frequency_text(f.frequency_register, full);
+        });
+        draw_value_lane(row, "phase A", lane_top + kValueLaneHeight,
+                        [this](const InstructionFields& f, bool full) {
+                            return phase_text(contents_.phase_a, 'a', f.phase_a_register, full);
+                        });
+        draw_value_lane(row, "phase B", lane_top + 2 * kValueLaneHeight,
+                        [this](const InstructionFields& f, bool full) {
+                            return phase_text(contents_.phase_b, 'b', f.phase_b_register, full);
+                        });
+        draw_axis(row, lane_top + kValueLanes * kValueLaneHeight);
         out_ << "</g>\n";
     }
 
+    static const RegisterEntry* held_register(const std::vector<RegisterEntry>& bank, int reg) {
+        auto index = static_cast<std::size_t>(reg);
+        return index < bank.size() ? &bank[index] : nullptr;
+    }
+
+    // The frequency in MHz, or as the register's name where the value does not fit or has no
+    // clock to be shown in; `full` adds what the register holds for the box's hover text.
+    std::string frequency_text(int reg, bool full) const {
+        std::string name = "f" + std::to_string(reg);
+        const RegisterEntry* r = held_register(contents_.frequency, reg);
+        if (r == nullptr)
+            return full ? "frequency register " + std::to_string(reg) + " (not loaded)" : name;
+        if (!settings_.clock_mhz) {
+            if (!full) return name;
+            return "frequency register " + std::to_string(reg) + ": " +
+                   decimal(fraction_of_clock(r->word)) + " of the clock";
+        }
+        std::string mhz = decimal(frequency_mhz(r->word, *settings_.clock_mhz)) + " MHz";
+        return full ? "frequency register " + std::to_string(reg) + ": " + mhz : mhz;
+    }
+
+    static std::string phase_text(const std::vector<RegisterEntry>& bank, char letter, int reg,
+                                  bool full) {
+        std::string which = std::string("phase ") + static_cast<char>(letter - 'a' + 'A') +
+                            " register " + std::to_string(reg);
+        const RegisterEntry* r = held_register(bank, reg);
+        if (r == nullptr) return full ? which + " (not loaded)" : letter + std::to_string(reg);
+        std::string degrees = decimal(phase_degrees(r->word)) + "\u00b0";
+        return full ? which + ": " + decimal(phase_degrees(r->word)) + " degrees" : degrees;
+    }
+
+    // One line of text per box; where the value does not fit the box, the register's name.
+    template <typename Value>
+    void draw_value_lane(const DiagramRow& row, const char* name, double top, Value value) {
+        double baseline = top + kValueLaneHeight / 2 + 4;
+        text(kLeft - 10, baseline, name, "end", " class=\"lane-label\" font-size=\"10\"");
+        for (const DiagramBox& box : row.boxes) {
+            const InstructionFields& f = drawn_.list[box.instruction].fields;
+            std::string shown = value(f, false);
+            if (!fits(shown, box.width)) shown = short_name(name, f);
+            if (!fits(shown, box.width)) continue;
+            text(kLeft + box.x + box.width / 2, baseline, shown, "middle",
+                 " class=\"value\" font-size=\"10\"");
+        }
+    }
+
+    static std::string short_name(const char* lane, const InstructionFields& f) {
+        std::string which(lane);
+        if (which == "frequency") return "f" + std::to_string(f.frequency_register);
+        if (which == "phase A") return "a" + std::to_string(f.phase_a_register);
+        return "b" + std::to_string(f.phase_b_register);
+    }
+
+    static bool fits(const std::string& text, double width) {
+        std::size_t characters = 0;
+        for (char c : text) characters += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+        return static_cast<double>(characters) * kCharacterWidth + 4 <= width;
+    }
+
     void draw_box(const DiagramBox& box, double top) {
-        const TimedInstruction& i = program_.instructions[box.instruction];
+        const TimedInstruction& i = drawn_.list[box.instruction];
         double x = kLeft + box.x;
         double duration = durations_[box.instruction];
+        const InstructionFields& f = i.fields;
         out_ << "<g class=\"instruction-box\"><title>instruction " << i.number << ", opcode "
-             << i.fields.opcode << ", operand " << i.fields.operand_given << ": "
-             << decimal(duration) << ' ' << unit() << " from " << decimal(time(i.start_cycles))
-             << ' ' << unit() << "</title>\n";
+             << f.opcode << ", operand " << f.operand_given << ": " << decimal(duration) << ' '
+             << unit() << " from " << decimal(time(i.start_cycles)) << ' ' << unit() << "; "
+             << escape(frequency_text(f.frequency_register, true)) << "; "
+             << escape(phase_text(contents_.phase_a, 'a', f.phase_a_register, true)) << "; "
+             << escape(phase_text(contents_.phase_b, 'b', f.phase_b_register, true))
+             << "</title>\n";
         out_ << "<rect class=\"instruction\" x=\"" << px(x) << "\" y=\"" << px(top + 2)
              << "\" width=\"" << px(box.width) << "\" height=\"" << px(kBoxBand - 6)
              << "\" fill=\"#eef1f6\" stroke=\"#556070\" stroke-width=\"1\"/>\n";
+        if (box.width < kNarrowestBox) {  // a sliver on a linear axis: its hover text tells
+            out_ << "</g>\n";
+            return;
+        }
         double centre = x + box.width / 2;
         bool wide = box.width >= 110;
         std::string first = "#" + std::to_string(i.number);
@@ -186,7 +324,7 @@ class SvgWriter {
         bool previous = false;
         for (std::size_t k = 0; k < row.boxes.size(); ++k) {
             const DiagramBox& box = row.boxes[k];
-            bool high = lane.high(program_.instructions[box.instruction].fields);
+            bool high = lane.high(drawn_.list[box.instruction].fields);
             double x = kLeft + box.x;
             double y = high ? high_y : low_y;
             path += k == 0 ? "M" + px(x) + " " + px(y) : (high != previous ? " V" + px(y) : "");
@@ -269,8 +407,7 @@ class SvgWriter {
         auto every =
             static_cast<std::size_t>(std::ceil(kTickSpacing / std::max(width, kNarrowestBox)));
         for (std::size_t k = 0; k <= n; ++k) {
-            const TimedInstruction& i =
-                program_.instructions[row.boxes[k < n ? k : n - 1].instruction];
+            const TimedInstruction& i = drawn_.list[row.boxes[k < n ? k : n - 1].instruction];
             std::uint64_t cycles = k < n ? i.start_cycles : i.start_cycles + i.fields.cycles;
             bool labelled =
                 k == 0 || (n >= every && (k == n || (k % every == 0 && n - k >= every)));
@@ -280,7 +417,8 @@ class SvgWriter {
     }
 
     std::ostream& out_;
-    const ProgramTiming& program_;
+    const BoardContents& contents_;
+    const DrawnInstructions& drawn_;
     const ReportSettings& settings_;
     std::vector<Lane> lanes_;
     std::vector<double> durations_;
@@ -290,9 +428,9 @@ class SvgWriter {
 }  // namespace
 
 void write_svg_diagram(std::ostream& out, const BoardContents& contents,
-                       const ReportSettings& settings) {
-    ProgramTiming program = program_timing(contents);
-    SvgWriter(out, program, settings).write();
+                       const ReportSettings& settings, const DiagramSettings& diagram) {
+    DrawnInstructions drawn = drawn_instructions(contents, diagram);
+    SvgWriter(out, contents, drawn, settings, diagram).write();
 }
 
 }  // namespace ddspulse::inspect

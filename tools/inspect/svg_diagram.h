@@ -2,6 +2,7 @@
 #ifndef DDSPULSE_INSPECT_SVG_DIAGRAM_H
 #define DDSPULSE_INSPECT_SVG_DIAGRAM_H
 
+#include <cstddef>
 #include <ostream>
 
 #include "board_contents.h"
@@ -9,10 +10,15 @@
 
 namespace ddspulse::inspect {
 
-// Lanes for channel A, channel B and each flag bit that any instruction sets; a box with the
-// number and opcode of each instruction; a time axis in ns (in cycles without a clock).
+// Without --to the diagram draws this many instructions at most, so that its size is bounded
+// for any program; its header says what was left out.
+constexpr std::size_t kDefaultDrawnInstructions = 1000;
+
+// Lanes for channel A, channel B and each flag bit that any drawn instruction sets; a box with
+// the number and opcode of each instruction and lanes with its frequency and phases; a time
+// axis in ns (in cycles without a clock).
 void write_svg_diagram(std::ostream& out, const BoardContents& contents,
-                       const ReportSettings& settings);
+                       const ReportSettings& settings, const DiagramSettings& diagram = {});
 
 }  // namespace ddspulse::inspect
 

@@ -1,7 +1,10 @@
 #include "trace_parser.h"
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
+
+#include "line_quote.h"
 
 namespace ddspulse::inspect {
 namespace {
@@ -58,8 +61,13 @@ class LineScanner {
     std::string_view rest_;
 };
 
+TraceError expected(int line, std::string_view what, std::string_view text,
+                    std::size_t full_bytes) {
+    return {line, "expected " + std::string(what) + ", got " + quoted_line(text, full_bytes)};
+}
+
 TraceError expected(int line, std::string_view what, std::string_view text) {
-    return {line, "expected " + std::string(what) + ", got \"" + std::string(text) + "\""};
+    return expected(line, what, text, text.size());
 }
 
 constexpr std::string_view kCallNames =
@@ -99,7 +107,14 @@ std::variant<TraceCall, TraceError> parse_port_call(LineScanner& scan, CallKind 
 
 }  // namespace
 
-std::variant<TraceCall, TraceError> parse_trace_line(std::string_view text, int line) {
+std::variant<TraceCall, TraceError> parse_trace_line(std::string_view text, int line,
+                                                     std::size_t full_bytes) {
+    if (full_bytes > text.size() || full_bytes > kLongestLine) {
+        return expected(line, "a driver call, at most " + std::to_string(kLongestLine) + " bytes",
+                        text, full_bytes);
+    }
+    TraceCall plain{};
+    if (parse_plain_write(text, line, plain)) return plain;
     LineScanner scan(text);
     if (scan.literal("InitMorvix"))
         return finish(scan, {CallKind::DriverOpen, line, 0, 0, 0}, text);
@@ -109,21 +124,6 @@ std::variant<TraceCall, TraceError> parse_trace_line(std::string_view text, int 
     if (scan.literal("kx_outp ")) return parse_port_call(scan, CallKind::PortWrite, line, text);
     if (scan.literal("kx_inp ")) return parse_port_call(scan, CallKind::PortRead, line, text);
     return expected(line, kCallNames, text);
-}
-
-std::variant<std::vector<TraceCall>, TraceError> read_trace(std::istream& in) {
-    std::vector<TraceCall> calls;
-    std::string text;
-    int line = 0;
-    while (std::getline(in, text)) {
-        ++line;
-        // A trace that passed through a Windows editor keeps its meaning.
-        if (!text.empty() && text.back() == '\r') text.pop_back();
-        auto parsed = parse_trace_line(text, line);
-        if (auto* error = std::get_if<TraceError>(&parsed)) return *error;
-        calls.push_back(std::get<TraceCall>(parsed));
-    }
-    return calls;
 }
 
 }  // namespace ddspulse::inspect

@@ -14,10 +14,10 @@ std::vector<WriteSequences::Step> steps_of(const std::array<layout::RegisterWrit
 
 }  // namespace
 
-std::size_t WriteSequences::applied_prefix(std::size_t i, const std::vector<Step>& steps) const {
+std::size_t WriteSequences::applied_prefix(const std::vector<Step>& steps) const {
     std::size_t n = 0;
-    while (n < steps.size() && i + n < calls_.size()) {
-        const TraceCall& call = calls_[i + n];
+    while (n < steps.size() && calls_.peek(n) != nullptr) {
+        const TraceCall& call = *calls_.peek(n);
         const Step& step = steps[n];
         bool matches = call.kind == CallKind::PortWrite && call.result == 0 &&
                        port_offset(call.port, base_) == step.offset &&
@@ -29,14 +29,15 @@ std::size_t WriteSequences::applied_prefix(std::size_t i, const std::vector<Step
     return n;
 }
 
-bool WriteSequences::fails_at(std::size_t i, const Step& step) const {
-    if (i >= calls_.size()) return false;
-    const TraceCall& call = calls_[i];
+bool WriteSequences::fails_at(std::size_t k, const Step& step) const {
+    const TraceCall* next = calls_.peek(k);
+    if (next == nullptr) return false;
+    const TraceCall& call = *next;
     return call.kind == CallKind::PortWrite && call.result != 0 &&
            port_offset(call.port, base_) == step.offset;
 }
 
-SequenceMatch WriteSequences::match_at(std::size_t i) const {
+SequenceMatch WriteSequences::match() const {
     static const std::vector<Step> kRunSteps = steps_of(layout::kRunWrites);
     // The opening's writes after the reset carry the memory's values, read by opening().
     static const std::vector<Step> kOpeningSteps = [] {
@@ -47,17 +48,17 @@ SequenceMatch WriteSequences::match_at(std::size_t i) const {
 
     // The run sequence is told from an opening by its second write, written or failed.
     const layout::RegisterWrite& told_by = layout::kRunWrites[1];
-    bool run_like = i + 1 < calls_.size() && calls_[i + 1].kind == CallKind::PortWrite &&
-                    port_offset(calls_[i + 1].port, base_) == told_by.offset &&
-                    calls_[i + 1].value == told_by.value;
+    const TraceCall* second = calls_.peek(1);
+    bool run_like = second != nullptr && second->kind == CallKind::PortWrite &&
+                    port_offset(second->port, base_) == told_by.offset &&
+                    second->value == told_by.value;
     const std::vector<Step>& steps = run_like ? kRunSteps : kOpeningSteps;
-    std::size_t n = applied_prefix(i, steps);
+    std::size_t n = applied_prefix(steps);
     if (n == steps.size()) {
-        return run_like ? SequenceMatch{SequenceKind::Run, n, Memory::Instructions, {}}
-                        : opening(i);
+        return run_like ? SequenceMatch{SequenceKind::Run, n, Memory::Instructions, {}} : opening();
     }
-    if (n >= 1 && fails_at(i + n, steps[n])) {
-        const TraceCall& failed = calls_[i + n];
+    if (n >= 1 && fails_at(n, steps[n])) {
+        const TraceCall& failed = *calls_.peek(n);
         std::string what = run_like ? "run sequence" : "load opening";
         return {SequenceKind::CutShort, n + 1, Memory::Instructions,
                 what + " cut short by the failed write at line " + std::to_string(failed.line) +
@@ -66,10 +67,11 @@ SequenceMatch WriteSequences::match_at(std::size_t i) const {
     return {SequenceKind::Halt, layout::kHaltWrites.size(), Memory::Instructions, {}};
 }
 
-SequenceMatch WriteSequences::opening(std::size_t i) const {
+SequenceMatch WriteSequences::opening() const {
     layout::BeginLoadWrites written{};
     for (std::size_t k = 0; k < written.size(); ++k) {
-        written[k] = {port_offset(calls_[i + k].port, base_), calls_[i + k].value};
+        const TraceCall& call = *calls_.peek(k);
+        written[k] = {port_offset(call.port, base_), call.value};
     }
     int target = layout::opened_target(written);
     if (target >= 0) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "board_words.h"
-#include "trace_call.h"
+#include "call_source.h"
 
 namespace ddspulse::inspect {
 
@@ -29,22 +29,21 @@ struct SequenceMatch {
 
 class WriteSequences {
   public:
-    WriteSequences(const std::vector<TraceCall>& calls, int port_base)
-        : calls_(calls), base_(port_base) {}
+    WriteSequences(CallWindow& calls, int port_base) : calls_(calls), base_(port_base) {}
 
-    // calls[i] is a successful write of 0 to RESET.
-    SequenceMatch match_at(std::size_t i) const;
+    // The window's current call is a successful write of 0 to RESET.
+    SequenceMatch match() const;
 
     // A write of the library's sequences; kAnyByte for the opening's variable bytes.
     using Step = layout::RegisterWrite;
     static constexpr int kAnyByte = -1;
 
   private:
-    std::size_t applied_prefix(std::size_t i, const std::vector<Step>& steps) const;
-    bool fails_at(std::size_t i, const Step& step) const;
-    SequenceMatch opening(std::size_t i) const;
+    std::size_t applied_prefix(const std::vector<Step>& steps) const;
+    bool fails_at(std::size_t k, const Step& step) const;
+    SequenceMatch opening() const;
 
-    const std::vector<TraceCall>& calls_;
+    CallWindow& calls_;
     int base_;
 };
 

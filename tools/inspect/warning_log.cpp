@@ -1,0 +1,97 @@
+#include "warning_log.h"
+
+#include <algorithm>
+
+#include "ddspulse/number_rules.h"
+
+#include "port_names.h"
+#include "register_map.h"
+
+namespace ddspulse::inspect {
+namespace {
+
+std::string counted(long long n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+void WarningLog::add(int first_line, int last_line, std::string message) {
+    warnings_.push_back({first_line, last_line, std::move(message)});
+}
+
+WarningLog::Run* WarningLog::open_run(const Repeat& r) {
+    for (Run& run : runs_) {
+        if (run.first.kind == r.kind && run.first.detail == r.detail) return &run;
+    }
+    return nullptr;
+}
+
+void WarningLog::end_runs() {
+    for (const Run& run : runs_) add(run.first.line, run.last_line, run_message(run));
+    runs_.clear();
+}
+
+std::vector<Warning> WarningLog::finish() {
+    end_runs();
+    std::stable_sort(warnings_.begin(), warnings_.end(),
+                     [](const Warning& a, const Warning& b) { return a.line < b.line; });
+    return std::move(warnings_);
+}
+
+std::string WarningLog::run_message(const Run& run) const {
+    const Repeat& first = run.first;
+    std::string numbers = std::to_string(first.number) + " to " + std::to_string(run.last_number);
+    switch (first.kind) {
+        case Repeated::StrayData:
+            return counted(run.count, "write", "writes") + " to DATA with no load open, " +
+                   (first.detail == 0
+                        ? "before any load is opened"
+                        : "after the load ended at line " + std::to_string(first.detail)) +
+                   ": not applied";
+        case Repeated::OutsidePorts: {
+            std::string message =
+                counted(run.count, "write", "writes") + " to " + ports_text(run.ports) +
+                (run.ports.size() == 1 ? " (not one" : " (none") + " of the board's eight, " +
+                port_range(base_, kBoardPorts) + "): not applied";
+            std::optional<int> start = eight_port_start(run.ports);
+            if (start && *start <= static_cast<int>(numbers::kHighestPortBase)) {
+                message += "; a board at another base? try --port-base " + port_hex(*start);
+            }
+            return message;
+        }
+        default:
+            break;
+    }
+    if (run.count == 1) return run.single;
+    std::string n = std::to_string(run.count);
+    std::string where =
+        run.ports.size() == 1 ? register_label(first.port, base_) : ports_text(run.ports);
+    switch (first.kind) {
+        case Repeated::FailedWrite:
+            return n + " writes to " + where + " failed with result " +
+                   std::to_string(first.detail) + ": not applied";
+        case Repeated::NotAByte:
+            return n + " values written to " + where + " are not bytes (0 to 255): not applied";
+        case Repeated::UnusedOffset:
+            return n + " writes to port " + port_hex(first.port) +
+                   ", offset 5, which the board does not use: not applied";
+        case Repeated::OutsideSequence:
+            return n + " writes to " + where +
+                   " are not part of a load opening, the run sequence or a halt: not followed";
+        case Repeated::ExtraBankWord:
+            return "words " + numbers + " for " + memory_name(static_cast<Memory>(first.detail)) +
+                   ", which hold 16 words (0 to 15): not applied";
+        case Repeated::UnwrittenOpcode:
+            return n + " instructions, from " + numbers + ", have opcode " +
+                   std::to_string(first.detail) +
+                   ", which the library never writes (it writes 0 to 8)";
+        case Repeated::ShortCount:
+            return n + " instructions, from " + numbers +
+                   ", have length counts below the library's least count of 2";
+        default:
+            return run.single;
+    }
+}
+
+}  // namespace ddspulse::inspect
