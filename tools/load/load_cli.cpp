@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -168,6 +169,13 @@ std::string failure_text(const program::LoadOutcome& outcome, int attempts) {
     return text.str();
 }
 
+// The program's full path, for a receipt read far from where the load was made.
+std::string absolute_path(const std::string& path) {
+    std::error_code error;
+    std::filesystem::path full = std::filesystem::absolute(path, error);
+    return error ? path : full.lexically_normal().string();
+}
+
 void add_driver_steps(Json& receipt, int opened, std::optional<int> status,
                       std::optional<int> closed) {
     Json steps = Json::array({{{"step", "open_driver"}, {"result", opened}}});
@@ -236,6 +244,7 @@ int load(const Options& o, int retries, const Source& source, const program::Che
         Json receipt = program::receipt_json(checked, outcome ? &*outcome : nullptr, options,
                                              source.name, source.bytes);
         add_driver_steps(receipt, opened, status, closed);
+        if (o.program != "-") receipt["source_path"] = absolute_path(o.program);
         receipt_file << receipt.dump(2) << '\n';
         receipt_file.close();
         if (!receipt_file) {
