@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # ddspulse-inspect on a long trace (10^6 instructions by default, about 250 MB) against the floor
 # of reading the same file with `awk '{n++}'`: the listing's and the JSON report's time as
-# ratios to the floor, each the best of a few runs in this one run, and the peak memory of each
-# as a share of the trace's size, from /usr/bin/time -v. Also the size of the default diagram.
+# ratios to the floor, each the best of a few runs taken in turns in this one run, and the peak
+# memory of each as a share of the trace's size, from /usr/bin/time -v. The goals are judged on
+# CPU time (user and system), which the load of a shared machine moves less than the wall
+# clock; the wall clock's ratios are printed beside them. Also the size of the default diagram.
 #
 #   bench/inspect_stream_ratio.sh [PATH-TO-ddspulse-inspect] [INSTRUCTIONS]
 #
@@ -33,26 +35,34 @@ trace=$work/trace.txt
 python3 bench/make_long_trace.py "$instructions" >"$trace" || exit 2
 trace_kb=$(($(stat -c %s "$trace") / 1024))
 
-# The best wall-clock seconds of $runs runs of a command, and the highest peak RSS in kB.
-measure() {
-    local best="" peak=0 seconds kb
-    for ((n = 0; n < runs; ++n)); do
-        /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null 2>&1
-        seconds=$(awk -F': ' '/Elapsed \(wall clock\)/ {
-            k = split($2, t, ":"); s = 0; for (i = 1; i <= k; ++i) s = s * 60 + t[i]; print s }' \
-            "$work/time.txt")
-        kb=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
-        if [[ -z $best ]] || awk -v a="$seconds" -v b="$best" 'BEGIN { exit !(a < b) }'; then
-            best=$seconds
-        fi
-        ((kb > peak)) && peak=$kb
-    done
-    echo "$best $peak"
+# One run of a command: its wall-clock seconds, CPU seconds (user and system) and peak RSS in
+# kB, appended to $work/$1.runs.
+run_once() {
+    local name=$1
+    shift
+    /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null 2>&1
+    awk -F': ' '
+        /Elapsed \(wall clock\)/ { k = split($2, t, ":"); w = 0; for (i = 1; i <= k; ++i) w = w * 60 + t[i] }
+        /User time/ { cpu += $2 } /System time/ { cpu += $2 }
+        /Maximum resident set size/ { kb = $2 }
+        END { print w, cpu, kb }' "$work/time.txt" >>"$work/$name.runs"
 }
 
-read -r floor _ < <(measure awk '{n++}' "$trace")
-read -r listing listing_kb < <(measure "$inspect" --clock-mhz 100 "$trace")
-read -r json json_kb < <(measure "$inspect" --clock-mhz 100 --format json "$trace")
+# The best wall-clock and CPU seconds of a command's runs, and its highest peak RSS.
+best() {
+    awk 'NR == 1 || $1 < w { w = $1 } NR == 1 || $2 < c { c = $2 } $3 > kb { kb = $3 }
+         END { print w, c, kb }' "$work/$1.runs"
+}
+
+# The three commands take turns, so that a change in the machine's load falls on all of them.
+for ((n = 0; n < runs; ++n)); do
+    run_once floor awk '{n++}' "$trace"
+    run_once listing "$inspect" --clock-mhz 100 "$trace"
+    run_once json "$inspect" --clock-mhz 100 --format json "$trace"
+done
+read -r floor floor_cpu _ < <(best floor)
+read -r listing listing_cpu listing_kb < <(best listing)
+read -r json json_cpu json_kb < <(best json)
 "$inspect" --clock-mhz 100 --svg "$work/program.svg" "$trace" >/dev/null
 svg_kb=$(($(stat -c %s "$work/program.svg") / 1024))
 
@@ -70,9 +80,11 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 share() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", 100 * a / b }'; }
 
 echo "ddspulse-inspect on $instructions instructions ($((trace_kb / 1024)) MB), best of $runs runs:"
-echo "  floor awk '{n++}' $floor s, listing $listing s, json $json s"
-report "listing time / floor" "$(ratio "$listing" "$floor")" 2 x
-report "json time / floor" "$(ratio "$json" "$floor")" 3 x
+echo "  wall clock: floor awk '{n++}' $floor s, listing $listing s, json $json s"
+echo "  CPU time:   floor $floor_cpu s, listing $listing_cpu s, json $json_cpu s"
+report "listing CPU time / floor" "$(ratio "$listing_cpu" "$floor_cpu")" 2 x
+report "json CPU time / floor" "$(ratio "$json_cpu" "$floor_cpu")" 3 x
+echo "  (wall clock: listing $(ratio "$listing" "$floor") x, json $(ratio "$json" "$floor") x)"
 report "listing peak memory / trace size" "$(share "$listing_kb" "$trace_kb")" 10 %
 report "json peak memory / trace size" "$(share "$json_kb" "$trace_kb")" 10 %
 echo "  default diagram: $svg_kb kB"

@@ -52,8 +52,23 @@ class Tolerances:
     length_ns: Optional[float] = None
 
 
+class _Checkable:
+    """What every form of a program offers: the whole check, the dry run, and its diagram in a
+    notebook."""
+
+    def check(self):
+        return check(self)
+
+    def dry_run(self):
+        return dry_run(self)
+
+    def _repr_svg_(self):
+        from . import diagrams
+        return diagrams.program_svg(self)
+
+
 @dataclass(kw_only=True)
-class Program:
+class Program(_Checkable):
     """A whole program. A bank or instruction list left as None is not loaded; an empty list
     is loaded empty."""
     clock_mhz: float
@@ -88,16 +103,6 @@ class Program:
     def to_json(self):
         return _json_text(self.to_dict())
 
-    def check(self):
-        return check(self)
-
-    def dry_run(self):
-        return dry_run(self)
-
-    def _repr_svg_(self):
-        from . import diagrams
-        return diagrams.program_svg(self)
-
 
 def _without_none(fields):
     return {key: value for key, value in fields.items() if value is not None}
@@ -116,21 +121,11 @@ def _json_text(document):
 
 
 @dataclass
-class ProgramFile:
+class ProgramFile(_Checkable):
     """The text of a program file (TOML or JSON), handed to the program library as it is."""
     text: str
     source_name: str
     format: Optional[str] = None  # "toml", "json", or None to tell by the first byte
-
-    def check(self):
-        return check(self)
-
-    def dry_run(self):
-        return dry_run(self)
-
-    def _repr_svg_(self):
-        from . import diagrams
-        return diagrams.program_svg(self)
 
 
 def read_program(path, format=None):

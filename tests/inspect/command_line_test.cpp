@@ -220,6 +220,16 @@ TEST_F(TraceFileTest, StandardOutputThatIsTheTraceIsRefusedAndTheTraceKept) {
     }
 }
 
+// A file name that is not UTF-8 still gives one valid JSON document, the byte replaced.
+TEST_F(TraceFileTest, ATraceNameThatIsNotUtf8StaysValidJson) {
+    std::string named = dir + "/bad\xffname.txt";
+    std::filesystem::copy_file(trace, named);
+    CliRun run = run_cli({"--format", "json", named});
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_TRUE(nlohmann::json::accept(run.out)) << run.out.substr(0, 200);
+    EXPECT_EQ(nlohmann::json::parse(run.out)["trace"], dir + "/bad\ufffdname.txt");
+}
+
 TEST_F(TraceFileTest, TheDiagramIsCreatedOnlyAfterTheTraceWasReadWhole) {
     std::string svg = dir + "/program.svg";
     std::ofstream(svg) << "an earlier diagram";

@@ -145,3 +145,35 @@ TEST_F(LoadTest, DriverPortBaseFollowsTheProgram) {
 
 }  // namespace
 }  // namespace load_test
+
+namespace load_test {
+namespace {
+
+TEST_F(LoadTest, CommandLineMistakesAreRefusedBeforeTheDriver) {
+    std::string demo = kExamples + "/demo.toml";
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const Case kCases[] = {
+        {{"--format", "json", demo}, "--format"},
+        {{"--check", "--format", "yaml", demo}, "--format"},
+        {{"--speed", demo}, "--speed"},
+        {{}, "program"},
+        {{(dir_ / "missing.toml").string()}, "cannot open the program"},
+        {{"--receipt", (dir_ / "no" / "receipt.json").string(), demo}, "cannot create the receipt"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.says);
+        ToolRun run = load(c.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(run.trace, "");
+    }
+    ToolRun version = load({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "ddspulse-load 1.0.0, board library 1.0.0\n");
+}
+
+}  // namespace
+}  // namespace load_test

@@ -131,18 +131,21 @@ class BoardModel {
     }
 
     std::size_t failed_write(const TraceCall& call, int offset) {
-        std::string message = "write of " + value_hex(call.value) + " to " + label(call) +
-                              " failed with result " + std::to_string(call.result) +
-                              ": not applied";
+        auto message = [&] {
+            return "write of " + value_hex(call.value) + " to " + label(call) +
+                   " failed with result " + std::to_string(call.result) + ": not applied";
+        };
         if (offset == REG_DATA && load_ && load_->partial_bytes > 0) {
-            message += "; the board holds " + std::to_string(load_->partial_bytes) + " of the " +
-                       std::to_string(word_bytes(load_->memory)) + " bytes of word " +
-                       std::to_string(load_->words_written) + " of " + memory_name(load_->memory) +
-                       ", and the bytes that follow complete it out of step with the words sent";
-            log_.add(call.line, message);
+            log_.add(call.line,
+                     message() + "; the board holds " + std::to_string(load_->partial_bytes) +
+                         " of the " + std::to_string(load_->word_size) + " bytes of word " +
+                         std::to_string(load_->words_written) + " of " +
+                         memory_name(load_->memory) +
+                         ", and the bytes that follow complete it out of step with the words "
+                         "sent");
             return 1;
         }
-        repeat(Repeated::FailedWrite, call.result, call, [&] { return message; });
+        repeat(Repeated::FailedWrite, call.result, call, message);
         return 1;
     }
 

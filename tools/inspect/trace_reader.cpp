@@ -49,7 +49,7 @@ bool TraceReader::next(TraceCall& call) {
 
 bool TraceReader::next_line(Line& line) {
     for (;;) {
-        const char* start = block_.data() + begin_;
+        const char* start = block_.get() + begin_;
         std::size_t held = end_ - begin_;
         if (const void* found = std::memchr(start, '\n', held)) {
             std::size_t length = static_cast<std::size_t>(static_cast<const char*>(found) - start);
@@ -73,10 +73,10 @@ bool TraceReader::next_line(Line& line) {
 
 // Moves what is held to the front of the block and reads after it.
 bool TraceReader::fill() {
-    std::memmove(block_.data(), block_.data() + begin_, end_ - begin_);
+    std::memmove(block_.get(), block_.get() + begin_, end_ - begin_);
     end_ -= begin_;
     begin_ = 0;
-    long n = bytes_.read(block_.data() + end_, block_.size() - end_);
+    long n = bytes_.read(block_.get() + end_, kBlockBytes - end_);
     if (n < 0) {
         read_failure_ = bytes_.failure();
         return false;
@@ -89,10 +89,10 @@ bool TraceReader::fill() {
 // A line longer than any driver call: its first bytes are kept for the message, the rest is
 // counted, up to its line end or the end of the trace.
 void TraceReader::read_long_line(Line& line) {
-    long_line_.assign(block_.data() + begin_, kLongestLine);
+    long_line_.assign(block_.get() + begin_, kLongestLine);
     line = {long_line_, 0, false, 0};
     for (;;) {
-        std::string_view held(block_.data() + begin_, end_ - begin_);
+        std::string_view held(block_.get() + begin_, end_ - begin_);
         std::size_t length = held.find('\n');
         bool ended = length != std::string_view::npos;
         held = held.substr(0, ended ? length : held.size());

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <istream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -26,7 +27,7 @@ struct UnwrittenTail {
 
 class TraceReader : public CallSource {
   public:
-    explicit TraceReader(ByteSource& bytes) : bytes_(bytes), block_(kBlockBytes) {}
+    explicit TraceReader(ByteSource& bytes) : bytes_(bytes), block_(new char[kBlockBytes]) {}
 
     // The next call; false at the end, at a line not in the format (error()) or when reading
     // failed (read_failure()).
@@ -38,7 +39,7 @@ class TraceReader : public CallSource {
     const std::optional<UnwrittenTail>& unwritten_tail() const { return tail_; }
 
   private:
-    static constexpr std::size_t kBlockBytes = 1 << 20;
+    static constexpr std::size_t kBlockBytes = 1 << 18;
     static constexpr std::size_t kPlainWrite = 24;  // "kx_outp 0x0346 0x10 -> 0"
 
     // Most lines are plain writes of one length: read in place, without looking for the line
@@ -46,7 +47,7 @@ class TraceReader : public CallSource {
     bool next_plain(TraceCall& call) {
         if (end_ - begin_ > kPlainWrite && block_[begin_ + kPlainWrite] == '\n' &&
             line_number_ < kMostLines &&
-            parse_plain_write({block_.data() + begin_, kPlainWrite}, line_number_ + 1, call)) {
+            parse_plain_write({block_.get() + begin_, kPlainWrite}, line_number_ + 1, call)) {
             ++line_number_;
             begin_ += kPlainWrite + 1;
             return true;
@@ -68,7 +69,7 @@ class TraceReader : public CallSource {
     static std::size_t trailing_nuls(std::string_view bytes, std::size_t before);
 
     ByteSource& bytes_;
-    std::vector<char> block_;
+    std::unique_ptr<char[]> block_;  // kBlockBytes, read into as they are needed
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     bool at_end_ = false;
