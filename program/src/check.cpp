@@ -542,13 +542,14 @@ class Checker {
     std::map<std::string, int> labels_;
 };
 
-// The reader leaves a value of the wrong kind out, and the check then finds it missing: one
-// message for it is enough.
+// The reader leaves a value of the wrong kind out, and the check then finds it, or the fields
+// inside it, missing: one message for it is enough.
 void drop_repeated_missing(Problems& read, Problems& checked) {
     auto reported = [&read](const Problem& p) {
         return p.given == "missing" &&
-               std::any_of(read.errors.begin(), read.errors.end(),
-                           [&p](const Problem& r) { return r.where == p.where; });
+               std::any_of(read.errors.begin(), read.errors.end(), [&p](const Problem& r) {
+                   return p.where == r.where || p.where.rfind(r.where + ".", 0) == 0;
+               });
     };
     checked.errors.erase(std::remove_if(checked.errors.begin(), checked.errors.end(), reported),
                          checked.errors.end());

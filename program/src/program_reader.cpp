@@ -15,6 +15,13 @@ std::string indexed(const char* list, std::size_t index) {
 
 // False when the file is not a program of this version: nothing else in it is then read.
 bool read_format(TableReader& top, Problems& problems) {
+    if (!top.value("format")) {
+        problems.errors.push_back({0, "format", "missing",
+                                   std::string("expected format = \"") + kFormatName +
+                                       "\" and version = " + std::to_string(kFormatVersion) +
+                                       " at the top of a board program"});
+        return false;
+    }
     auto format = top.text("format", true);
     if (format && format->value != kFormatName) {
         problems.errors.push_back(

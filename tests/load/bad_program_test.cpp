@@ -2,6 +2,7 @@
 // driver is never opened, and the trace holds not a single write.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "load_test_support.h"
@@ -273,6 +274,39 @@ TEST_F(BadProgramTest, ToleranceRefusesAValueItsWordMisses) {
             text, 6,
             "tolerances = { frequency_hz = 0.001, phase_degrees = 1e-9, length_ns = 1.0 }");
         expect_refused("tolerant.toml", text, c.message);
+    }
+}
+
+}  // namespace
+}  // namespace load_test
+
+namespace load_test {
+namespace {
+
+// A value of the wrong kind is one problem: the fields it would have held are not reported
+// missing as well. An empty file is one problem too.
+TEST_F(BadProgramTest, AValueOfTheWrongKindIsOneProblem) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::string message;
+    };
+    const Case kCases[] = {
+        {"list.json",
+         R"({"format": "ddspulse-program", "version": 1, "board": {"clock_mhz": 100},
+"instructions": [1]})",
+         "2: instructions[0]: 1: expected a table of the instruction's fields"},
+        {"board.toml", "format = \"ddspulse-program\"\nversion = 1\nboard = 100\n",
+         "3: board: 100: expected a table with clock_mhz"},
+        {"empty.toml", "",
+         " format: missing: expected format = \"ddspulse-program\" and version = 1 at the top"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        expect_refused(c.name, c.text, c.message);
+        ToolRun run = load({(dir_ / c.name).string()});
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
+        EXPECT_NE(run.err.find(": 1 problem; nothing was written"), std::string::npos) << run.err;
     }
 }
 
