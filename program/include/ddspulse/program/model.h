@@ -38,7 +38,6 @@ struct RegisterValue {
 
 struct RegisterBank {
     bool given = false;  // a bank the file gives is loaded, even an empty one
-    int line = 0;
     std::vector<RegisterValue> registers;
 };
 
@@ -46,7 +45,6 @@ struct Flags {
     bool as_list = false;
     NumberOrName number;             // all ten bits as one number
     std::vector<NumberOrName> bits;  // or the bits that are set, by number or name
-    int line = 0;
 };
 
 struct Instruction {
@@ -85,7 +83,6 @@ struct Program {
     RegisterBank phase_a;
     RegisterBank phase_b;
     bool instructions_given = false;
-    int instructions_line = 0;
     std::deque<Instruction> instructions;  // grows without moving what it holds: files are long
 };
 
