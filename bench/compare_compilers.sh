@@ -4,12 +4,12 @@
 # calls, and the demonstration's whole process over a bare C program on one trivial shared
 # library. Exits 1 when a ratio is over its goal, 2 when a build or run fails.
 #
-#   bench/compare_compilers.sh           REPETITIONS=5 MIN_TIME=0.2 ROUNDS=300 by default
+#   bench/compare_compilers.sh           REPETITIONS=15 MIN_TIME=0.05 ROUNDS=300 by default
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 2
 
-repetitions=${REPETITIONS:-5}
-min_time=${MIN_TIME:-0.2}
+repetitions=${REPETITIONS:-15}
+min_time=${MIN_TIME:-0.05}
 rounds=${ROUNDS:-300}
 start_goal=1.15
 root=build/bench-compare
@@ -22,7 +22,7 @@ build() {
         -DCMAKE_CXX_FLAGS="$4" -DCMAKE_C_FLAGS="$4" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
         -DDDSPULSE_BUILD_BENCH=ON -DDDSPULSE_BUILD_TESTS=OFF -DDDSPULSE_BUILD_TOOLS=OFF &&
         grep -q '^DDSPULSE_HAVE_BENCHMARK:INTERNAL=ON' "$root/$1/CMakeCache.txt" &&
-        cmake --build "$root/$1" -j 4 --target board_bench demo startup_bare spawn_ratio
+        cmake --build "$root/$1" -j 4 --target board_bench board_bench_writes demo startup_bare spawn_ratio
 }
 
 summary=()
@@ -43,7 +43,12 @@ for compiler in g++ clang++; do
             continue
         fi
         dir=$root/$name
-        if ! "$dir/bench/board_bench" --benchmark_repetitions="$repetitions" \
+        if ! "$dir/bench/board_bench_writes"; then
+            failed=1
+            continue
+        fi
+        if ! "$dir/bench/board_bench" --benchmark_enable_random_interleaving=true \
+            --benchmark_repetitions="$repetitions" \
             --benchmark_min_time="$min_time" --benchmark_color=false >"$dir/bench.txt" 2>&1; then
             echo "board_bench failed:"
             tail -20 "$dir/bench.txt"

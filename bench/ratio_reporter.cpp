@@ -19,11 +19,12 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     }
 }
 
-double RatioReporter::median_ns(const std::string& name) const {
+double RatioReporter::time_ns(const std::string& name) const {
     auto found = times_ns_.find(name);
     if (found == times_ns_.end() || found->second.empty()) return 0;
     std::vector<double> t = found->second;
     std::sort(t.begin(), t.end());
+    if (statistic_ == Statistic::fastest) return t.front();
     std::size_t n = t.size();
     return n % 2 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2;
 }
@@ -33,8 +34,8 @@ void RatioReporter::Finalize() {
     std::printf("\n%-24s %12s %12s %8s %8s %7s\n", "operation", "library ns", "floor ns", "ratio",
                 "goal", "within");
     for (const Ratio& r : ratios_) {
-        double library = median_ns(r.library);
-        double floor = median_ns(r.floor);
+        double library = time_ns(r.library);
+        double floor = time_ns(r.floor);
         if (library <= 0 || floor <= 0) continue;
         double ratio = library / floor;
         char goal[16] = "-";
@@ -47,12 +48,13 @@ void RatioReporter::Finalize() {
                     goal, within);
     }
     for (const Share& s : shares_) {
-        double measured = median_ns(s.benchmark);
+        double measured = time_ns(s.benchmark);
         if (measured <= 0) continue;
         std::printf("%-24s %12.2f ns of %.0f ns: %.3f %%\n", s.label.c_str(), measured,
                     s.reference_ns, 100.0 * measured / s.reference_ns);
     }
-    std::printf("(medians of %zu repetitions each)\n",
+    std::printf("(%s of %zu repetitions each)\n",
+                statistic_ == Statistic::median ? "medians" : "the fastest",
                 times_ns_.empty() ? std::size_t{0} : times_ns_.begin()->second.size());
     std::fflush(stdout);
 }

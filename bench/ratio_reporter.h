@@ -25,20 +25,29 @@ class RatioReporter : public benchmark::ConsoleReporter {
         double reference_ns;
     };
 
-    RatioReporter(std::vector<Ratio> ratios, std::vector<Share> shares)
-        : ConsoleReporter(OO_Tabular), ratios_(std::move(ratios)), shares_(std::move(shares)) {}
+    // Which repetition stands for a benchmark: the fastest, the one least disturbed by the rest
+    // of the machine; or the median, which with the repetitions interleaved lets an operation and
+    // its floor meet the same moments of a busy machine, neither an unusually quiet nor an
+    // unusually busy one deciding the ratio.
+    enum class Statistic { fastest, median };
+
+    RatioReporter(std::vector<Ratio> ratios, std::vector<Share> shares,
+                  Statistic statistic = Statistic::fastest)
+        : ConsoleReporter(OO_Tabular),
+          ratios_(std::move(ratios)),
+          shares_(std::move(shares)),
+          statistic_(statistic) {}
 
     void ReportRuns(const std::vector<Run>& runs) override;
     void Finalize() override;
 
   private:
-    // The median of a benchmark's repetitions: with the repetitions interleaved, the library
-    // and its floor meet the same load from the rest of the machine, and neither an unusually
-    // quiet nor an unusually busy repetition decides the ratio.
-    double median_ns(const std::string& name) const;
+    // The chosen statistic of a benchmark's repetitions; 0 when it has none.
+    double time_ns(const std::string& name) const;
 
     std::vector<Ratio> ratios_;
     std::vector<Share> shares_;
+    Statistic statistic_;
     std::map<std::string, std::vector<double>> times_ns_;
 };
 

@@ -12,7 +12,13 @@ struct BoardState {
     int instruction_count;
 };
 
+// Hidden where the platform has the notion: the library reaches its state directly, not through
+// the table of symbols another module could replace.
+#if defined(__GNUC__) && !defined(_WIN32)
+extern __attribute__((visibility("hidden"))) BoardState board_state;
+#else
 extern BoardState board_state;
+#endif
 
 // The port of a register: base + offset, taken modulo 65536.
 // Inline, as every byte on the bus passes through here.

@@ -29,7 +29,8 @@ DDSPULSE_ALWAYS_INLINE int load_instruction(int freq_reg, int phase_a_reg, int e
         return BOARD_ERR_INVALID_ARGUMENT;
     }
     // The count cannot advance past INT_MAX, so no further instruction can be numbered.
-    if (ddspulse::board_state.instruction_count == INT_MAX) return BOARD_ERR_INVALID_ARGUMENT;
+    const int count = ddspulse::board_state.instruction_count;
+    if (count == INT_MAX) return BOARD_ERR_INVALID_ARGUMENT;
 
     const layout::InstructionFields fields = {
         freq_reg,
@@ -43,7 +44,9 @@ DDSPULSE_ALWAYS_INLINE int load_instruction(int freq_reg, int phase_a_reg, int e
         layout::length_word_from_count(layout::length_count(length_ns, clock_ghz)),
     };
     if (int r = send_instruction(layout::encode_instruction(fields))) return r;
-    *number = ddspulse::board_state.instruction_count++;
+    // Nothing calls back into the library, so the count read above is still the count.
+    ddspulse::board_state.instruction_count = count + 1;
+    *number = count;
     return 0;
 }
 

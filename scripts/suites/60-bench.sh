@@ -9,6 +9,7 @@ cmake --preset bench >/dev/null || exit 1
 require_cache_flag build/bench DDSPULSE_HAVE_BENCHMARK \
     "Google Benchmark is not installed (apt-get install libbenchmark-dev)"
 cmake --build --preset bench -j 4 || exit 1
+build/bench/bench/board_bench_writes || exit 1
 build/bench/bench/board_bench --benchmark_min_time=0.002 --benchmark_color=false || exit 1
 env -u KXIODRV_TRACE build/bench/bench/spawn_ratio 10 build/bench/demo/demo -- \
     build/bench/bench/startup_bare || exit 1
