@@ -86,7 +86,6 @@ Program generated(int count) {
         for (int k = 0; k < 16; ++k) bank->registers.push_back({1.5 * k, "", 0});
     }
     p.instructions_given = true;
-    p.instructions.reserve(static_cast<std::size_t>(count));
     for (int k = 0; k < count; ++k) {
         Instruction ins;
         ins.frequency_register = number(k % 16);

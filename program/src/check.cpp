@@ -56,6 +56,12 @@ int flag_bits() {
     return bits;
 }
 
+// "why: the names are \"a\" and \"b\"", or what it means that there are none.
+std::string with_names(const std::string& why, const std::vector<std::string>& names,
+                       const char* plural, const std::string& when_none) {
+    return names.empty() ? when_none : why + ": the " + plural + " are " + listed(names);
+}
+
 // The bank's register names, for lookups and for messages.
 std::vector<std::string> names_of(const RegisterBank& bank) {
     std::vector<std::string> names;
@@ -288,8 +294,9 @@ class Checker {
                 if (bank.registers[k].name == value->name) return static_cast<int>(k);
             }
             error(value->line, place.text(), given(*value),
-                  std::string("no register of ") + bank_key + " has this name: the names are " +
-                      listed(names_of(bank)));
+                  with_names(std::string("no register of ") + bank_key + " has this name",
+                             names_of(bank), "names",
+                             std::string(bank_key) + " names none of its registers"));
             return std::nullopt;
         }
         if (value->number < 0 || value->number >= std::min(count, layout::kRegistersPerBank)) {
@@ -322,7 +329,8 @@ class Checker {
                 known.push_back(quoted(n.name));
             }
             error(value.line, place.text(), given(value),
-                  std::string("not a name in ") + table + ": the names are " + listed(known));
+                  with_names(std::string("not a name in ") + table, known, "names",
+                             std::string("the file has no ") + table));
             return std::nullopt;
         }
         if (value.number < 0 || value.number > highest) {
@@ -377,7 +385,8 @@ class Checker {
                 std::vector<std::string> known;
                 for (const auto& [name, number] : labels_) known.push_back(quoted(name));
                 error(value.line, place.text(), given(value),
-                      "no instruction has this label: the labels are " + listed(known));
+                      with_names("no instruction has this label", known, "labels",
+                                 "no instruction has a label"));
                 return std::nullopt;
             }
             data = label->second;
@@ -442,6 +451,7 @@ class Checker {
         plan_.instructions_given = program_.instructions_given;
         // Times are summed in whole cycles and converted once, as the board counts them.
         std::uint64_t start_cycles = 0;
+        plan_.instructions.reserve(program_.instructions.size());
         for (std::size_t k = 0; k < program_.instructions.size(); ++k) {
             auto planned = check_instruction(program_.instructions[k], k);
             if (!planned) continue;
@@ -532,13 +542,14 @@ class Checker {
     std::map<std::string, int> labels_;
 };
 
-// The reader leaves a value of the wrong kind out, and the check then finds it missing: one
-// message for it is enough.
+// The reader leaves a value of the wrong kind out, and the check then finds it, or the fields
+// inside it, missing: one message for it is enough.
 void drop_repeated_missing(Problems& read, Problems& checked) {
     auto reported = [&read](const Problem& p) {
         return p.given == "missing" &&
-               std::any_of(read.errors.begin(), read.errors.end(),
-                           [&p](const Problem& r) { return r.where == p.where; });
+               std::any_of(read.errors.begin(), read.errors.end(), [&p](const Problem& r) {
+                   return p.where == r.where || p.where.rfind(r.where + ".", 0) == 0;
+               });
     };
     checked.errors.erase(std::remove_if(checked.errors.begin(), checked.errors.end(), reported),
                          checked.errors.end());

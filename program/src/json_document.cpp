@@ -1,6 +1,7 @@
 // JSON through nlohmann-json's event parser, so that each value keeps its line.
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <limits>
@@ -10,9 +11,9 @@
 namespace ddspulse::program {
 namespace {
 
-// Walks the text for the parser and counts lines. The parser reads one character past a number
-// before it reports it, so a value's line is that of the character before the last one read.
-class LineCountingIterator {
+// Walks the text for the parser and leaves where it is, for the lines to be counted only when a
+// value is reported.
+class TrackingIterator {
   public:
     using iterator_category = std::input_iterator_tag;
     using value_type = char;
@@ -20,23 +21,41 @@ class LineCountingIterator {
     using pointer = const char*;
     using reference = const char&;
 
-    LineCountingIterator(const char* at, int* line, bool* pending)
-        : at_(at), line_(line), pending_newline_(pending) {}
+    TrackingIterator(const char* at, const char** read_to) : at_(at), read_to_(read_to) {}
 
     reference operator*() const { return *at_; }
-    LineCountingIterator& operator++() {
-        if (*pending_newline_) ++*line_;
-        *pending_newline_ = *at_ == '\n';
-        ++at_;
+    TrackingIterator& operator++() {
+        *read_to_ = ++at_;
         return *this;
     }
-    bool operator==(const LineCountingIterator& other) const { return at_ == other.at_; }
-    bool operator!=(const LineCountingIterator& other) const { return at_ != other.at_; }
+    bool operator==(const TrackingIterator& other) const { return at_ == other.at_; }
+    bool operator!=(const TrackingIterator& other) const { return at_ != other.at_; }
 
   private:
     const char* at_;
-    int* line_;
-    bool* pending_newline_;
+    const char** read_to_;
+};
+
+// The line of the character before the last one the parser read: the parser reads one
+// character past a number before it reports it.
+class LineCounter {
+  public:
+    LineCounter(const char* text, const char* const* read_to)
+        : counted_to_(text), read_to_(read_to) {}
+
+    int line() {
+        const char* last = *read_to_ - 1;
+        if (last > counted_to_) {
+            line_ += static_cast<int>(std::count(counted_to_, last, '\n'));
+            counted_to_ = last;
+        }
+        return line_;
+    }
+
+  private:
+    const char* counted_to_;
+    const char* const* read_to_;
+    int line_ = 1;
 };
 
 // Builds the tree from the parser's events; a key written twice in one object is refused.
@@ -45,7 +64,7 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
     // An instruction's fields: room for them from the start spares the moves of growing.
     static constexpr std::size_t kUsualMembers = 10;
 
-    TreeBuilder(const int* line, const ItemStream* stream) : line_(line), stream_(stream) {}
+    TreeBuilder(LineCounter* lines, const ItemStream* stream) : lines_(lines), stream_(stream) {}
 
     Document take() { return std::move(document_); }
 
@@ -141,7 +160,7 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
             }
         }
         node->kind = kind;
-        node->line = *line_;
+        node->line = lines_->line();
         if (kind == Node::Kind::other) node->text = "binary data";
         return *node;
     }
@@ -157,10 +176,10 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
 
     void fail(std::string why) {
         document_.root = Node{};
-        document_.problems.push_back({*line_, "JSON", "", std::move(why)});
+        document_.problems.push_back({lines_->line(), "JSON", "", std::move(why)});
     }
 
-    const int* line_;
+    LineCounter* lines_;
     const ItemStream* stream_;
     Node* streamed_list_ = nullptr;
     std::size_t streamed_items_ = 0;
@@ -171,11 +190,11 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
 }  // namespace
 
 Document read_json_document(std::string_view text, const ItemStream* stream) {
-    int line = 1;
-    bool pending_newline = false;
-    LineCountingIterator first(text.data(), &line, &pending_newline);
-    LineCountingIterator last(text.data() + text.size(), &line, &pending_newline);
-    TreeBuilder builder(&line, stream);
+    const char* read_to = text.data();
+    TrackingIterator first(text.data(), &read_to);
+    TrackingIterator last(text.data() + text.size(), &read_to);
+    LineCounter lines(text.data(), &read_to);
+    TreeBuilder builder(&lines, stream);
     nlohmann::json::sax_parse(first, last, &builder);
     return builder.take();
 }

@@ -1,6 +1,7 @@
 #include "node_reader.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "value_text.h"
 
@@ -48,11 +49,17 @@ void TableReader::missing(const char* key, const char* expected) {
         {table_.line, place(key), "missing", std::string("expected ") + expected});
 }
 
+// Keys are mostly written in the order they are asked for: the search starts after the last
+// key found.
 const Node* TableReader::value(const char* key) {
     asked_.push_back(key);
-    for (std::size_t k = 0; k < table_.members.size(); ++k) {
-        if (table_.members[k].key == key) {
+    std::string_view wanted(key);
+    std::size_t count = table_.members.size();
+    for (std::size_t n = 0; n < count; ++n) {
+        std::size_t k = (next_ + n) % count;
+        if (table_.members[k].key == wanted) {
             mark_used(k);
+            next_ = k + 1;
             return &table_.members[k].value;
         }
     }

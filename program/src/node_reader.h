@@ -52,6 +52,7 @@ class TableReader {
     Problems& problems_;
     std::vector<const char*> asked_;
     std::uint64_t used_ = 0;
+    std::size_t next_ = 0;
 };
 
 // A whole number or a text standing for one; nullopt for anything else.

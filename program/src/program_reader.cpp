@@ -15,6 +15,13 @@ std::string indexed(const char* list, std::size_t index) {
 
 // False when the file is not a program of this version: nothing else in it is then read.
 bool read_format(TableReader& top, Problems& problems) {
+    if (!top.value("format")) {
+        problems.errors.push_back({0, "format", "missing",
+                                   std::string("expected format = \"") + kFormatName +
+                                       "\" and version = " + std::to_string(kFormatVersion) +
+                                       " at the top of a board program"});
+        return false;
+    }
     auto format = top.text("format", true);
     if (format && format->value != kFormatName) {
         problems.errors.push_back(
@@ -74,7 +81,6 @@ void read_bank(const Node* node, const char* where, const char* unit, RegisterBa
                Problems& problems) {
     if (!node) return;
     bank.given = true;
-    bank.line = node->line;
     for (std::size_t k = 0; k < node->items.size(); ++k) {
         const Node& item = node->items[k];
         std::string place = indexed(where, k);
@@ -104,7 +110,6 @@ void read_bank(const Node* node, const char* where, const char* unit, RegisterBa
 void read_flags(TableReader& reader, Flags& flags) {
     const Node* node = reader.value("flags");
     if (!node) return;
-    flags.line = node->line;
     if (node->kind == Node::Kind::whole) {
         flags.number = {false, node->whole, node->hex, "", node->line};
         return;
@@ -155,7 +160,6 @@ Instruction read_instruction(const Node& node, std::size_t index, Problems& prob
 void read_instructions(const Node* node, Program& program) {
     if (!node) return;
     program.instructions_given = true;
-    program.instructions_line = node->line;
 }
 
 Document read_document(std::string_view text, Format format, const ItemStream& stream) {

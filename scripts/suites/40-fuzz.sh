@@ -6,7 +6,7 @@ set -uo pipefail
 source "$(dirname "$0")/require.sh"
 
 seconds=${FUZZ_SECONDS:-60}
-targets=(board_calls_fuzzer inspect_fuzzer)
+targets=(board_calls_fuzzer inspect_fuzzer program_fuzzer)
 
 require_commands clang clang++ cmake ninja
 require_compiles clang++ -fsanitize=fuzzer,address,undefined \

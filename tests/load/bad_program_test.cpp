@@ -2,6 +2,7 @@
 // driver is never opened, and the trace holds not a single write.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "load_test_support.h"
@@ -153,16 +154,26 @@ const BadLine kBadLines[] = {
     {9, "clock_mhz = 100.0\nclock_mhz = 50.0", "10: TOML: "},
 };
 
-TEST_F(LoadTest, BadProgramsNameTheirLineAndWriteNothing) {
-    for (const BadLine& bad : kBadLines) {
-        SCOPED_TRACE(bad.text);
-        std::string path = program_file("bad.toml", with_line(kBase, bad.line, bad.text));
+class BadProgramTest : public LoadTest {
+  protected:
+    // Loads the text as the file `name`: refused with exit status 2 and this message after
+    // "PATH:", nothing on standard output, and the driver never called.
+    void expect_refused(const std::string& name, const std::string& text,
+                        const std::string& message) {
+        std::string path = program_file(name, text);
         ToolRun run = load({path});
         EXPECT_EQ(run.status, 2);
-        EXPECT_NE(run.err.find(path + ":" + bad.message), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(path + ":" + message), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(write_lines(run.trace).size(), 0u) << "the bus was written";
         EXPECT_EQ(run.trace, "") << "the driver was opened";
+    }
+};
+
+TEST_F(BadProgramTest, BadProgramsNameTheirLineAndWriteNothing) {
+    for (const BadLine& bad : kBadLines) {
+        SCOPED_TRACE(bad.text);
+        expect_refused("bad.toml", with_line(kBase, bad.line, bad.text), bad.message);
     }
 }
 
@@ -173,7 +184,7 @@ TEST_F(LoadTest, TheBaseOfTheBadProgramsLoads) {
 }
 
 // JSON gives its lines too, and refuses a key written twice.
-TEST_F(LoadTest, BadJsonProgramsNameTheirLine) {
+TEST_F(BadProgramTest, BadJsonProgramsNameTheirLine) {
     const char* const kJson = R"({
   "format": "ddspulse-program",
   "version": 1,
@@ -186,12 +197,7 @@ TEST_F(LoadTest, BadJsonProgramsNameTheirLine) {
   ]
 }
 )";
-    struct Case {
-        int line;
-        std::string text;
-        std::string message;
-    };
-    const Case kCases[] = {
+    const BadLine kCases[] = {
         {5, R"(  "frequency_registers": [150],)",
          "5: frequency_registers[0]: 150 MHz: its word would wrap"},
         {8, R"(     "channel_a": true, "channel_b": 1, "opcode": 0,)",
@@ -204,13 +210,9 @@ TEST_F(LoadTest, BadJsonProgramsNameTheirLine) {
         {4, R"(  "board": {"clock_mhz": null},)", "4: board.clock_mhz: null: expected a number"},
         {4, R"(  "board": {"clock_mhz": 1e999},)", "4: JSON: number overflow parsing '1e999'"},
     };
-    for (const Case& c : kCases) {
+    for (const BadLine& c : kCases) {
         SCOPED_TRACE(c.text);
-        std::string path = program_file("bad.json", with_line(kJson, c.line, c.text));
-        ToolRun run = load({path});
-        EXPECT_EQ(run.status, 2);
-        EXPECT_NE(run.err.find(path + ":" + c.message), std::string::npos) << run.err;
-        EXPECT_EQ(run.trace, "");
+        expect_refused("bad.json", with_line(kJson, c.line, c.text), c.message);
     }
     ToolRun good = load({program_file("good.json", kJson)});
     EXPECT_EQ(good.status, 0) << good.err;
@@ -257,7 +259,7 @@ TEST_F(LoadTest, AnAliasingFrequencyIsAWarning) {
 }
 
 // Words truncate: with a tolerance, a value whose word misses it by more is an error.
-TEST_F(LoadTest, ToleranceRefusesAValueItsWordMisses) {
+TEST_F(BadProgramTest, ToleranceRefusesAValueItsWordMisses) {
     const BadLine kCases[] = {
         {3, "frequency_registers = [{ mhz = 6.25, name = \"carrier\" }, 12.3456789]",
          "3: frequency_registers[1]: 12.3456789 MHz: its word realises"},
@@ -271,10 +273,40 @@ TEST_F(LoadTest, ToleranceRefusesAValueItsWordMisses) {
         text = with_line(
             text, 6,
             "tolerances = { frequency_hz = 0.001, phase_degrees = 1e-9, length_ns = 1.0 }");
-        ToolRun run = load({program_file("tolerant.toml", text)});
-        EXPECT_EQ(run.status, 2);
-        EXPECT_NE(run.err.find("tolerant.toml:" + c.message), std::string::npos) << run.err;
-        EXPECT_EQ(run.trace, "");
+        expect_refused("tolerant.toml", text, c.message);
+    }
+}
+
+}  // namespace
+}  // namespace load_test
+
+namespace load_test {
+namespace {
+
+// A value of the wrong kind is one problem: the fields it would have held are not reported
+// missing as well. An empty file is one problem too.
+TEST_F(BadProgramTest, AValueOfTheWrongKindIsOneProblem) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::string message;
+    };
+    const Case kCases[] = {
+        {"list.json",
+         R"({"format": "ddspulse-program", "version": 1, "board": {"clock_mhz": 100},
+"instructions": [1]})",
+         "2: instructions[0]: 1: expected a table of the instruction's fields"},
+        {"board.toml", "format = \"ddspulse-program\"\nversion = 1\nboard = 100\n",
+         "3: board: 100: expected a table with clock_mhz"},
+        {"empty.toml", "",
+         " format: missing: expected format = \"ddspulse-program\" and version = 1 at the top"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        expect_refused(c.name, c.text, c.message);
+        ToolRun run = load({(dir_ / c.name).string()});
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
+        EXPECT_NE(run.err.find(": 1 problem; nothing was written"), std::string::npos) << run.err;
     }
 }
 

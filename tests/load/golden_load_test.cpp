@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ddspulse/board.h"
+
 #include "load_test_support.h"
 
 namespace load_test {
@@ -91,6 +93,8 @@ TEST_F(LoadTest, ReceiptRecordsTheLoad) {
     nlohmann::json r = nlohmann::json::parse(read_file(receipt));
     EXPECT_EQ(r["ok"], true);
     EXPECT_EQ(r["source"], kExamples + "/demo.toml");
+    EXPECT_EQ(r["source_path"],
+              std::filesystem::weakly_canonical(kExamples + "/demo.toml").string());
     std::string sum = shell_output("sha256sum '" + kExamples + "/demo.toml'");
     EXPECT_EQ(r["sha256"], sum.substr(0, 64)) << "sha256sum says " << sum;
     EXPECT_EQ(r["writes"], 71);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -157,13 +158,22 @@ std::string failure_text(const program::LoadOutcome& outcome, int attempts) {
     if (f.last_write > f.write) text << " to " << f.last_write << " (the failed one among them)";
     text << ": "
          << (f.detail.empty() ? "the driver returned " + std::to_string(f.result) : f.detail);
-    if (attempts > 1) text << "; it failed again on each of " << attempts - 1 << " more attempts";
+    if (attempts == 2) text << "; it failed again when sent once more";
+    if (attempts > 2)
+        text << "; it failed again each of the " << attempts - 1 << " times it was sent again";
     int halt = outcome.steps.back().result;
     text << "; the board "
          << (halt == 0 ? "was halted"
                        : "could not be halted either (result " + std::to_string(halt) + ")")
          << " and does not hold the program";
     return text.str();
+}
+
+// The program's full path, for a receipt read far from where the load was made.
+std::string absolute_path(const std::string& path) {
+    std::error_code error;
+    std::filesystem::path full = std::filesystem::absolute(path, error);
+    return error ? path : full.lexically_normal().string();
 }
 
 void add_driver_steps(Json& receipt, int opened, std::optional<int> status,
@@ -234,6 +244,7 @@ int load(const Options& o, int retries, const Source& source, const program::Che
         Json receipt = program::receipt_json(checked, outcome ? &*outcome : nullptr, options,
                                              source.name, source.bytes);
         add_driver_steps(receipt, opened, status, closed);
+        if (o.program != "-") receipt["source_path"] = absolute_path(o.program);
         receipt_file << receipt.dump(2) << '\n';
         receipt_file.close();
         if (!receipt_file) {

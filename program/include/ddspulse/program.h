@@ -50,7 +50,8 @@ DDSPULSE_PROGRAM_API char* ddspulse_program_dry_run(const char* text, const char
  * and the run sequence with {"run": true}. `options_json` is NULL or an object with "run"
  * (bool) and "retries" (0 to 100: times a failed memory is sent again from its start). The
  * first failed write stops the load and the board is halted. The caller opens the driver
- * before and closes it after; the status is not read.
+ * before and closes it after; the status is not read. The board library's state is one per
+ * process: make one load at a time, from the thread that opened the driver.
  *
  * Returns the receipt: the check's keys, "source", "sha256" of the text, "port_base",
  * "clock_mhz", the registers and instructions with requested values, words and realised values,

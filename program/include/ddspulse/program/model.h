@@ -4,6 +4,7 @@
 #ifndef DDSPULSE_PROGRAM_MODEL_H
 #define DDSPULSE_PROGRAM_MODEL_H
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,7 +38,6 @@ struct RegisterValue {
 
 struct RegisterBank {
     bool given = false;  // a bank the file gives is loaded, even an empty one
-    int line = 0;
     std::vector<RegisterValue> registers;
 };
 
@@ -45,7 +45,6 @@ struct Flags {
     bool as_list = false;
     NumberOrName number;             // all ten bits as one number
     std::vector<NumberOrName> bits;  // or the bits that are set, by number or name
-    int line = 0;
 };
 
 struct Instruction {
@@ -84,8 +83,7 @@ struct Program {
     RegisterBank phase_a;
     RegisterBank phase_b;
     bool instructions_given = false;
-    int instructions_line = 0;
-    std::vector<Instruction> instructions;
+    std::deque<Instruction> instructions;  // grows without moving what it holds: files are long
 };
 
 }  // namespace ddspulse::program
