@@ -1,7 +1,8 @@
 # cmake --install: the libraries with their headers, the simulator, the demo and a package config
 # for find_package(ddspulse). Each file belongs to one component, which is one Debian package
 # (cmake/Packages.cmake): runtime (the shared libraries and the simulator), dev (headers, the
-# static library, the CMake and pkg-config files, the link-time names), tools (the programs).
+# static library, the CMake and pkg-config files, the link-time names), tools (the programs);
+# portio (driver/portio) and python (python/) are set where their files are.
 include(CMakePackageConfigHelpers)
 
 set(ddspulse_exported ddspulse_headers ddspulse_board ddspulse_board_shared kxiodrv)

@@ -19,7 +19,7 @@ last_run=build/run-tests.seconds
 if [[ -s $last_run ]]; then
     echo "=== the last whole run here took about $((($(cat "$last_run") + 59) / 60)) minutes"
 else
-    echo "=== the suites take about 11 minutes on a shared 15-core machine, longer on fewer" \
+    echo "=== the suites take 7 to 11 minutes on a shared 15-core machine, longer on fewer" \
         "cores; installing the packages on a fresh machine adds about 2"
 fi
 scripts/install-prerequisites.sh "$@"
