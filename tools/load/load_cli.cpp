@@ -135,7 +135,7 @@ void print_problems(std::ostream& err, const program::Problems& problems, const 
 int dry_run(const Options& o, const Source& source, const program::Checked& checked,
             std::ostream& out, std::ostream& err) {
     if (o.format == "json") {
-        out << program::dry_run_json(checked, source.name, o.run).dump(2) << '\n';
+        out << program::json_text(program::dry_run_json(checked, source.name, o.run), 2) << '\n';
     } else {
         print_problems(err, checked.problems, source.name);
         if (checked.plan) program::write_plan_listing(out, *checked.plan, source.name, o.run);
@@ -245,7 +245,7 @@ int load(const Options& o, int retries, const Source& source, const program::Che
                                              source.name, source.bytes);
         add_driver_steps(receipt, opened, status, closed);
         if (o.program != "-") receipt["source_path"] = absolute_path(o.program);
-        receipt_file << receipt.dump(2) << '\n';
+        receipt_file << program::json_text(receipt, 2) << '\n';
         receipt_file.close();
         if (!receipt_file) {
             err << kProgram << ": cannot write the receipt \"" << o.receipt << "\"\n";
