@@ -21,7 +21,7 @@ build() {
         -DCMAKE_CXX_COMPILER="$2" -DCMAKE_C_COMPILER="$3" \
         -DCMAKE_CXX_FLAGS="$4" -DCMAKE_C_FLAGS="$4" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
         -DDDSPULSE_BUILD_BENCH=ON -DDDSPULSE_BUILD_TESTS=OFF -DDDSPULSE_BUILD_TOOLS=OFF &&
-        grep -q '^DDSPULSE_HAVE_BENCHMARK:INTERNAL=ON' "$root/$1/CMakeCache.txt" &&
+        ! grep -q '^the benchmark:' "$root/$1/left-out.txt" &&
         cmake --build "$root/$1" -j 4 --target board_bench board_bench_writes demo startup_bare spawn_ratio
 }
 

@@ -1,23 +1,33 @@
-# cmake --install: the library, its headers, the simulator, the demo and a package config
-# for find_package(ddspulse).
+# cmake --install: the libraries with their headers, the simulator, the demo and a package config
+# for find_package(ddspulse). Each file belongs to one component, which is one Debian package
+# (cmake/Packages.cmake): runtime (the shared libraries and the simulator), dev (headers, the
+# static library, the CMake and pkg-config files, the link-time names), tools (the programs).
 include(CMakePackageConfigHelpers)
 
-install(TARGETS ddspulse_board ddspulse_board_shared kxiodrv kxiodrv_interface EXPORT ddspulseTargets
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES board/include/ddspulse/board.h driver/kxiodrv.h
-    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ddspulse)
+set(ddspulse_exported ddspulse_headers ddspulse_board ddspulse_board_shared kxiodrv)
+if(TARGET ddspulse_program_shared)
+    list(APPEND ddspulse_exported ddspulse_program_shared)
+endif()
+install(TARGETS ${ddspulse_exported} EXPORT ddspulseTargets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
+    FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
+# kxiodrv.h beside board.h, which includes it by its plain name.
+install(TARGETS kxiodrv_interface EXPORT ddspulseTargets
+    FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ddspulse COMPONENT dev)
+install(TARGETS demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
 
 set(ddspulse_config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/ddspulse)
-install(EXPORT ddspulseTargets NAMESPACE ddspulse:: DESTINATION ${ddspulse_config_dir})
+install(EXPORT ddspulseTargets NAMESPACE ddspulse:: DESTINATION ${ddspulse_config_dir}
+    COMPONENT dev)
 configure_package_config_file(cmake/ddspulseConfig.cmake.in
     ${CMAKE_CURRENT_BINARY_DIR}/ddspulseConfig.cmake INSTALL_DESTINATION ${ddspulse_config_dir})
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/ddspulseConfigVersion.cmake
     COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/ddspulseConfig.cmake
-    ${CMAKE_CURRENT_BINARY_DIR}/ddspulseConfigVersion.cmake DESTINATION ${ddspulse_config_dir})
+    ${CMAKE_CURRENT_BINARY_DIR}/ddspulseConfigVersion.cmake DESTINATION ${ddspulse_config_dir}
+    COMPONENT dev)
 
 # ddspulse.pc for pkg-config, beside the CMake package. Its prefix is found from the file's
 # own place, so that the copy installed with cmake --install --prefix DIR is right for DIR.
@@ -41,4 +51,4 @@ ddspulse_pc_path(ddspulse_pc_includedir "${CMAKE_INSTALL_INCLUDEDIR}")
 configure_file(cmake/ddspulse.pc.in ${CMAKE_CURRENT_BINARY_DIR}/ddspulse.pc.in @ONLY)
 file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/ddspulse.pc
     INPUT ${CMAKE_CURRENT_BINARY_DIR}/ddspulse.pc.in)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/ddspulse.pc DESTINATION ${ddspulse_pc_dir})
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/ddspulse.pc DESTINATION ${ddspulse_pc_dir} COMPONENT dev)

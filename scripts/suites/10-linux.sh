@@ -4,8 +4,9 @@ set -euo pipefail
 source "$(dirname "$0")/require.sh"
 require_commands cmake ninja make c++
 cmake --preset default
-require_gtest_in build/default
+require_part build/default "the tests"
 cmake --build --preset default
 ctest --preset default
 # The README's first command on a machine without Ninja.
 bash tests/e2e/quick_start_without_ninja.sh "$PWD"
+skip_if_left_out build/default

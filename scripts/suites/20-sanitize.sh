@@ -6,6 +6,7 @@ require_commands cmake ninja c++
 require_compiles c++ -fsanitize=address,undefined,float-cast-overflow 'int main() { return 0; }' \
     "the compiler's sanitizer runtimes are not installed"
 cmake --preset sanitize
-require_gtest_in build/sanitize
+require_part build/sanitize "the tests"
 cmake --build --preset sanitize
 ctest --preset sanitize
+skip_if_left_out build/sanitize

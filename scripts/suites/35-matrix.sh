@@ -54,7 +54,7 @@ fi
 echo "35-matrix: the near-whole tables hold the words near_whole_words.py derives"
 
 cmake -S . -B "$root/probe" -G Ninja >"$log_dir/probe.log" 2>&1 || { cat "$log_dir/probe.log"; exit 1; }
-require_gtest_in "$root/probe"
+require_part "$root/probe" "the tests"
 
 # Two entries at a time, two jobs each.
 pids=()

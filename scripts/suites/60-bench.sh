@@ -6,8 +6,7 @@ set -uo pipefail
 source "$(dirname "$0")/require.sh"
 require_commands cmake ninja c++
 cmake --preset bench >/dev/null || exit 1
-require_cache_flag build/bench DDSPULSE_HAVE_BENCHMARK \
-    "Google Benchmark is not installed (apt-get install libbenchmark-dev)"
+require_part build/bench "the benchmark"
 cmake --build --preset bench -j 4 || exit 1
 build/bench/bench/board_bench_writes || exit 1
 build/bench/bench/board_bench --benchmark_min_time=0.002 --benchmark_color=false || exit 1

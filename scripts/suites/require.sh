@@ -14,15 +14,21 @@ require_commands() {
     done
 }
 
-# After configuring BUILD_DIR: skips with MESSAGE unless the cache has the internal FLAG set ON.
-require_cache_flag() {  # BUILD_DIR FLAG MESSAGE
-    grep -q "^$2:INTERNAL=ON" "$1/CMakeCache.txt" || skip "$3"
+# After configuring BUILD_DIR: skips unless PART is part of that build. The configure lists each
+# part it left out, with the packages it needs, in BUILD_DIR/left-out.txt.
+require_part() {  # BUILD_DIR PART
+    local line
+    [[ -e $1/left-out.txt ]] || skip "$1 is not configured"
+    while IFS= read -r line; do
+        [[ $line == "$2: "* ]] && skip "$1 leaves out $line"
+    done <"$1/left-out.txt"
+    return 0
 }
 
-# After configuring BUILD_DIR: skips unless GoogleTest was found there.
-require_gtest_in() {  # BUILD_DIR
-    require_cache_flag "$1" DDSPULSE_HAVE_GTEST \
-        "GoogleTest is not installed (apt-get install googletest libgtest-dev)"
+# At a suite's end, once what was built has passed: a skip when the build left anything out.
+skip_if_left_out() {  # BUILD_DIR
+    [[ -s $1/left-out.txt ]] || return 0
+    skip "$1 leaves out $(paste -sd ';' "$1/left-out.txt")"
 }
 
 # Skips with MESSAGE unless COMPILER, given FLAGS (split on spaces), builds SOURCE into a program.
