@@ -75,13 +75,14 @@ template <class Report>
 char* reported(Report report) {
     try {
         try {
-            return copied(report().dump());
+            return copied(json_text(report()));
         } catch (const BadArgument& bad) {
-            return copied(refused(bad).dump());
+            return copied(json_text(refused(bad)));
         } catch (const std::bad_alloc&) {
             throw;
         } catch (const std::exception& e) {
-            return copied(refused({"program library", std::string("failed: ") + e.what()}).dump());
+            return copied(
+                json_text(refused({"program library", std::string("failed: ") + e.what()})));
         }
     } catch (...) {
         return nullptr;

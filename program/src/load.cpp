@@ -75,18 +75,20 @@ class Loader {
     // One call of `writes` writes; on failure, notes what failed and returns false.
     bool call(int result, long long writes, const Memory& memory, std::optional<int> entry,
               const char* operation) {
-        if (result == 0) {
-            outcome_.writes += writes;
-            return true;
-        }
+        long long first = outcome_.writes + 1;
+        outcome_.writes += writes;
+        if (result == 0) return true;
+        // At least the call's first write reached the driver, at most all of them.
         outcome_.failure =
-            LoadFailure{memory.key, entry, operation, outcome_.writes + 1, outcome_.writes + writes,
-                        result,     ""};
+            LoadFailure{memory.key,      entry,  operation, first - outcome_.writes_uncertainty,
+                        outcome_.writes, result, ""};
+        outcome_.writes_uncertainty += writes - 1;
         return false;
     }
 
     bool send(const Memory& memory, int attempt) {
-        LoadStep step{"load", memory.key, attempt, 0, outcome_.writes + 1, 0};
+        LoadStep step{
+            "load", memory.key, attempt, 0, outcome_.writes + 1, 0, outcome_.writes_uncertainty};
         bool ok = call(board_begin_load(memory.target), kOpeningWrites, memory, std::nullopt,
                        "opening") &&
                   (memory.bank ? send_registers(memory) : send_instructions(memory));
@@ -135,7 +137,13 @@ class Loader {
     }
 
     bool end_load(const Memory& memory, int attempt) {
-        LoadStep step{"end_load", "", attempt, 0, outcome_.writes + 1, kEndWrites};
+        LoadStep step{"end_load",
+                      "",
+                      attempt,
+                      0,
+                      outcome_.writes + 1,
+                      kEndWrites,
+                      outcome_.writes_uncertainty};
         bool ok = call(board_end_load(), kEndWrites, memory, std::nullopt, "end_load");
         step.result = ok ? 0 : outcome_.failure->result;
         outcome_.steps.push_back(step);
@@ -144,7 +152,8 @@ class Loader {
 
     bool run_board(int attempt) {
         Memory run{"run", -1, nullptr, nullptr, false};
-        LoadStep step{"run", "", attempt, 0, outcome_.writes + 1, kRunWrites};
+        LoadStep step{
+            "run", "", attempt, 0, outcome_.writes + 1, kRunWrites, outcome_.writes_uncertainty};
         bool ok = call(board_run(), kRunWrites, run, std::nullopt, "run");
         step.result = ok ? 0 : outcome_.failure->result;
         outcome_.steps.push_back(step);
@@ -152,8 +161,10 @@ class Loader {
     }
 
     void halt() {
-        LoadStep step{"halt", "", 1, board_halt(), outcome_.writes + 1, kHaltWrites};
-        if (step.result == 0) outcome_.writes += kHaltWrites;
+        LoadStep step{
+            "halt", "", 1, 0, outcome_.writes + 1, kHaltWrites, outcome_.writes_uncertainty};
+        step.result = board_halt();
+        outcome_.writes += kHaltWrites;  // its one write was made, whatever the driver said
         outcome_.steps.push_back(step);
     }
 

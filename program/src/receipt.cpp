@@ -23,6 +23,9 @@ Json step_json(const LoadStep& step) {
     out["attempt"] = step.attempt;
     out["result"] = step.result;
     out["first_write"] = step.first_write;
+    if (step.first_write_uncertainty > 0) {
+        out["first_write_at_least"] = step.first_write - step.first_write_uncertainty;
+    }
     out["writes"] = step.writes;
     return out;
 }
@@ -41,6 +44,7 @@ Json receipt_json(const Checked& checked, const LoadOutcome* outcome, const Load
         }
     }
     out["writes"] = outcome ? outcome->writes : 0;
+    out["writes_at_least"] = outcome ? outcome->writes - outcome->writes_uncertainty : 0;
     Json steps = Json::array();
     if (outcome) {
         for (const LoadStep& step : outcome->steps) steps.push_back(step_json(step));

@@ -61,6 +61,10 @@ Json instruction_json(const PlannedInstruction& ins) {
 
 }  // namespace
 
+std::string json_text(const Json& report, int indent) {
+    return report.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
 Json problems_json(const Problems& problems, const std::string& source_name) {
     return {{"ok", problems.errors.empty()},
             {"problems", problem_list(problems.errors, source_name, false)},

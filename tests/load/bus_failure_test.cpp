@@ -50,9 +50,17 @@ TEST_F(BusFailureTest, EveryWriteFailedOnceOrForGoodWithAndWithoutARetry) {
             for (int retries : {0, 1}) {
                 SCOPED_TRACE("KXIODRV_FAIL_AT=" + std::to_string(fail_at) +
                              (sticky ? " sticky" : "") + " --retries " + std::to_string(retries));
-                ToolRun run = load({"--retries", std::to_string(retries), kDemo},
-                                   {"KXIODRV_FAIL_AT=" + std::to_string(fail_at),
-                                    std::string("KXIODRV_FAIL_STICKY=") + (sticky ? "1" : "0")});
+                std::string receipt = (dir_ / "receipt.json").string();
+                ToolRun run =
+                    load({"--retries", std::to_string(retries), "--receipt", receipt, kDemo},
+                         {"KXIODRV_FAIL_AT=" + std::to_string(fail_at),
+                          std::string("KXIODRV_FAIL_STICKY=") + (sticky ? "1" : "0")});
+                // The library does not say where within a word it stopped: the receipt's count
+                // is a range that holds the writes the driver saw.
+                nlohmann::json r = nlohmann::json::parse(read_file(receipt));
+                long long made = static_cast<long long>(write_lines(run.trace).size());
+                EXPECT_LE(r["writes_at_least"].get<long long>(), made);
+                EXPECT_GE(r["writes"].get<long long>(), made);
                 bool recovers = !sticky && retries > 0;
                 if (recovers) {
                     EXPECT_EQ(run.status, 0) << run.err;

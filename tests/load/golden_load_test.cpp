@@ -151,6 +151,8 @@ namespace {
 
 TEST_F(LoadTest, CommandLineMistakesAreRefusedBeforeTheDriver) {
     std::string demo = kExamples + "/demo.toml";
+    std::string copy = program_file("copy.toml", read_file(demo));
+    std::filesystem::create_hard_link(copy, dir_ / "linked.toml");
     struct Case {
         std::vector<std::string> args;
         std::string says;
@@ -162,6 +164,9 @@ TEST_F(LoadTest, CommandLineMistakesAreRefusedBeforeTheDriver) {
         {{}, "program"},
         {{(dir_ / "missing.toml").string()}, "cannot open the program"},
         {{"--receipt", (dir_ / "no" / "receipt.json").string(), demo}, "cannot create the receipt"},
+        {{dir_.string()}, "it is a folder"},
+        {{"--receipt", copy, copy}, "is the program itself"},
+        {{"--receipt", (dir_ / "linked.toml").string(), copy}, "is the program itself"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.says);
@@ -170,9 +175,27 @@ TEST_F(LoadTest, CommandLineMistakesAreRefusedBeforeTheDriver) {
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
         EXPECT_EQ(run.trace, "");
     }
+    // Neither a refused receipt nor a refused load touches the program.
+    EXPECT_EQ(read_file(copy), read_file(demo));
     ToolRun version = load({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "ddspulse-load 1.0.0, board library 1.0.0\n");
+}
+
+}  // namespace
+}  // namespace load_test
+
+namespace load_test {
+namespace {
+
+// A dry run that cannot reach standard output does not pass for one that did.
+TEST_F(LoadTest, ADryRunThatCannotBeWrittenFails) {
+    for (const char* format : {"listing", "json"}) {
+        SCOPED_TRACE(format);
+        std::string command = std::string("'") + DDSPULSE_LOAD_PROGRAM + "' --check --format " +
+                              format + " '" + kExamples + "/demo.toml' > /dev/full 2>&1; echo $?";
+        EXPECT_EQ(shell_output(command), "2\n");
+    }
 }
 
 }  // namespace

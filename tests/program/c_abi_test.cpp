@@ -180,3 +180,19 @@ TEST_F(ProgramAbiTest, BadArgumentsAreReportedNotLoaded) {
 }
 
 }  // namespace
+
+namespace {
+
+// File names are bytes: one that is not UTF-8 is written with its bad byte replaced, and the
+// report is kept.
+TEST(ProgramAbiNamesTest, ASourceNameThatIsNotUtf8KeepsTheReport) {
+    nlohmann::json report = taken(ddspulse_program_check(
+        "format = \"ddspulse-program\"\nversion = 2\n", "toml", "bad\xff.toml"));
+    ASSERT_EQ(report["problems"].size(), 1u) << report.dump();
+    EXPECT_EQ(report["problems"][0]["where"], "version");
+    EXPECT_EQ(
+        report["problems"][0]["message"].get<std::string>().rfind("bad\xEF\xBF\xBD.toml:2:", 0),
+        0u);
+}
+
+}  // namespace

@@ -110,8 +110,18 @@ std::optional<Source> read_source(const std::string& path, std::istream& in, std
             return std::nullopt;
         }
     }
+    std::error_code error;
+    if (!from_stdin && std::filesystem::is_directory(path, error)) {
+        refuse(err, "cannot read the program \"" + path + "\": it is a folder");
+        return std::nullopt;
+    }
     std::istream& stream = from_stdin ? in : file;
-    source.bytes.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    try {
+        source.bytes.assign(std::istreambuf_iterator<char>(stream),
+                            std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        stream.setstate(std::ios::badbit);
+    }
     if (stream.bad()) {
         refuse(err, "cannot read the program \"" + path + "\": " + std::strerror(errno));
         return std::nullopt;
@@ -135,11 +145,13 @@ void print_problems(std::ostream& err, const program::Problems& problems, const 
 int dry_run(const Options& o, const Source& source, const program::Checked& checked,
             std::ostream& out, std::ostream& err) {
     if (o.format == "json") {
-        out << program::dry_run_json(checked, source.name, o.run).dump(2) << '\n';
+        out << program::json_text(program::dry_run_json(checked, source.name, o.run), 2) << '\n';
     } else {
         print_problems(err, checked.problems, source.name);
         if (checked.plan) program::write_plan_listing(out, *checked.plan, source.name, o.run);
     }
+    out.flush();
+    if (!out) return refuse(err, "cannot write the dry run to standard output");
     return checked.plan ? 0 : kExitRefused;
 }
 
@@ -212,15 +224,23 @@ bool driver_port_base_agrees(int port_base, std::ostream& err) {
 int load(const Options& o, int retries, const Source& source, const program::Checked& checked,
          std::ostream& out, std::ostream& err) {
     print_problems(err, checked.problems, source.name);
+    if (!driver_port_base_agrees(checked.plan->port_base, err)) return kExitRefused;
+    // The receipt is written beside its place and put there whole at the end, so that a failed
+    // or killed load never leaves an earlier receipt cut short, and never over the program.
+    const std::string partial_receipt = o.receipt + ".partial";
     std::ofstream receipt_file;
     if (!o.receipt.empty()) {
-        receipt_file.open(o.receipt, std::ios::binary);
+        std::error_code same_error;
+        if (o.program != "-" && std::filesystem::equivalent(o.program, o.receipt, same_error)) {
+            return refuse(err, "the receipt \"" + o.receipt +
+                                   "\" is the program itself; nothing was written");
+        }
+        receipt_file.open(partial_receipt, std::ios::binary);
         if (!receipt_file) {
-            return refuse(err, "cannot create the receipt \"" + o.receipt +
+            return refuse(err, "cannot create the receipt \"" + partial_receipt +
                                    "\": " + std::strerror(errno) + "; nothing was written");
         }
     }
-    if (!driver_port_base_agrees(checked.plan->port_base, err)) return kExitRefused;
     program::LoadOptions options{o.run, retries};
     int opened = InitMorvix();
     std::optional<program::LoadOutcome> outcome;
@@ -245,10 +265,13 @@ int load(const Options& o, int retries, const Source& source, const program::Che
                                              source.name, source.bytes);
         add_driver_steps(receipt, opened, status, closed);
         if (o.program != "-") receipt["source_path"] = absolute_path(o.program);
-        receipt_file << receipt.dump(2) << '\n';
+        receipt_file << program::json_text(receipt, 2) << '\n';
         receipt_file.close();
-        if (!receipt_file) {
+        std::error_code rename_error;
+        if (receipt_file) std::filesystem::rename(partial_receipt, o.receipt, rename_error);
+        if (!receipt_file || rename_error) {
             err << kProgram << ": cannot write the receipt \"" << o.receipt << "\"\n";
+            std::filesystem::remove(partial_receipt, rename_error);
             return kExitFailed;
         }
     }

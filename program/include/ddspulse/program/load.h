@@ -28,6 +28,9 @@ struct LoadStep {
     int result = 0;             // 0, or the driver's failure
     long long first_write = 0;  // 1-based number, among this load's writes, of its first write
     long long writes = 0;       // writes it makes when it succeeds
+    // After a failed call, which stops somewhere within its word, the numbers that follow
+    // count that call's writes in full: first_write is then up to this many too high.
+    long long first_write_uncertainty = 0;
 };
 
 struct LoadFailure {
@@ -41,8 +44,12 @@ struct LoadFailure {
 };
 
 struct LoadOutcome {
-    bool ok = false;       // every write of every memory (and of the run) succeeded
-    long long writes = 0;  // writes of the calls that succeeded
+    bool ok = false;  // every write of every memory (and of the run) succeeded
+    // Writes made at most: those of the calls that succeeded, and every write of each failed
+    // call (the library stops a call at its failing write, which it does not name).
+    long long writes = 0;
+    long long writes_uncertainty = 0;  // how many fewer may have been made: writes of failed
+                                       // calls after their first
     std::vector<LoadStep> steps;
     std::optional<LoadFailure> failure;
 };

@@ -13,6 +13,10 @@ namespace ddspulse::program {
 // Keys in the order written, for reports that people read too.
 using Json = nlohmann::ordered_json;
 
+// The report as text; a file name that is not UTF-8 has its bad bytes replaced, not the
+// report lost. `indent` below 0 writes one line.
+std::string json_text(const Json& report, int indent = -1);
+
 // {"ok", "problems": [{"line", "where", "message"}], "warnings": [...]}
 Json problems_json(const Problems& problems, const std::string& source_name);
 
