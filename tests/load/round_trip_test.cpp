@@ -200,5 +200,21 @@ TEST_F(ProgramRoundTripTest, GeneratedProgramsLoadTheSameWritesThroughEveryRoute
     }
 }
 
+// A word the library never writes cannot come back through a program file: the tool says so
+// where the file cannot, and the file is refused before anything is written.
+TEST_F(LoadTest, AProgramFromATraceSaysWhatWillNotLoadAgain) {
+    std::string trace = read_file(DDSPULSE_GOLDEN_TRACE);
+    trace.replace(trace.find("kx_outp 0x0346 0x08 -> 0"), 24, "kx_outp 0x0346 0x09 -> 0");
+    ToolRun back = inspect(trace, {"--clock-mhz", "100", "--format", "program"});
+    EXPECT_EQ(back.status, 1);
+    EXPECT_NE(back.err.find(":52: warning: instruction 1 has opcode 9"), std::string::npos)
+        << back.err;
+    EXPECT_NE(back.err.find("the program file may not load"), std::string::npos) << back.err;
+    ToolRun again = load({program_file("opcode9.toml", back.out)});
+    EXPECT_EQ(again.status, 2);
+    EXPECT_NE(again.err.find("opcode"), std::string::npos) << again.err;
+    EXPECT_EQ(again.trace, "");
+}
+
 }  // namespace
 }  // namespace load_test

@@ -252,6 +252,20 @@ std::string unwritten_tail_message(const UnwrittenTail& tail) {
     return message;
 }
 
+// A program file carries no warnings of its own: they go to standard error, since what they
+// name may keep the file from loading, or from loading the trace's words again.
+void warn_about_program_file(const BoardContents& contents, const ReportSettings& settings,
+                             std::ostream& err) {
+    if (contents.warnings.empty()) return;
+    for (const auto& w : contents.warnings) {
+        err << kProgram << ": " << settings.trace_name;
+        if (w.line != 0) err << ":" << w.line;
+        err << ": warning: " << w.message << '\n';
+    }
+    err << kProgram << ": the program file may not load, or may not load these words again, "
+        << "where the warnings above say so\n";
+}
+
 int write_svg_file(const std::string& path, const BoardContents& contents, const Checked& c,
                    std::ostream& err) {
     std::ofstream svg(path, std::ios::binary | std::ios::trunc);
@@ -280,6 +294,7 @@ int report(const Options& o, const Checked& c, BoardContents& contents, std::ost
     c.writer(out, contents, c.report);
     out.flush();
     if (!out) return report_error(err, "cannot write the report to standard output");
+    if (o.format == "program") warn_about_program_file(contents, c.report, err);
     return status;
 }
 
