@@ -127,11 +127,11 @@ std::optional<Located<bool>> TableReader::boolean(const char* key, bool required
 std::optional<NumberOrName> TableReader::number_or_name(const char* key, bool required) {
     const Node* node = value(key);
     if (!node) {
-        if (required) missing(key, "a number or a name");
+        if (required) missing(key, "a whole number or a name");
         return std::nullopt;
     }
     auto value = as_number_or_name(*node);
-    if (!value) wrong(*node, place(key), "a number or a name");
+    if (!value) wrong(*node, place(key), "a whole number or a name");
     return value;
 }
 

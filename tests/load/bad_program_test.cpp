@@ -114,7 +114,7 @@ const BadLine kBadLines[] = {
      "21: instructions[0].phase_b_register: 1: no such register: the registers of phase_bank_b are "
      "0 to 0"},
     {21, "phase_b_register = 1.0",
-     "21: instructions[0].phase_b_register: 1: expected a number or a name"},
+     "21: instructions[0].phase_b_register: 1: expected a whole number or a name"},
     {22, "channel_a = 1", "22: instructions[0].channel_a: 1: expected true or false"},
     {22, "# channel_a left out",
      "17: instructions[0].channel_a: missing: expected true (on) or false (off)"},
