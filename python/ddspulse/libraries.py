@@ -50,15 +50,15 @@ _lock = threading.RLock()
 _loaded = {}
 
 
-def _installed_folder():
-    """The library folder recorded by `cmake --install`, or None for a package installed
-    another way."""
+def installed_folder(name="LIBRARY_DIR"):
+    """A folder recorded by `cmake --install` (`LIBRARY_DIR` for the libraries, `BIN_DIR` for
+    the tools) as seen from this package, or None for a package installed another way."""
     try:
         from . import _installed
     except ImportError:
         return None
     here = os.path.dirname(os.path.abspath(__file__))
-    return os.path.normpath(os.path.join(here, _installed.LIBRARY_DIR))
+    return os.path.normpath(os.path.join(here, getattr(_installed, name)))
 
 
 def _candidates(spec):
@@ -66,7 +66,7 @@ def _candidates(spec):
     if named:
         return [(named, f"{spec.variable}={named}")]
     found = []
-    folder = _installed_folder()
+    folder = installed_folder()
     if folder and os.path.exists(os.path.join(folder, spec.file_name)):
         path = os.path.join(folder, spec.file_name)
         found.append((path, f"{path} (installed with this package)"))
@@ -121,7 +121,7 @@ def _installed_driver():
     """The driver installed beside this package, for a board library loaded from there (an
     installed library has no path of its own to its driver): unless LD_LIBRARY_PATH has one,
     which comes first, as for any program."""
-    folder = _installed_folder()
+    folder = installed_folder()
     if _WINDOWS or not folder or os.environ.get(BOARD.variable):
         return None
     for place in os.environ.get("LD_LIBRARY_PATH", "").split(os.pathsep):

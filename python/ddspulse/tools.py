@@ -9,17 +9,9 @@ import shutil
 import subprocess
 
 from .errors import LibraryError
+from .libraries import installed_folder
 
 INSPECT = ("ddspulse-inspect", "DDSPULSE_INSPECT")
-
-
-def _installed_bin():
-    try:
-        from . import _installed
-    except ImportError:
-        return None
-    here = os.path.dirname(os.path.abspath(__file__))
-    return os.path.normpath(os.path.join(here, _installed.BIN_DIR))
 
 
 def find(tool):
@@ -27,7 +19,7 @@ def find(tool):
     named = os.environ.get(variable)
     if named:
         return named
-    folder = _installed_bin()
+    folder = installed_folder("BIN_DIR")
     if folder:
         found = shutil.which(name, path=folder)
         if found:
