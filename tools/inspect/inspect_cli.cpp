@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "board_model.h"
+#include "command_line.h"
 #include "ddspulse/number_rules.h"
 #include "json_report.h"
 #ifdef DDSPULSE_INSPECT_WRITES_PROGRAMS
@@ -324,11 +325,8 @@ int run_inspect(int argc, const char* const* argv, std::istream& in, std::ostrea
     app.footer(kExamples);
     Options o;
     add_options(app, o);
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        int status = app.exit(e, out, err);
-        return status == 0 ? kExitDecoded : kExitError;
+    if (auto status = tools::parse_command_line(app, argc, argv, out, err, kExitError)) {
+        return *status;
     }
     Checked c;
     if (auto e = check_options(app, o, c)) return report_error(err, e->message);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 
+#include "command_line.h"
 #include "ddspulse/board.h"
 #include "ddspulse/number_rules.h"
 #include "ddspulse/program/check.h"
@@ -286,11 +287,8 @@ int run_load(int argc, const char* const* argv, std::istream& in, std::ostream& 
     app.footer(kExamples);
     Options o;
     add_options(app, o);
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        int status = app.exit(e, out, err);
-        return status == 0 ? 0 : kExitRefused;
+    if (auto status = tools::parse_command_line(app, argc, argv, out, err, kExitRefused)) {
+        return *status;
     }
     long long retries = 0;
     if (!numbers::parse_whole_number(o.retries.c_str(), 0, program::kMostRetries, &retries)) {
