@@ -36,8 +36,24 @@ TableReader::TableReader(const Node& table, std::string where, Problems& problem
     asked_.reserve(kMarkedMembers / 4);
 }
 
+namespace {
+
+// A key as the file would have to spell it: bare when it can be, else quoted, so that an empty
+// key or one of blanks and dots still shows in a message.
+std::string key_text(const char* key) {
+    bool bare = *key != '\0';
+    for (const char* p = key; *p != '\0'; ++p) {
+        char c = *p;
+        bare = bare && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '_' || c == '-');
+    }
+    return bare ? std::string(key) : quoted(key);
+}
+
+}  // namespace
+
 std::string TableReader::place(const char* key) const {
-    return where_.empty() ? key : where_ + "." + key;
+    return where_.empty() ? key_text(key) : where_ + "." + key_text(key);
 }
 
 void TableReader::wrong(const Node& node, const std::string& where, const std::string& expected) {

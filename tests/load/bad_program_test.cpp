@@ -71,6 +71,9 @@ const BadLine kBadLines[] = {
     {2, "version = 0", "2: version: 0: versions start at 1"},
     {2, "version = 1.0", "2: version: 1: expected a whole number"},
     {6, "colour = 1", "6: colour: unknown key: the keys here are board,"},
+    // A key no bare word can spell is shown as the file must quote it.
+    {6, R"("" = 1)", R"(6: "": unknown key: the keys here are board,)"},
+    {6, R"("clock mhz" = 1)", R"(6: "clock mhz": unknown key)"},
     {9, "clock_mhz = nan",
      "9: board.clock_mhz: nan: the clock must be a finite number of MHz above 0"},
     {9, "clock_mhz = 0", "9: board.clock_mhz: 0: the clock must be a finite number of MHz above 0"},
