@@ -14,7 +14,7 @@ std::string shortest(double value);
 std::string decimal(double value);
 // Lower-case hex with "0x" and at least `digits` digits.
 std::string hex_text(std::uint64_t value, int digits);
-// "\"text\"", with quotes and backslashes escaped.
+// "\"text\"", with quotes and backslashes escaped, and control characters (DEL too) as \u00XX.
 std::string quoted(const std::string& text);
 // "a, b and c"; "none" for an empty list.
 std::string listed(const std::vector<std::string>& items);

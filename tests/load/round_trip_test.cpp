@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
+#include "ddspulse/program/read.h"
 #include "ddspulse/program/write.h"
 #include "load_test_support.h"
 #include "word_layout.h"
@@ -197,6 +198,22 @@ TEST_F(ProgramRoundTripTest, GeneratedProgramsLoadTheSameWritesThroughEveryRoute
             return o;
         }());
         expect_same_values(planned, nlohmann::json::parse(read.out));
+    }
+}
+
+// Names may hold any character JSON can carry; the writer escapes what TOML allows only
+// escaped (control characters, DEL among them), so both forms read back to the same program.
+TEST_F(ProgramRoundTripTest, NamesWithControlCharactersAreWrittenSoTheyReadBack) {
+    const std::string json = R"({"format": "ddspulse-program", "version": 1,
+        "board": {"clock_mhz": 100.0},
+        "frequency_registers": [{"mhz": 6.25, "name": "a\u007fb\u0001c\"d\\e"}]})";
+    ReadResult read = read_program(json, Format::json);
+    ASSERT_TRUE(read.problems.errors.empty());
+    std::vector<std::string> writes = loaded("names.json", json);
+    for (Format format : {Format::toml, Format::json}) {
+        std::string written = write_program(read.program, format);
+        EXPECT_EQ(loaded(format == Format::toml ? "names.toml" : "again.json", written), writes)
+            << written;
     }
 }
 
