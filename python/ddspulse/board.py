@@ -152,24 +152,22 @@ class Board:
 
     def end_load(self):
         """Ends the open load."""
-        self._require_open("end_load")
-        result = self._c().board_end_load()
-        self._memory = None
-        self._raise_failure("end_load", result)
+        self._command("end_load")
 
     def run(self):
         """Starts the board's pulse program."""
-        self._require_open("run")
-        result = self._c().board_run()
-        self._memory = None
-        self._raise_failure("run", result)
+        self._command("run")
 
     def halt(self):
         """Halts the board (its reset)."""
-        self._require_open("halt")
-        result = self._c().board_halt()
+        self._command("halt")
+
+    def _command(self, operation):
+        # A control command closes whatever load was open, whether or not its writes succeed.
+        self._require_open(operation)
+        result = getattr(self._c(), "board_" + operation)()
         self._memory = None
-        self._raise_failure("halt", result)
+        self._raise_failure(operation, result)
 
     def read_status(self):
         """The board's status: the driver's value, unchanged."""
