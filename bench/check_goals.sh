@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Every speed and memory goal in one run, each judged as a ratio against its floor measured in
+# the same run:
+#   - the library's words and the demo's load, and the demo's whole process, under each
+#     compiler and level (bench/compare_compilers.sh);
+#   - the traced simulator against the untraced one (simulator_trace_bench);
+#   - the program loader's CPU time against the bus time of its writes (program_bench);
+#   - ddspulse-inspect on a long trace against awk, and its memory (inspect_stream_ratio.sh).
+# Each part prints its own figures as it goes; the last table gathers every verdict. Exits 1
+# when a figure is over its goal, 2 when a build or run fails.
+#
+#   bench/check_goals.sh        the machine should be otherwise idle
+set -uo pipefail
+cd "$(dirname "$0")/.." || exit 2
+
+logs=build/check-goals
+mkdir -p "$logs"
+failed=0
+verdicts=()
+
+# section TITLE: a heading for one part's own output.
+section() { printf '\n######## %s\n' "$1"; }
+
+section "the library and the demo's process, each compiler and level"
+bench/compare_compilers.sh | tee "$logs/compilers.txt"
+status=${PIPESTATUS[0]}
+((status == 2)) && failed=1
+while read -r row; do
+    verdicts+=("$row")
+done < <(sed -n '/^== every ratio/,$p' "$logs/compilers.txt" | grep -E ' (yes|NO)$')
+
+section "builds for the simulator, the loader and ddspulse-inspect"
+if ! { cmake --preset bench && cmake --build --preset bench -j 4 &&
+    cmake --preset default && cmake --build build/default -j 4 --target ddspulse-inspect; } \
+    >"$logs/build.txt" 2>&1; then
+    echo "a build failed; the end of $logs/build.txt:"
+    tail -20 "$logs/build.txt"
+    exit 2
+fi
+echo "built (log in $logs/build.txt)"
+
+section "the traced simulator"
+build/bench/bench/simulator_trace_bench --benchmark_color=false | tee "$logs/simulator.txt" ||
+    failed=1
+while read -r row; do
+    verdicts+=("$(printf '%-10s %s' simulator "$row")")
+done < <(grep -E ' (yes|NO)$' "$logs/simulator.txt")
+
+section "the program loader"
+build/bench/bench/program_bench | tee "$logs/program.txt" || failed=1
+while read -r row; do
+    verdicts+=("$(printf '%-10s %s' loader "$row")")
+done < <(grep -E ' goal <= ' "$logs/program.txt")
+
+section "ddspulse-inspect on a long trace"
+bench/inspect_stream_ratio.sh build/default/tools/inspect/ddspulse-inspect |
+    tee "$logs/inspect.txt"
+status=${PIPESTATUS[0]}
+((status == 2)) && failed=1
+while read -r row; do
+    verdicts+=("$(printf '%-10s %s' inspect "$row")")
+done < <(grep -E '\(goal .*: (within|ABOVE)\)$' "$logs/inspect.txt")
+
+section "every goal"
+over=0
+for row in "${verdicts[@]}"; do
+    echo "$row"
+    [[ $row =~ (\ NO$|MISSED|ABOVE) ]] && over=1
+done
+((${#verdicts[@]} == 0)) && failed=1
+((failed)) && { echo "a part failed to run: its figures are missing"; exit 2; }
+((over)) && { echo "over a goal"; exit 1; }
+echo "every goal met"
