@@ -1,7 +1,8 @@
 // The program loader's CPU time against the bus time of its writes: generated programs of 10^3,
 // 10^4 and 10^5 instructions in JSON and TOML are read, checked and loaded into the null driver.
 // One ISA port write takes about 1 us, so the bus time of a load is its writes in us. Also the
-// peak heap of each run, to show that memory grows with the file and no faster.
+// peak heap of one more run, counted apart from the timed ones, to show that memory grows with
+// the file and no faster.
 #include <malloc.h>
 #include <time.h>
 
@@ -19,13 +20,16 @@
 
 namespace {
 
-// ---- Heap in use, counted at every allocation of the process ----
+// ---- Heap in use, counted at every allocation of the process while counting ----
 
+// Off while a run is timed, so that the timings do not include the counting.
+std::atomic<bool> counting{false};
 std::atomic<long long> heap_now{0};
 std::atomic<long long> heap_peak{0};
 
 void* counted(void* p) {
     if (!p) throw std::bad_alloc();
+    if (!counting.load(std::memory_order_relaxed)) return p;
     long long now = heap_now += static_cast<long long>(malloc_usable_size(p));
     long long peak = heap_peak.load();
     while (now > peak && !heap_peak.compare_exchange_weak(peak, now)) {
@@ -35,7 +39,9 @@ void* counted(void* p) {
 
 void uncounted(void* p) {
     if (!p) return;
-    heap_now -= static_cast<long long>(malloc_usable_size(p));
+    if (counting.load(std::memory_order_relaxed)) {
+        heap_now -= static_cast<long long>(malloc_usable_size(p));
+    }
     std::free(p);
 }
 
@@ -133,13 +139,23 @@ Timing run_once(const std::string& text, Format format) {
     return t;
 }
 
-// The fastest of a few runs: the one least disturbed by the rest of the machine.
+// The peak heap of one more run, its allocations counted.
+long long peak_heap(const std::string& text, Format format) {
+    counting = true;
+    long long peak = run_once(text, format).peak_bytes;
+    counting = false;
+    return peak;
+}
+
+// The fastest of a few timed runs, the one least disturbed by the rest of the machine, with
+// the peak heap of a counted run.
 Timing fastest(const std::string& text, Format format) {
     Timing best = run_once(text, format);
     for (int k = 1; k < repetitions; ++k) {
         Timing t = run_once(text, format);
         if (t.total() < best.total()) best = t;
     }
+    best.peak_bytes = peak_heap(text, format);
     return best;
 }
 

@@ -24,6 +24,7 @@ Node with_kind(Node::Kind kind, const toml::node& from) {
 
 Node convert_table(const toml::table& table) {
     Node node = with_kind(Node::Kind::table, table);
+    node.members.reserve(table.size());
     for (const auto& [key, value] : table) {
         node.members.push_back({std::string(key.str()), convert(value)});
     }
