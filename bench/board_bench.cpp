@@ -1,7 +1,7 @@
 // Each library operation against its floor: the same ports and bytes as straight-line kx_outp
-// calls to the null driver, in another translation unit. Every result is checked while timing;
-// board_bench_writes checks, built the same way, that the operations and floors write the
-// demonstration's bytes. Ratios are printed after the runs.
+// calls to the null driver, in another translation unit, the two timed in turns. Every result
+// is checked while timing; board_bench_writes checks, built the same way, that the operations
+// and floors write the demonstration's bytes. Ratios are printed after the runs.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -9,6 +9,7 @@
 #include "bench_operations.h"
 #include "demo_load_configuration.h"
 #include "ratio_reporter.h"
+#include "timed_in_turns.h"
 
 namespace {
 
@@ -16,39 +17,54 @@ using namespace bench;
 
 constexpr double kIsaWriteNs = 1000.0;  // one I/O write on an ISA bus takes about 1 us
 
-template <void (*Operation)()>
-void time_operation(benchmark::State& state) {
-    for (auto _ : state) Operation();
+// Blocks of some microseconds each.
+constexpr int kWordBlock = 1000;
+constexpr int kDemoLoadBlock = 100;
+
+// Lambdas, not pointers, so that each side's calls are inlined into its timed block.
+template <void (*Operation)(), void (*Floor)(), int kBlock>
+void time_against_floor(benchmark::State& state) {
+    time_in_turns(
+        state, [] { Operation(); }, [] { Floor(); }, kBlock);
 }
 
-void time_instruction_word(benchmark::State& state) {
-    open_instruction_memory();
-    int expected = 0;
-    for (auto _ : state) {
-        instruction_word(expected);
-        if (++expected == kReopenAfter) {
+// Each instruction must be given the next number; the memory is opened again before the
+// numbers run out.
+class NumberedInstructions {
+  public:
+    NumberedInstructions() { open_instruction_memory(); }
+    void operator()() {
+        instruction_word(expected_);
+        if (++expected_ == kReopenAfter) {
             open_instruction_memory();
-            expected = 0;
+            expected_ = 0;
         }
     }
-}
 
-template <std::size_t First, std::size_t Count>
-void time_floor(benchmark::State& state) {
-    for (auto _ : state) floor_writes<First, Count>();
+  private:
+    int expected_ = 0;
+};
+
+void time_instruction_word(benchmark::State& state) {
+    time_in_turns(
+        state, NumberedInstructions{}, [] { floor_writes<kInstructionAt, kInstructionWrites>(); },
+        kWordBlock);
 }
 
 void register_benchmarks() {
     using benchmark::RegisterBenchmark;
-    RegisterBenchmark("floor/frequency_word", time_floor<kFrequencyWordAt, kRegisterWordWrites>);
-    RegisterBenchmark("frequency_word", time_operation<frequency_word>);
-    RegisterBenchmark("floor/phase_word", time_floor<kPhaseWordAt, kRegisterWordWrites>);
-    RegisterBenchmark("phase_word", time_operation<phase_word>);
-    RegisterBenchmark("floor/instruction_word", time_floor<kInstructionAt, kInstructionWrites>);
+    RegisterBenchmark(
+        "frequency_word",
+        time_against_floor<frequency_word, floor_writes<kFrequencyWordAt, kRegisterWordWrites>,
+                           kWordBlock>);
+    RegisterBenchmark(
+        "phase_word",
+        time_against_floor<phase_word, floor_writes<kPhaseWordAt, kRegisterWordWrites>,
+                           kWordBlock>);
     RegisterBenchmark("instruction_word", time_instruction_word);
-    RegisterBenchmark("floor/demo_load", time_floor<0, kDemoWriteCount>)
-        ->Unit(benchmark::kMicrosecond);
-    RegisterBenchmark("demo_load", time_operation<demo_load_configuration>)
+    RegisterBenchmark("demo_load",
+                      time_against_floor<demo_load_configuration, floor_writes<0, kDemoWriteCount>,
+                                         kDemoLoadBlock>)
         ->Unit(benchmark::kMicrosecond);
 }
 
@@ -74,15 +90,16 @@ int main(int argc, char** argv) {
     set_up_board();
     register_benchmarks();
     constexpr double kGoal = 1.2;
-    RatioReporter reporter(
-        {
-            {"frequency word", "frequency_word", "floor/frequency_word", kGoal},
-            {"phase word", "phase_word", "floor/phase_word", kGoal},
-            {"instruction word", "instruction_word", "floor/instruction_word", kGoal},
-            {"demo load", "demo_load", "floor/demo_load", kGoal},
-        },
-        {{"demo load vs ISA bus", "demo_load", static_cast<double>(kDemoWriteCount) * kIsaWriteNs}},
-        RatioReporter::Statistic::median);
+    RatioReporter reporter({},
+                           {
+                               {"frequency word", "frequency_word", kGoal},
+                               {"phase word", "phase_word", kGoal},
+                               {"instruction word", "instruction_word", kGoal},
+                               {"demo load", "demo_load", kGoal},
+                           },
+                           {{"demo load vs ISA bus", "demo_load", paired_counters::kOperationNs,
+                             static_cast<double>(kDemoWriteCount) * kIsaWriteNs}},
+                           RatioReporter::Statistic::median);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

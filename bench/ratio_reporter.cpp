@@ -3,6 +3,26 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace {
+
+void print_row(const std::string& label, double library, double floor, double ratio, double goal) {
+    char goal_text[16] = "-";
+    const char* within = "-";
+    if (goal > 0) {
+        std::snprintf(goal_text, sizeof goal_text, "<= %.2f", goal);
+        within = ratio <= goal ? "yes" : "NO";
+    }
+    std::printf("%-24s %12.2f %12.2f %8.2f %8s %7s\n", label.c_str(), library, floor, ratio,
+                goal_text, within);
+}
+
+}  // namespace
+
+std::string RatioReporter::counter_figure(const std::string& benchmark,
+                                          const std::string& counter) {
+    return benchmark + "." + counter;
+}
+
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     // With repetitions, the console shows only their statistics; the ratios use every one.
     std::vector<Run> shown;
@@ -12,16 +32,20 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
     for (const Run& run : runs) {
         if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+        const std::string& name = run.run_name.function_name;
         double ns = run.GetAdjustedRealTime() *
                     benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
                     benchmark::GetTimeUnitMultiplier(run.time_unit);
-        times_ns_[run.run_name.function_name].push_back(ns);
+        figures_[name].push_back(ns);
+        for (const auto& [counter, value] : run.counters) {
+            figures_[counter_figure(name, counter)].push_back(value.value);
+        }
     }
 }
 
-double RatioReporter::time_ns(const std::string& name) const {
-    auto found = times_ns_.find(name);
-    if (found == times_ns_.end() || found->second.empty()) return 0;
+double RatioReporter::statistic_of(const std::string& figure) const {
+    auto found = figures_.find(figure);
+    if (found == figures_.end() || found->second.empty()) return 0;
     std::vector<double> t = found->second;
     std::sort(t.begin(), t.end());
     if (statistic_ == Statistic::fastest) return t.front();
@@ -34,27 +58,27 @@ void RatioReporter::Finalize() {
     std::printf("\n%-24s %12s %12s %8s %8s %7s\n", "operation", "library ns", "floor ns", "ratio",
                 "goal", "within");
     for (const Ratio& r : ratios_) {
-        double library = time_ns(r.library);
-        double floor = time_ns(r.floor);
+        double library = statistic_of(r.library);
+        double floor = statistic_of(r.floor);
         if (library <= 0 || floor <= 0) continue;
-        double ratio = library / floor;
-        char goal[16] = "-";
-        const char* within = "-";
-        if (r.goal > 0) {
-            std::snprintf(goal, sizeof goal, "<= %.2f", r.goal);
-            within = ratio <= r.goal ? "yes" : "NO";
-        }
-        std::printf("%-24s %12.2f %12.2f %8.2f %8s %7s\n", r.label.c_str(), library, floor, ratio,
-                    goal, within);
+        print_row(r.label, library, floor, library / floor, r.goal);
+    }
+    using namespace paired_counters;
+    for (const Paired& p : paired_) {
+        double ratio = statistic_of(counter_figure(p.benchmark, kRatio));
+        if (ratio <= 0) continue;
+        print_row(p.label, statistic_of(counter_figure(p.benchmark, kOperationNs)),
+                  statistic_of(counter_figure(p.benchmark, kFloorNs)), ratio, p.goal);
     }
     for (const Share& s : shares_) {
-        double measured = time_ns(s.benchmark);
+        double measured =
+            statistic_of(s.counter.empty() ? s.benchmark : counter_figure(s.benchmark, s.counter));
         if (measured <= 0) continue;
         std::printf("%-24s %12.2f ns of %.0f ns: %.3f %%\n", s.label.c_str(), measured,
                     s.reference_ns, 100.0 * measured / s.reference_ns);
     }
     std::printf("(%s of %zu repetitions each)\n",
                 statistic_ == Statistic::median ? "medians" : "the fastest",
-                times_ns_.empty() ? std::size_t{0} : times_ns_.begin()->second.size());
+                figures_.empty() ? std::size_t{0} : figures_.begin()->second.size());
     std::fflush(stdout);
 }

@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
         unsetenv(name);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter({{"traced simulator call", "traced_write", "untraced_write", 3.0}}, {});
+    RatioReporter reporter({{"traced simulator call", "traced_write", "untraced_write", 3.0}}, {},
+                           {});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

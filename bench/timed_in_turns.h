@@ -1,0 +1,64 @@
+// An operation and its floor timed in turns within one benchmark: each iteration times a block
+// of the one and a block of the other, the order swapped at every iteration, so that the two
+// blocks of a pair meet the same moment of the machine. A busy spell then slows both halves of
+// the pairs it falls on, and cannot fall on the operation's runs and spare its floor's. The
+// ratio is taken pair by pair, and the median of the pairs' ratios is reported, with the median
+// time of each side's blocks per operation (paired_counters).
+#ifndef DDSPULSE_BENCH_TIMED_IN_TURNS_H
+#define DDSPULSE_BENCH_TIMED_IN_TURNS_H
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <vector>
+
+#include "ratio_reporter.h"
+
+namespace bench {
+
+template <typename Run>
+double block_ns(Run& run, int block) {
+    auto start = std::chrono::steady_clock::now();
+    for (int k = 0; k < block; ++k) run();
+    auto end = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::nano>(end - start).count();
+}
+
+inline double median_of(std::vector<double>& values) {
+    if (values.empty()) return 0;
+    auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// `block` runs of each side per turn: enough for a block to last some microseconds, so that the
+// clock's own cost is lost in it.
+template <typename Operation, typename Floor>
+void time_in_turns(benchmark::State& state, Operation operation, Floor floor, int block) {
+    std::vector<double> operation_ns, floor_ns, ratios;
+    bool operation_first = true;
+    for (auto _ : state) {
+        double a = 0, b = 0;
+        if (operation_first) {
+            a = block_ns(operation, block);
+            b = block_ns(floor, block);
+        } else {
+            b = block_ns(floor, block);
+            a = block_ns(operation, block);
+        }
+        operation_first = !operation_first;
+        operation_ns.push_back(a / block);
+        floor_ns.push_back(b / block);
+        ratios.push_back(a / b);
+    }
+    using namespace paired_counters;
+    state.counters[kOperationNs] = median_of(operation_ns);
+    state.counters[kFloorNs] = median_of(floor_ns);
+    state.counters[kRatio] = median_of(ratios);
+}
+
+}  // namespace bench
+
+#endif
