@@ -40,18 +40,18 @@ void time_in_turns(benchmark::State& state, Operation operation, Floor floor, in
     std::vector<double> operation_ns, floor_ns, ratios;
     bool operation_first = true;
     for (auto _ : state) {
-        double a = 0, b = 0;
+        double operation_block = 0, floor_block = 0;
         if (operation_first) {
-            a = block_ns(operation, block);
-            b = block_ns(floor, block);
+            operation_block = block_ns(operation, block);
+            floor_block = block_ns(floor, block);
         } else {
-            b = block_ns(floor, block);
-            a = block_ns(operation, block);
+            floor_block = block_ns(floor, block);
+            operation_block = block_ns(operation, block);
         }
         operation_first = !operation_first;
-        operation_ns.push_back(a / block);
-        floor_ns.push_back(b / block);
-        ratios.push_back(a / b);
+        operation_ns.push_back(operation_block / block);
+        floor_ns.push_back(floor_block / block);
+        ratios.push_back(operation_block / floor_block);
     }
     using namespace paired_counters;
     state.counters[kOperationNs] = median_of(operation_ns);
