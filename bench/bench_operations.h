@@ -70,6 +70,29 @@ inline void instruction_word(int expected) {
                    expected);
 }
 
+// The demonstration's whole load, call for call as the demo makes it (board_bench_writes proves
+// the bytes the same), with every result checked: the demo itself ignores them.
+inline void demo_load_checked() {
+    constexpr double kOneSecondNs = 1e9;
+    board_set_clock_mhz(100.0);
+    require_result("board_begin_load(TARGET_FREQUENCY)", board_begin_load(TARGET_FREQUENCY), 0);
+    frequency_word();
+    frequency_word();
+    require_result("board_begin_load(TARGET_PHASE_A)", board_begin_load(TARGET_PHASE_A), 0);
+    require_result("board_load_phase(0.0)", board_load_phase(0.0), 0);
+    phase_word();
+    require_result("board_begin_load(TARGET_PHASE_B)", board_begin_load(TARGET_PHASE_B), 0);
+    require_result("board_load_phase(0.0)", board_load_phase(0.0), 0);
+    require_result("board_load_phase(180.0)", board_load_phase(180.0), 0);
+    open_instruction_memory();
+    instruction_word(0);
+    require_result("the second instruction",
+                   board_load_instruction(0, 1, 0, 0, 0, 0, 8, 0, kOneSecondNs), 1);
+    require_result("the third instruction",
+                   board_load_instruction(0, 1, 1, 0, 1, 0, 6, 0, kOneSecondNs), 2);
+    require_result("board_end_load()", board_end_load(), 0);
+}
+
 template <std::size_t First, std::size_t Count>
 inline void floor_writes() {
     require_result("the floor's writes", demo_writes<First, Count>(), 0);

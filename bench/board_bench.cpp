@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "bench_operations.h"
-#include "demo_load_configuration.h"
 #include "ratio_reporter.h"
 #include "timed_in_turns.h"
 
@@ -62,9 +61,9 @@ void register_benchmarks() {
         time_against_floor<phase_word, floor_writes<kPhaseWordAt, kRegisterWordWrites>,
                            kWordBlock>);
     RegisterBenchmark("instruction_word", time_instruction_word);
-    RegisterBenchmark("demo_load",
-                      time_against_floor<demo_load_configuration, floor_writes<0, kDemoWriteCount>,
-                                         kDemoLoadBlock>)
+    RegisterBenchmark(
+        "demo_load",
+        time_against_floor<demo_load_checked, floor_writes<0, kDemoWriteCount>, kDemoLoadBlock>)
         ->Unit(benchmark::kMicrosecond);
 }
 

@@ -21,13 +21,35 @@ verdicts=()
 # section TITLE: a heading for one part's own output.
 section() { printf '\n######## %s\n' "$1"; }
 
+# A part's exit status: 0 and 1 (over a goal) are its verdicts; anything else is a failure.
+check_status() {
+    if (($1 != 0 && $1 != 1)); then
+        echo "$2 ended with status $1"
+        failed=1
+    fi
+}
+
+# take LABEL EXPECTED FILE PATTERN: the verdict rows in FILE, of which there must be EXPECTED,
+# each after LABEL (none when it is empty).
+take() {
+    local rows=() row
+    mapfile -t rows < <(grep -E "$4" "$3")
+    if ((${#rows[@]} != $2)); then
+        echo "$3: ${#rows[@]} verdicts where there should be $2"
+        failed=1
+    fi
+    for row in "${rows[@]}"; do
+        [[ -n $1 ]] && row=$(printf '%-10s %s' "$1" "$row")
+        verdicts+=("$row")
+    done
+}
+
 section "the library and the demo's process, each compiler and level"
 bench/compare_compilers.sh | tee "$logs/compilers.txt"
-status=${PIPESTATUS[0]}
-((status == 2)) && failed=1
-while read -r row; do
-    verdicts+=("$row")
-done < <(sed -n '/^== every ratio/,$p' "$logs/compilers.txt" | grep -E ' (yes|NO)$')
+check_status "${PIPESTATUS[0]}" compare_compilers.sh
+# Both compilers at both levels, five figures each; each row begins with its build's name.
+sed -n '/^== every ratio/,$p' "$logs/compilers.txt" >"$logs/compilers-verdicts.txt"
+take "" 20 "$logs/compilers-verdicts.txt" ' (yes|NO)$'
 
 section "builds for the simulator, the loader and ddspulse-inspect"
 if ! { cmake --preset bench && cmake --build --preset bench -j 4 &&
@@ -42,24 +64,17 @@ echo "built (log in $logs/build.txt)"
 section "the traced simulator"
 build/bench/bench/simulator_trace_bench --benchmark_color=false | tee "$logs/simulator.txt" ||
     failed=1
-while read -r row; do
-    verdicts+=("$(printf '%-10s %s' simulator "$row")")
-done < <(grep -E ' (yes|NO)$' "$logs/simulator.txt")
+take simulator 1 "$logs/simulator.txt" ' (yes|NO)$'
 
 section "the program loader"
 build/bench/bench/program_bench | tee "$logs/program.txt" || failed=1
-while read -r row; do
-    verdicts+=("$(printf '%-10s %s' loader "$row")")
-done < <(grep -E ' goal <= ' "$logs/program.txt")
+take loader 2 "$logs/program.txt" ' goal <= '
 
 section "ddspulse-inspect on a long trace"
 bench/inspect_stream_ratio.sh build/default/tools/inspect/ddspulse-inspect |
     tee "$logs/inspect.txt"
-status=${PIPESTATUS[0]}
-((status == 2)) && failed=1
-while read -r row; do
-    verdicts+=("$(printf '%-10s %s' inspect "$row")")
-done < <(grep -E '\(goal .*: (within|ABOVE)\)$' "$logs/inspect.txt")
+check_status "${PIPESTATUS[0]}" inspect_stream_ratio.sh
+take inspect 4 "$logs/inspect.txt" '\(goal .*: (within|ABOVE)\)$'
 
 section "every goal"
 over=0
@@ -67,7 +82,6 @@ for row in "${verdicts[@]}"; do
     echo "$row"
     [[ $row =~ (\ NO$|MISSED|ABOVE) ]] && over=1
 done
-((${#verdicts[@]} == 0)) && failed=1
-((failed)) && { echo "a part failed to run: its figures are missing"; exit 2; }
+((failed)) && { echo "a part failed to run or lost figures: see above"; exit 2; }
 ((over)) && { echo "over a goal"; exit 1; }
 echo "every goal met"

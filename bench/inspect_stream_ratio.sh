@@ -10,9 +10,9 @@
 #
 # The trace is made by bench/make_long_trace.py in a temporary folder and removed afterwards;
 # the reports go to /dev/null. Exit status 1 when a figure is above its goal: listing 2x,
-# JSON 3x, memory 10 % of the trace.
+# JSON 3x, memory 10 % of the trace; 2 when a command fails.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 2
 
 inspect=${1:-build/default/tools/inspect/ddspulse-inspect}
 instructions=${2:-1000000}
@@ -40,7 +40,11 @@ trace_kb=$(($(stat -c %s "$trace") / 1024))
 run_once() {
     local name=$1
     shift
-    /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null 2>&1
+    if ! /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null 2>"$work/stderr.txt"; then
+        echo "inspect_stream_ratio: $name failed, so its figures would mean nothing:"
+        head -5 "$work/stderr.txt"
+        exit 2
+    fi
     awk -F': ' '
         /Elapsed \(wall clock\)/ { k = split($2, t, ":"); w = 0; for (i = 1; i <= k; ++i) w = w * 60 + t[i] }
         /User time/ { cpu += $2 } /System time/ { cpu += $2 }

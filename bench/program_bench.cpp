@@ -17,6 +17,7 @@
 #include "ddspulse/program/check.h"
 #include "ddspulse/program/load.h"
 #include "ddspulse/program/write.h"
+#include "word_layout.h"
 
 namespace {
 
@@ -71,6 +72,12 @@ namespace {
 using namespace ddspulse::program;
 
 constexpr double kIsaWriteNs = 1000.0;
+
+// A run that did not read, check and load the whole program ends the benchmark.
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "program_bench: %s\n", what);
+    std::exit(1);
+}
 int repetitions = 5;
 
 double cpu_ns() {
@@ -116,21 +123,25 @@ struct Timing {
 };
 
 // One read, check and load; the loader's own work, the text already in memory.
-Timing run_once(const std::string& text, Format format) {
+Timing run_once(const std::string& text, Format format, int instruction_count) {
     Timing t;
     long long before = heap_now.load();
     heap_peak = before;
     double start = cpu_ns();
     ReadResult read = read_program(text, format);
     double read_end = cpu_ns();
+    if (!read.is_program || !read.problems.errors.empty())
+        fail("the generated program is not read");
     Checked checked = check_program(read.program);
     double check_end = cpu_ns();
-    if (!checked.plan) {
-        std::fprintf(stderr, "the generated program fails the check\n");
-        std::exit(1);
-    }
+    if (!checked.plan) fail("the generated program fails the check");
     LoadOutcome outcome = load_plan(*checked.plan, {});
     double load_end = cpu_ns();
+    if (!outcome.ok || outcome.writes != checked.plan->writes(false) ||
+        outcome.writes <
+            static_cast<long long>(instruction_count) * ddspulse::layout::kInstructionWordBytes) {
+        fail("the load did not make every write of the program");
+    }
     t.read_ns = read_end - start;
     t.check_ns = check_end - read_end;
     t.load_ns = load_end - check_end;
@@ -140,22 +151,22 @@ Timing run_once(const std::string& text, Format format) {
 }
 
 // The peak heap of one more run, its allocations counted.
-long long peak_heap(const std::string& text, Format format) {
+long long peak_heap(const std::string& text, Format format, int instruction_count) {
     counting = true;
-    long long peak = run_once(text, format).peak_bytes;
+    long long peak = run_once(text, format, instruction_count).peak_bytes;
     counting = false;
     return peak;
 }
 
 // The fastest of a few timed runs, the one least disturbed by the rest of the machine, with
 // the peak heap of a counted run.
-Timing fastest(const std::string& text, Format format) {
-    Timing best = run_once(text, format);
+Timing fastest(const std::string& text, Format format, int instruction_count) {
+    Timing best = run_once(text, format, instruction_count);
     for (int k = 1; k < repetitions; ++k) {
-        Timing t = run_once(text, format);
+        Timing t = run_once(text, format, instruction_count);
         if (t.total() < best.total()) best = t;
     }
-    best.peak_bytes = peak_heap(text, format);
+    best.peak_bytes = peak_heap(text, format, instruction_count);
     return best;
 }
 
@@ -182,7 +193,7 @@ int main(int argc, char** argv) {
         double first_per_instruction = 0;
         for (int count : kCounts) {
             std::string text = write_program(generated(count), kind.format);
-            Timing t = fastest(text, kind.format);
+            Timing t = fastest(text, kind.format, count);
             double bus_ns = static_cast<double>(t.writes) * kIsaWriteNs;
             double fraction = t.total() / bus_ns;
             std::printf("%-5s %8d %9lld %10zu %9.2f %9.2f %9.2f %9.1f %9.3f %11lld %10.2f\n",

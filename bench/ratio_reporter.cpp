@@ -16,6 +16,14 @@ void print_row(const std::string& label, double library, double floor, double ra
                 goal_text, within);
 }
 
+// A figure that no run gave counts as over its goal, so that a lost benchmark is not missed.
+void print_missing_row(const std::string& label, double goal) {
+    char goal_text[16] = "-";
+    if (goal > 0) std::snprintf(goal_text, sizeof goal_text, "<= %.2f", goal);
+    std::printf("%-24s %12s %12s %8s %8s %7s\n", label.c_str(), "missing", "missing", "-",
+                goal_text, "NO");
+}
+
 }  // namespace
 
 std::string RatioReporter::counter_figure(const std::string& benchmark,
@@ -60,13 +68,19 @@ void RatioReporter::Finalize() {
     for (const Ratio& r : ratios_) {
         double library = statistic_of(r.library);
         double floor = statistic_of(r.floor);
-        if (library <= 0 || floor <= 0) continue;
+        if (library <= 0 || floor <= 0) {
+            print_missing_row(r.label, r.goal);
+            continue;
+        }
         print_row(r.label, library, floor, library / floor, r.goal);
     }
     using namespace paired_counters;
     for (const Paired& p : paired_) {
         double ratio = statistic_of(counter_figure(p.benchmark, kRatio));
-        if (ratio <= 0) continue;
+        if (ratio <= 0) {
+            print_missing_row(p.label, p.goal);
+            continue;
+        }
         print_row(p.label, statistic_of(counter_figure(p.benchmark, kOperationNs)),
                   statistic_of(counter_figure(p.benchmark, kFloorNs)), ratio, p.goal);
     }
@@ -76,6 +90,11 @@ void RatioReporter::Finalize() {
         if (measured <= 0) continue;
         std::printf("%-24s %12.2f ns of %.0f ns: %.3f %%\n", s.label.c_str(), measured,
                     s.reference_ns, 100.0 * measured / s.reference_ns);
+    }
+    if (!paired_.empty()) {
+        std::printf(
+            "(an operation timed in turns with its floor: its ratio is the median of the "
+            "pairs' ratios, not of the two times beside it)\n");
     }
     std::printf("(%s of %zu repetitions each)\n",
                 statistic_ == Statistic::median ? "medians" : "the fastest",

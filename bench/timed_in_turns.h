@@ -1,7 +1,8 @@
 // An operation and its floor timed in turns within one benchmark: each iteration times a block
 // of the one and a block of the other, the order swapped at every iteration, so that the two
-// blocks of a pair meet the same moment of the machine. A busy spell then slows both halves of
-// the pairs it falls on, and cannot fall on the operation's runs and spare its floor's. The
+// blocks of a pair meet the same moment of the machine. A busy spell then falls on both halves
+// of the pairs it meets: it cannot make a ratio by slowing one side's runs and sparing the
+// other's, though a busy machine still slows the library's calls more than its floor's. The
 // ratio is taken pair by pair, and the median of the pairs' ratios is reported, with the median
 // time of each side's blocks per operation (paired_counters).
 #ifndef DDSPULSE_BENCH_TIMED_IN_TURNS_H
@@ -18,26 +19,39 @@
 
 namespace bench {
 
+// Out of line, so that each side's loop is a function of its own and starts aligned as one,
+// whatever the code around it.
+#if defined(__GNUC__)
+#define BENCH_NOINLINE __attribute__((noinline))
+#else
+#define BENCH_NOINLINE
+#endif
+
+// The clock's two readings (some tens of ns with the vDSO) are lost in a block of microseconds.
 template <typename Run>
-double block_ns(Run& run, int block) {
+BENCH_NOINLINE double block_ns(Run& run, int block) {
     auto start = std::chrono::steady_clock::now();
     for (int k = 0; k < block; ++k) run();
     auto end = std::chrono::steady_clock::now();
     return std::chrono::duration<double, std::nano>(end - start).count();
 }
 
+// The middle value, or the mean of the two middle ones, as the reporter takes its median.
 inline double median_of(std::vector<double>& values) {
     if (values.empty()) return 0;
-    auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
+    std::sort(values.begin(), values.end());
+    std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// `block` runs of each side per turn: enough for a block to last some microseconds, so that the
-// clock's own cost is lost in it.
+// `block` runs of each side per turn: enough for a block to last some microseconds.
 template <typename Operation, typename Floor>
 void time_in_turns(benchmark::State& state, Operation operation, Floor floor, int block) {
     std::vector<double> operation_ns, floor_ns, ratios;
+    // Room for every pair, so that no vector grows between blocks.
+    for (auto* v : {&operation_ns, &floor_ns, &ratios}) {
+        v->reserve(static_cast<std::size_t>(state.max_iterations));
+    }
     bool operation_first = true;
     for (auto _ : state) {
         double operation_block = 0, floor_block = 0;

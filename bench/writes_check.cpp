@@ -55,6 +55,7 @@ int main() {
     require_writes("board_load_instruction", first_instruction_word, kInstructionAt,
                    kInstructionWrites);
     require_writes("demo_load_configuration", demo_load_configuration, 0, kDemoWriteCount);
+    require_writes("the demo's load, its results checked", demo_load_checked, 0, kDemoWriteCount);
 
     require_writes("the frequency word's floor",
                    floor_writes<kFrequencyWordAt, kRegisterWordWrites>, kFrequencyWordAt,
