@@ -3,25 +3,27 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "median.h"
+
 namespace {
 
+// "<= 1.20", or "-" when a figure has no goal.
+std::string goal_text(double goal) {
+    char text[16] = "-";
+    if (goal > 0) std::snprintf(text, sizeof text, "<= %.2f", goal);
+    return text;
+}
+
 void print_row(const std::string& label, double library, double floor, double ratio, double goal) {
-    char goal_text[16] = "-";
-    const char* within = "-";
-    if (goal > 0) {
-        std::snprintf(goal_text, sizeof goal_text, "<= %.2f", goal);
-        within = ratio <= goal ? "yes" : "NO";
-    }
+    const char* within = goal > 0 ? (ratio <= goal ? "yes" : "NO") : "-";
     std::printf("%-24s %12.2f %12.2f %8.2f %8s %7s\n", label.c_str(), library, floor, ratio,
-                goal_text, within);
+                goal_text(goal).c_str(), within);
 }
 
 // A figure that no run gave counts as over its goal, so that a lost benchmark is not missed.
 void print_missing_row(const std::string& label, double goal) {
-    char goal_text[16] = "-";
-    if (goal > 0) std::snprintf(goal_text, sizeof goal_text, "<= %.2f", goal);
     std::printf("%-24s %12s %12s %8s %8s %7s\n", label.c_str(), "missing", "missing", "-",
-                goal_text, "NO");
+                goal_text(goal).c_str(), "NO");
 }
 
 }  // namespace
@@ -54,11 +56,10 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
 double RatioReporter::statistic_of(const std::string& figure) const {
     auto found = figures_.find(figure);
     if (found == figures_.end() || found->second.empty()) return 0;
-    std::vector<double> t = found->second;
-    std::sort(t.begin(), t.end());
-    if (statistic_ == Statistic::fastest) return t.front();
-    std::size_t n = t.size();
-    return n % 2 ? t[n / 2] : (t[n / 2 - 1] + t[n / 2]) / 2;
+    if (statistic_ == Statistic::fastest) {
+        return *std::min_element(found->second.begin(), found->second.end());
+    }
+    return bench::median_of(found->second);
 }
 
 void RatioReporter::Finalize() {

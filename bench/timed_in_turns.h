@@ -10,11 +10,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <vector>
 
+#include "median.h"
 #include "ratio_reporter.h"
 
 namespace bench {
@@ -34,14 +34,6 @@ BENCH_NOINLINE double block_ns(Run& run, int block) {
     for (int k = 0; k < block; ++k) run();
     auto end = std::chrono::steady_clock::now();
     return std::chrono::duration<double, std::nano>(end - start).count();
-}
-
-// The middle value, or the mean of the two middle ones, as the reporter takes its median.
-inline double median_of(std::vector<double>& values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // `block` runs of each side per turn: enough for a block to last some microseconds.
