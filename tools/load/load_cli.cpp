@@ -128,8 +128,9 @@ bool read_program_file(const std::string& path, Source& source, std::ostream& er
         return false;
     }
     source.identity = identity_of_descriptor(fd);
-    bool read = !is_folder(fd) && read_all(fd, source.bytes, why);
-    if (is_folder(fd)) why = "it is a folder";
+    bool folder = is_folder(fd);
+    bool read = !folder && read_all(fd, source.bytes, why);
+    if (folder) why = "it is a folder";
     std::string ignored;
     close_file(fd, ignored);
     if (!read) refuse(err, "cannot read the program \"" + path + "\": " + why);
