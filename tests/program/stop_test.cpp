@@ -104,6 +104,15 @@ TEST_F(StopTest, StopsAfterTheCallInProgressAndHalts) {
                 expected.push_back(kHalt);
                 EXPECT_EQ(recording_driver::writes(), expected);
                 EXPECT_EQ(receipt["steps"].back()["step"], "halt");
+                // A memory stopped within its words is the step marked; no other is.
+                std::vector<std::string> marked;
+                for (const auto& step : receipt["steps"]) {
+                    if (step.value("interrupted", false)) marked.push_back(step["memory"]);
+                }
+                const nlohmann::json& stop = calls[c + 1].interruption;
+                EXPECT_EQ(marked, stop["operation"] == "word"
+                                      ? std::vector<std::string>{stop["memory"]}
+                                      : std::vector<std::string>{});
             }
         }
     }
