@@ -136,16 +136,20 @@ class BoardModel {
                    " failed with result " + std::to_string(call.result) + ": not applied";
         };
         if (offset == REG_DATA && load_ && load_->partial_bytes > 0) {
-            log_.add(call.line,
-                     message() + "; the board holds " + std::to_string(load_->partial_bytes) +
-                         " of the " + std::to_string(load_->word_size) + " bytes of word " +
-                         std::to_string(load_->words_written) + " of " +
-                         memory_name(load_->memory) +
-                         ", and the bytes that follow complete it out of step with the words "
-                         "sent");
+            const OpenLoad& load = *load_;
+            log_.repeat(
+                {Repeated::FailedMidWord, static_cast<long long>(load.memory), call.line, call.port,
+                 load.words_written, call.result},
+                [&] {
+                    return message() + "; the board holds " + std::to_string(load.partial_bytes) +
+                           " of the " + std::to_string(load.word_size) + " bytes of word " +
+                           std::to_string(load.words_written) + " of " + memory_name(load.memory) +
+                           ", and the bytes that follow complete it out of step with "
+                           "the words sent";
+                });
             return 1;
         }
-        repeat(Repeated::FailedWrite, call.result, call, message);
+        log_.repeat({Repeated::FailedWrite, 0, call.line, call.port, 0, call.result}, message);
         return 1;
     }
 
@@ -210,8 +214,8 @@ class BoardModel {
             return;
         }
         if (number >= kRegisterBankSize) {
-            Repeat r{Repeated::ExtraBankWord, static_cast<long long>(load_->memory), line, 0,
-                     number};
+            Repeat r{
+                Repeated::ExtraBankWord, static_cast<long long>(load_->memory), line, 0, number, 0};
             log_.repeat(r, [&] {
                 return "word " + std::to_string(number) + " for " + memory_name(load_->memory) +
                        ", which hold 16 words (0 to 15): not applied";
@@ -226,13 +230,13 @@ class BoardModel {
         InstructionFields f = instruction_fields(word);
         auto which = [number] { return "instruction " + std::to_string(number); };
         if (f.opcode > layout::kMaxOpcode) {
-            log_.repeat({Repeated::UnwrittenOpcode, f.opcode, line, 0, number}, [&] {
+            log_.repeat({Repeated::UnwrittenOpcode, f.opcode, line, 0, number, 0}, [&] {
                 return which() + " has opcode " + std::to_string(f.opcode) +
                        ", which the library never writes (it writes 0 to 8)";
             });
         }
         if (word.length < layout::kMinCount) {
-            log_.repeat({Repeated::ShortCount, 0, line, 0, number}, [&] {
+            log_.repeat({Repeated::ShortCount, 0, line, 0, number, 0}, [&] {
                 return which() + " has length count " + std::to_string(word.length) +
                        ", below the library's least count of 2";
             });
@@ -302,7 +306,7 @@ class BoardModel {
 
     template <typename Single>
     void repeat(Repeated kind, long long detail, const TraceCall& call, Single single) {
-        log_.repeat({kind, detail, call.line, call.port, 0}, single);
+        log_.repeat({kind, detail, call.line, call.port, 0, 0}, single);
     }
 
     static bool is_byte(int value) { return value >= 0 && value <= 0xFF; }

@@ -14,22 +14,30 @@ std::string counted(long long n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+std::string results_text(long long least, long long most) {
+    if (least == most) return "result " + std::to_string(least);
+    return "results from " + std::to_string(least) + " to " + std::to_string(most);
+}
+
 }  // namespace
 
 void WarningLog::add(int first_line, int last_line, std::string message) {
     warnings_.push_back({first_line, last_line, std::move(message)});
 }
 
-WarningLog::Run* WarningLog::open_run(const Repeat& r) {
-    for (Run& run : runs_) {
-        if (run.first.kind == r.kind && run.first.detail == r.detail) return &run;
-    }
-    return nullptr;
+void WarningLog::join(Run& run, const Repeat& r) {
+    run.last_line = r.line;
+    run.last_number = r.number;
+    ++run.count;
+    run.ports.insert(r.port);
+    run.least_value = std::min(run.least_value, r.value);
+    run.most_value = std::max(run.most_value, r.value);
 }
 
 void WarningLog::end_runs() {
     for (const Run& run : runs_) add(run.first.line, run.last_line, run_message(run));
     runs_.clear();
+    open_.clear();
 }
 
 std::vector<Warning> WarningLog::finish() {
@@ -69,8 +77,17 @@ std::string WarningLog::run_message(const Run& run) const {
         run.ports.size() == 1 ? register_label(first.port, base_) : ports_text(run.ports);
     switch (first.kind) {
         case Repeated::FailedWrite:
-            return n + " writes to " + where + " failed with result " +
-                   std::to_string(first.detail) + ": not applied";
+            return n + " writes to " + where + " failed with " +
+                   results_text(run.least_value, run.most_value) + ": not applied";
+        case Repeated::FailedMidWord:
+            return n + " writes to " + where + " failed with " +
+                   results_text(run.least_value, run.most_value) + " in the middle of " +
+                   (first.number == run.last_number ? "word " + std::to_string(first.number)
+                                                    : "words " + numbers) +
+                   " of " + memory_name(static_cast<Memory>(first.detail)) +
+                   ": not applied; the bytes that follow complete " +
+                   (first.number == run.last_number ? "it" : "them") +
+                   " out of step with the words sent";
         case Repeated::NotAByte:
             return n + " values written to " + where + " are not bytes (0 to 255): not applied";
         case Repeated::UnusedOffset:

@@ -3,8 +3,11 @@
 #ifndef DDSPULSE_INSPECT_WARNING_LOG_H
 #define DDSPULSE_INSPECT_WARNING_LOG_H
 
+#include <cstddef>
+#include <functional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "board_contents.h"
@@ -15,7 +18,8 @@ namespace ddspulse::inspect {
 enum class Repeated {
     StrayData,        // DATA with no load open; detail: the line the last load ended on
     OutsidePorts,     // writes to ports that are not the board's
-    FailedWrite,      // detail: the result
+    FailedWrite,      // value: the result
+    FailedMidWord,    // a failed DATA write inside a word; detail: the memory; number: the word
     NotAByte,         // detail: the port
     UnusedOffset,     // detail: the port
     OutsideSequence,  // detail: the port
@@ -24,12 +28,14 @@ enum class Repeated {
     ShortCount,       // number: the instruction
 };
 
+// Repeats of one kind and detail join into one run; their numbers and values may differ.
 struct Repeat {
     Repeated kind;
     long long detail;
     int line;
     int port;
     long long number;
+    long long value;  // FailedWrite and FailedMidWord: the result
 };
 
 class WarningLog {
@@ -43,14 +49,12 @@ class WarningLog {
     // called only for the first of a run.
     template <typename Single>
     void repeat(const Repeat& r, Single single) {
-        if (Run* run = open_run(r)) {
-            run->last_line = r.line;
-            run->last_number = r.number;
-            ++run->count;
-            run->ports.insert(r.port);
+        auto [at, opened] = open_.try_emplace(RunKey{r.kind, r.detail}, runs_.size());
+        if (!opened) {
+            join(runs_[at->second], r);
             return;
         }
-        runs_.push_back({r, r.line, r.number, 1, {r.port}, single()});
+        runs_.push_back({r, r.line, r.number, 1, {r.port}, r.value, r.value, single()});
     }
 
     // A board command: the warnings after it start runs of their own.
@@ -66,14 +70,29 @@ class WarningLog {
         long long last_number;
         long long count;
         std::set<int> ports;
+        long long least_value;
+        long long most_value;
         std::string single;
     };
+    struct RunKey {
+        Repeated kind;
+        long long detail;
+        bool operator==(const RunKey& other) const {
+            return kind == other.kind && detail == other.detail;
+        }
+    };
+    struct RunKeyHash {
+        std::size_t operator()(const RunKey& key) const {
+            return std::hash<long long>()(key.detail) * 31 + static_cast<std::size_t>(key.kind);
+        }
+    };
 
-    Run* open_run(const Repeat& r);
+    static void join(Run& run, const Repeat& r);
     std::string run_message(const Run& run) const;
 
     int base_;
     std::vector<Run> runs_;
+    std::unordered_map<RunKey, std::size_t, RunKeyHash> open_;  // where each run is in runs_
     std::vector<Warning> warnings_;
 };
 
