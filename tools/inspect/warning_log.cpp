@@ -21,12 +21,29 @@ std::string results_text(long long least, long long most) {
 
 }  // namespace
 
+// A message is made by appending, which leaves it room to grow: a trace may hold a warning a
+// line, so each keeps only its text.
 void WarningLog::add(int first_line, int last_line, std::string message) {
+    message.shrink_to_fit();
     warnings_.push_back({first_line, last_line, std::move(message)});
 }
 
+std::size_t WarningLog::reserve(int line) {
+    warnings_.push_back({line, line, {}});
+    return warnings_.size() - 1;
+}
+
+void WarningLog::give(std::size_t place, int first_line, int last_line, std::string message) {
+    message.shrink_to_fit();
+    warnings_[place] = {first_line, last_line, std::move(message)};
+}
+
+void WarningLog::end_run(const Run& run) {
+    give(run.place, run.first.line, run.last_line, run_message(run));
+}
+
 void WarningLog::join(Run& run, const Repeat& r) {
-    run.last_line = r.line;
+    run.last_line = last_line(r);
     run.last_number = r.number;
     ++run.count;
     run.ports.insert(r.port);
@@ -35,15 +52,30 @@ void WarningLog::join(Run& run, const Repeat& r) {
 }
 
 void WarningLog::end_runs() {
-    for (const Run& run : runs_) add(run.first.line, run.last_line, run_message(run));
+    for (const Run& run : runs_) end_run(run);
     runs_.clear();
     open_.clear();
 }
 
-std::vector<Warning> WarningLog::finish() {
+void WarningLog::end_runs_other_than(Repeated kept, Repeated also_kept) {
+    auto ended = std::remove_if(runs_.begin(), runs_.end(), [&](const Run& run) {
+        if (run.first.kind == kept || run.first.kind == also_kept) return false;
+        end_run(run);
+        return true;
+    });
+    runs_.erase(ended, runs_.end());
+    open_.clear();
+    for (std::size_t k = 0; k < runs_.size(); ++k) {
+        open_.emplace(RunKey{runs_[k].first.kind, runs_[k].first.detail}, k);
+    }
+}
+
+std::deque<Warning> WarningLog::finish() {
     end_runs();
-    std::stable_sort(warnings_.begin(), warnings_.end(),
-                     [](const Warning& a, const Warning& b) { return a.line < b.line; });
+    auto by_line = [](const Warning& a, const Warning& b) { return a.line < b.line; };
+    if (!std::is_sorted(warnings_.begin(), warnings_.end(), by_line)) {
+        std::stable_sort(warnings_.begin(), warnings_.end(), by_line);
+    }
     return std::move(warnings_);
 }
 
@@ -103,6 +135,26 @@ std::string WarningLog::run_message(const Run& run) const {
             return n + " instructions, from " + numbers + ", have opcode " +
                    std::to_string(first.detail) +
                    ", which the library never writes (it writes 0 to 8)";
+        case Repeated::OtherStatusPort:
+            return n + " status reads of " + ports_text(run.ports) +
+                   ", not the board's status register " + port_hex(base_);
+        case Repeated::StatusNotAByte:
+            return n + " status reads at " + ports_text(run.ports) + " returned " +
+                   (run.least_value == run.most_value
+                        ? std::to_string(run.least_value)
+                        : "values from " + std::to_string(run.least_value) + " to " +
+                              std::to_string(run.most_value)) +
+                   ", which are not bytes (0 to 255): " +
+                   (first.detail == 0 ? "the driver refused the reads" : "no driver returns them");
+        case Repeated::BadOpening:
+            return n +
+                   " load openings fit no memory (word size 10 with target 0, 4 with targets 1 "
+                   "to 3, address 0); the board was reset each time and no load is open";
+        case Repeated::CutShortSequence:
+            return n + (first.detail == 0 ? " load openings" : " run sequences") +
+                   " were cut short by failed writes (" +
+                   results_text(run.least_value, run.most_value) +
+                   "); the board was reset each time and no load is open";
         case Repeated::ShortCount:
             return n + " instructions, from " + numbers +
                    ", have length counts below the library's least count of 2";

@@ -4,6 +4,7 @@
 #define DDSPULSE_INSPECT_WARNING_LOG_H
 
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <set>
 #include <string>
@@ -16,16 +17,20 @@ namespace ddspulse::inspect {
 
 // Warnings that a trace can repeat many times over.
 enum class Repeated {
-    StrayData,        // DATA with no load open; detail: the line the last load ended on
-    OutsidePorts,     // writes to ports that are not the board's
-    FailedWrite,      // value: the result
-    FailedMidWord,    // a failed DATA write inside a word; detail: the memory; number: the word
-    NotAByte,         // detail: the port
-    UnusedOffset,     // detail: the port
-    OutsideSequence,  // detail: the port
-    ExtraBankWord,    // detail: the memory; number: the word
-    UnwrittenOpcode,  // detail: the opcode; number: the instruction
-    ShortCount,       // number: the instruction
+    StrayData,         // DATA with no load open; detail: the line the last load ended on
+    OutsidePorts,      // writes to ports that are not the board's
+    FailedWrite,       // value: the result
+    FailedMidWord,     // a failed DATA write inside a word; detail: the memory; number: the word
+    NotAByte,          // detail: the port
+    UnusedOffset,      // detail: the port
+    OutsideSequence,   // detail: the port
+    ExtraBankWord,     // detail: the memory; number: the word
+    UnwrittenOpcode,   // detail: the opcode; number: the instruction
+    ShortCount,        // number: the instruction
+    OtherStatusPort,   // a status read of a port that is not the status register
+    StatusNotAByte,    // detail: 0 refused (below 0), 1 above 255; value: the status
+    BadOpening,        // an opening that fits no memory
+    CutShortSequence,  // detail: 0 a load opening, 1 the run sequence; value: the result
 };
 
 // Repeats of one kind and detail join into one run; their numbers and values may differ.
@@ -35,7 +40,8 @@ struct Repeat {
     int line;
     int port;
     long long number;
-    long long value;  // FailedWrite and FailedMidWord: the result
+    long long value;  // the result or status, where the kind says so
+    int last_line;    // of a repeat that takes several lines; 0 for one line
 };
 
 class WarningLog {
@@ -54,14 +60,22 @@ class WarningLog {
             join(runs_[at->second], r);
             return;
         }
-        runs_.push_back({r, r.line, r.number, 1, {r.port}, r.value, r.value, single()});
+        runs_.push_back(
+            {r, last_line(r), r.number, 1, {r.port}, r.value, r.value, single(), reserve(r.line)});
     }
+
+    // A place for a warning that begins at `line` and is given later, with give(): the warnings
+    // stay in the order of their first lines as they are made.
+    std::size_t reserve(int line);
+    void give(std::size_t place, int first_line, int last_line, std::string message);
 
     // A board command: the warnings after it start runs of their own.
     void end_runs();
+    // A command that continues the runs of these two kinds and ends the others.
+    void end_runs_other_than(Repeated kept, Repeated also_kept);
 
     // Every warning, in the order of their first lines.
-    std::vector<Warning> finish();
+    std::deque<Warning> finish();
 
   private:
     struct Run {
@@ -73,6 +87,7 @@ class WarningLog {
         long long least_value;
         long long most_value;
         std::string single;
+        std::size_t place;  // reserved in warnings_
     };
     struct RunKey {
         Repeated kind;
@@ -87,13 +102,15 @@ class WarningLog {
         }
     };
 
+    static int last_line(const Repeat& r) { return r.last_line == 0 ? r.line : r.last_line; }
     static void join(Run& run, const Repeat& r);
+    void end_run(const Run& run);
     std::string run_message(const Run& run) const;
 
     int base_;
     std::vector<Run> runs_;
     std::unordered_map<RunKey, std::size_t, RunKeyHash> open_;  // where each run is in runs_
-    std::vector<Warning> warnings_;
+    std::deque<Warning> warnings_;  // grows without copying what it holds
 };
 
 }  // namespace ddspulse::inspect

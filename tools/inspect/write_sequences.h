@@ -25,6 +25,8 @@ struct SequenceMatch {
     std::size_t calls;    // trace calls taken up, the reset included
     Memory memory;        // LoadOpening only
     std::string problem;  // BadOpening and CutShort
+    bool run_sequence;    // CutShort: the run sequence, not a load opening
+    int failed_result;    // CutShort
 };
 
 class WriteSequences {
