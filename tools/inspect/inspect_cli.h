@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 
+#include "byte_source.h"
 #include "file_identity.h"
 
 namespace ddspulse::inspect {
@@ -14,11 +15,20 @@ constexpr int kExitDecoded = 0;
 constexpr int kExitWarnings = 1;  // decoded, but the trace does not fit the library's writes
 constexpr int kExitError = 2;     // bad option, unreadable file, or a line not in the format
 
+// Which of the standard streams the process was started without, as bits.
+constexpr unsigned kInputClosed = 1;
+constexpr unsigned kOutputClosed = 2;
+constexpr unsigned kErrorClosed = 4;
+
 // The files behind the process's standard input and output, where they are files: a report is
 // never written into the trace it reads.
 struct StandardFiles {
     std::optional<FileId> input;
     std::optional<FileId> output;
+    unsigned closed = 0;
+    // Standard input's own descriptor, so that a read error is told from the end of the trace;
+    // `in` is read where there is none.
+    ByteSource* input_bytes = nullptr;
 };
 
 // `in` is read for the trace name "-". Returns the exit status.
