@@ -15,6 +15,7 @@
 #include "program_file.h"
 #endif
 #include "listing.h"
+#include "standard_streams.h"
 #include "svg_diagram.h"
 #include "trace_reader.h"
 
@@ -324,11 +325,11 @@ int report(const Options& o, const Checked& c, BoardContents& contents, std::ost
 // A stream the process was started without is not written to in its place: what it would
 // carry is lost, so the run stops before it reads anything.
 std::optional<OptionError> check_standard_streams(const Options& o, unsigned closed) {
-    if ((closed & kErrorClosed) != 0 && o.svg == "-") {
+    if ((closed & tools::kStandardErrorClosed) != 0 && o.svg == "-") {
         return OptionError{
             "standard error is closed, so the listing that --svg - sends there would be lost"};
     }
-    if ((closed & kInputClosed) != 0 && o.trace == "-") {
+    if ((closed & tools::kStandardInputClosed) != 0 && o.trace == "-") {
         return OptionError{
             "cannot read the trace from standard input: standard input is closed; give the "
             "trace's file name, or - with the trace on standard input"};
@@ -358,7 +359,7 @@ int inspect(const Options& o, const Checked& c, ByteSource& bytes, std::ostream&
 
 int run_inspect(int argc, const char* const* argv, std::istream& in, std::ostream& out,
                 std::ostream& err, const StandardFiles& files) {
-    if ((files.closed & kOutputClosed) != 0) {
+    if ((files.closed & tools::kStandardOutputClosed) != 0) {
         return report_error(err,
                             "standard output is closed, so what this program writes there would "
                             "be lost: send it to a file, or to /dev/null to discard it");

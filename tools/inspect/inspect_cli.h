@@ -15,17 +15,12 @@ constexpr int kExitDecoded = 0;
 constexpr int kExitWarnings = 1;  // decoded, but the trace does not fit the library's writes
 constexpr int kExitError = 2;     // bad option, unreadable file, or a line not in the format
 
-// Which of the standard streams the process was started without, as bits.
-constexpr unsigned kInputClosed = 1;
-constexpr unsigned kOutputClosed = 2;
-constexpr unsigned kErrorClosed = 4;
-
 // The files behind the process's standard input and output, where they are files: a report is
 // never written into the trace it reads.
 struct StandardFiles {
     std::optional<FileId> input;
     std::optional<FileId> output;
-    unsigned closed = 0;
+    unsigned closed = 0;  // the streams the process began without: claim_standard_streams()
     // Standard input's own descriptor, so that a read error is told from the end of the trace;
     // `in` is read where there is none.
     ByteSource* input_bytes = nullptr;

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "inspect_cli.h"
+#include "standard_streams.h"
 
 namespace {
 
@@ -26,9 +27,10 @@ int close_standard_output(int status) {
 
 int main(int argc, char** argv) {
     using namespace ddspulse::inspect;
+    unsigned closed = ddspulse::tools::claim_standard_streams();
     FileBytes standard_input;
     standard_input.read_descriptor(STDIN_FILENO);
-    StandardFiles files{file_identity_of(STDIN_FILENO), file_identity_of(STDOUT_FILENO), 0,
+    StandardFiles files{file_identity_of(STDIN_FILENO), file_identity_of(STDOUT_FILENO), closed,
                         &standard_input};
     return close_standard_output(run_inspect(argc, argv, std::cin, std::cout, std::cerr, files));
 }
