@@ -38,7 +38,7 @@ void WarningLog::give(std::size_t place, int first_line, int last_line, std::str
     warnings_[place] = {first_line, last_line, std::move(message)};
 }
 
-void WarningLog::end_run(const Run& run) {
+void WarningLog::end_run(Run& run) {
     give(run.place, run.first.line, run.last_line, run_message(run));
 }
 
@@ -52,18 +52,22 @@ void WarningLog::join(Run& run, const Repeat& r) {
 }
 
 void WarningLog::end_runs() {
-    for (const Run& run : runs_) end_run(run);
+    for (Run& run : runs_) end_run(run);
     runs_.clear();
     open_.clear();
 }
 
 void WarningLog::end_runs_other_than(Repeated kept, Repeated also_kept) {
-    auto ended = std::remove_if(runs_.begin(), runs_.end(), [&](const Run& run) {
-        if (run.first.kind == kept || run.first.kind == also_kept) return false;
-        end_run(run);
-        return true;
-    });
-    runs_.erase(ended, runs_.end());
+    std::size_t going_on = 0;
+    for (std::size_t k = 0; k < runs_.size(); ++k) {
+        Run& run = runs_[k];
+        if (run.first.kind != kept && run.first.kind != also_kept) {
+            end_run(run);
+        } else if (going_on++ != k) {
+            runs_[going_on - 1] = std::move(run);
+        }
+    }
+    runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(going_on), runs_.end());
     open_.clear();
     for (std::size_t k = 0; k < runs_.size(); ++k) {
         open_.emplace(RunKey{runs_[k].first.kind, runs_[k].first.detail}, k);
@@ -79,7 +83,7 @@ std::deque<Warning> WarningLog::finish() {
     return std::move(warnings_);
 }
 
-std::string WarningLog::run_message(const Run& run) const {
+std::string WarningLog::run_message(Run& run) const {
     const Repeat& first = run.first;
     std::string numbers = std::to_string(first.number) + " to " + std::to_string(run.last_number);
     switch (first.kind) {
@@ -103,7 +107,7 @@ std::string WarningLog::run_message(const Run& run) const {
         default:
             break;
     }
-    if (run.count == 1) return run.single;
+    if (run.count == 1) return std::move(run.single);
     std::string n = std::to_string(run.count);
     std::string where =
         run.ports.size() == 1 ? register_label(first.port, base_) : ports_text(run.ports);
@@ -159,7 +163,7 @@ std::string WarningLog::run_message(const Run& run) const {
             return n + " instructions, from " + numbers +
                    ", have length counts below the library's least count of 2";
         default:
-            return run.single;
+            return std::move(run.single);
     }
 }
 

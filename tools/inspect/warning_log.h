@@ -104,8 +104,8 @@ class WarningLog {
 
     static int last_line(const Repeat& r) { return r.last_line == 0 ? r.line : r.last_line; }
     static void join(Run& run, const Repeat& r);
-    void end_run(const Run& run);
-    std::string run_message(const Run& run) const;
+    void end_run(Run& run);
+    std::string run_message(Run& run) const;  // takes a run of one's message from it
 
     int base_;
     std::vector<Run> runs_;
