@@ -290,8 +290,9 @@ int write_svg_file(const std::string& path, const BoardContents& contents, const
     errno = 0;
     write_svg_diagram(svg, contents, c.report, c.diagram);
     svg.close();
-    if (!svg)
+    if (!svg) {
         return report_error(err, "cannot write the SVG file \"" + path + "\"" + write_failure());
+    }
     return kExitDecoded;
 }
 

@@ -6,6 +6,7 @@
 
 #include "port_names.h"
 #include "register_map.h"
+#include "write_sequences.h"
 
 namespace ddspulse::inspect {
 namespace {
@@ -151,9 +152,8 @@ std::string WarningLog::run_message(Run& run) const {
                    ", which are not bytes (0 to 255): " +
                    (first.detail == 0 ? "the driver refused the reads" : "no driver returns them");
         case Repeated::BadOpening:
-            return n +
-                   " load openings fit no memory (word size 10 with target 0, 4 with targets 1 "
-                   "to 3, address 0); the board was reset each time and no load is open";
+            return n + " load openings fit no memory (" + kOpeningsThatFit +
+                   "); the board was reset each time and no load is open";
         case Repeated::CutShortSequence:
             return n + (first.detail == 0 ? " load openings" : " run sequences") +
                    " were cut short by failed writes (" +

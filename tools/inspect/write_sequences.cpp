@@ -88,8 +88,7 @@ SequenceMatch WriteSequences::opening() const {
             Memory::Instructions,
             "load opening with word size " + std::to_string(written[1].value) + ", target " +
                 std::to_string(written[2].value) + " and load address " +
-                std::to_string(written[3].value) +
-                " fits no memory (word size 10 with target 0, 4 with targets 1 to 3, address 0)",
+                std::to_string(written[3].value) + " fits no memory (" + kOpeningsThatFit + ")",
             false,
             0};
 }
