@@ -157,10 +157,10 @@ kb_of() {
 declare -A best_cpu peak_kb
 for ((n = 0; n < runs; ++n)); do
     for kind in clean "${hostile_kinds[@]}"; do
-        cpu=$(cpu_of "$work/$kind.txt") && [[ -n $cpu ]] || {
+        if ! cpu=$(cpu_of "$work/$kind.txt") || [[ -z $cpu ]]; then
             echo "inspect_stream_ratio: the report of the $kind trace failed"
             exit 2
-        }
+        fi
         kb=$(kb_of "$work/$kind.txt") || {
             echo "inspect_stream_ratio: the report of the $kind trace failed"
             exit 2
