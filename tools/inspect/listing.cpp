@@ -183,7 +183,7 @@ std::string command_text(const Command& c) {
     return "";
 }
 
-void commands(OutputBuffer& out, const std::vector<Command>& list) {
+void commands(OutputBuffer& out, const std::deque<Command>& list) {
     out << "\nBoard commands: " << list.size() << '\n';
     if (list.empty()) return;
     TextTable table({{"trace", Align::Left}, {"command", Align::Left}});
@@ -193,7 +193,7 @@ void commands(OutputBuffer& out, const std::vector<Command>& list) {
     });
 }
 
-void warnings(OutputBuffer& out, const std::vector<Warning>& list) {
+void warnings(OutputBuffer& out, const std::deque<Warning>& list) {
     out << "\nWarnings: " << (list.empty() ? "none" : std::to_string(list.size())) << '\n';
     std::size_t shown = std::min(list.size(), kListedWarnings);
     for (std::size_t k = 0; k < shown; ++k) {
