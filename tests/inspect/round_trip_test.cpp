@@ -1,6 +1,10 @@
 // The library encodes through the recording driver, the decoder decodes: what the caller gave
 // comes back, exactly for the instruction fields, within one word step for the values.
+#include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "board_fixture.h"
 #include "inspect_test_support.h"
@@ -123,6 +127,81 @@ TEST_F(RoundTripTest, TheLibrarysOwnCommandsAreRecognised) {
     EXPECT_EQ(contents.commands[3].line, 11);
     EXPECT_EQ(contents.commands[3].last_line, 16);
     EXPECT_TRUE(contents.warnings.empty());
+}
+
+// The registers an instruction selects that its trace did not load, by bank: loaded with some
+// registers, opened with none (0), or never opened (-1).
+struct KeptCase {
+    int loaded[3];  // frequency registers, phase bank A, phase bank B
+    int selects[3];
+    std::vector<std::string> kept;  // the keys of the selects the trace did not load
+};
+
+const KeptCase kKeptCases[] = {
+    {{2, 1, 1}, {1, 0, 0}, {}},
+    {{2, 1, 1}, {2, 0, 0}, {"frequency_register"}},
+    {{2, 1, 1}, {1, 1, 0}, {"phase_a_register"}},
+    {{2, 1, 3}, {0, 0, 3}, {"phase_b_register"}},
+    {{16, 16, 16}, {15, 15, 15}, {}},
+    {{0, 16, -1}, {0, 15, 0}, {"frequency_register", "phase_b_register"}},
+    {{-1, -1, -1}, {15, 0, 7}, {"frequency_register", "phase_a_register", "phase_b_register"}},
+};
+
+TEST_F(RoundTripTest, TheReportsMarkTheRegistersTheTraceDidNotLoad) {
+    const int targets[] = {TARGET_FREQUENCY, TARGET_PHASE_A, TARGET_PHASE_B};
+    for (const KeptCase& c : kKeptCases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "selects " << c.selects[0] << ", " << c.selects[1] << ", " << c.selects[2]);
+        recording_driver::reset();
+        board_set_clock_mhz(100.0);
+        for (int bank = 0; bank < 3; ++bank) {
+            if (c.loaded[bank] < 0) continue;
+            board_begin_load(targets[bank]);
+            for (int k = 0; k < c.loaded[bank]; ++k) {
+                ASSERT_EQ(bank == 0 ? board_load_frequency(1.0 + k) : board_load_phase(10.0 * k),
+                          0);
+            }
+        }
+        board_begin_load(TARGET_INSTRUCTIONS);
+        ASSERT_EQ(
+            load_instruction({c.selects[0], c.selects[1], 1, c.selects[2], 1, 0, 0, 0, 100.0}), 0);
+        board_end_load();
+        std::string trace = "InitMorvix -> 0\n";
+        for (const recording_driver::PortWrite& w : recording_driver::writes()) {
+            trace += write_line(w.port, w.value) + '\n';
+        }
+
+        CliRun json = run_cli({"--format", "json", "-"}, trace);
+        ASSERT_EQ(json.status, 0) << json.err;
+        EXPECT_EQ(nlohmann::json::parse(json.out)["instructions"][0]["kept_registers"],
+                  nlohmann::json(c.kept));
+
+        CliRun listing = run_cli({"-"}, trace);
+        ASSERT_EQ(listing.status, 0) << listing.err;
+        std::size_t row = listing.out.find("\n   0  ", listing.out.find("\nInstructions: 1\n"));
+        ASSERT_NE(row, std::string::npos) << listing.out;
+        std::string line = listing.out.substr(row + 1, listing.out.find('\n', row + 1) - row - 1);
+        const char* keys[] = {"frequency_register", "phase_a_register", "phase_b_register"};
+        std::size_t marks = 0;
+        for (int bank = 0; bank < 3; ++bank) {
+            std::string cell = "  " + std::to_string(c.selects[bank]) + " kept";
+            bool kept = std::count(c.kept.begin(), c.kept.end(), keys[bank]) == 1;
+            if (kept) {
+                ++marks;
+                EXPECT_NE(line.find(cell), std::string::npos) << line;
+            }
+        }
+        std::size_t found = 0;
+        for (std::size_t at = line.find(" kept"); at != std::string::npos;
+             at = line.find(" kept", at + 1)) {
+            ++found;
+        }
+        EXPECT_EQ(found, marks) << line;
+        bool noted = listing.out.find(
+                         "\n  kept: a register this trace did not load; the board "
+                         "used what it held before\n") != std::string::npos;
+        EXPECT_EQ(noted, marks > 0) << listing.out;
+    }
 }
 
 }  // namespace
