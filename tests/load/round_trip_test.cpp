@@ -164,9 +164,9 @@ void expect_same_values(const nlohmann::json& planned, const nlohmann::json& rea
         const nlohmann::json& p = planned["instructions"][k];
         const nlohmann::json& r = read["instructions"][k];
         for (const char* key :
-             {"frequency_register", "phase_a_register", "phase_b_register", "channel_a",
-              "channel_b", "flags", "opcode", "operand_given", "operand_stored", "length_count",
-              "control_word_hex", "opcode_word_hex", "duration_ns", "start_ns"}) {
+             {"frequency_register", "phase_a_register", "phase_b_register", "kept_registers",
+              "channel_a", "channel_b", "flags", "opcode", "operand_given", "operand_stored",
+              "length_count", "control_word_hex", "opcode_word_hex", "duration_ns", "start_ns"}) {
             EXPECT_EQ(p[key], r[key]) << "instruction " << k << " " << key;
         }
     }
