@@ -279,7 +279,8 @@ class Checker {
         error(ins.line, place.text(), "missing", std::string("expected ") + expected);
     }
 
-    // A register select: its number, or the name of one of the bank's registers.
+    // A register select: its number, or the name of one of the bank's registers, or { kept = N }
+    // for a register the file does not load.
     std::optional<int> register_select(const std::optional<NumberOrName>& value,
                                        const RegisterBank& bank, const char* bank_key,
                                        const Instruction& ins, const Place& place) {
@@ -287,8 +288,6 @@ class Checker {
             missing(ins, place, "a register number or name");
             return std::nullopt;
         }
-        int count =
-            bank.given ? static_cast<int>(bank.registers.size()) : layout::kRegistersPerBank;
         if (value->is_name) {
             for (std::size_t k = 0; k < bank.registers.size(); ++k) {
                 if (bank.registers[k].name == value->name) return static_cast<int>(k);
@@ -299,15 +298,43 @@ class Checker {
                              std::string(bank_key) + " names none of its registers"));
             return std::nullopt;
         }
-        if (value->number < 0 || value->number >= std::min(count, layout::kRegistersPerBank)) {
-            std::string allowed =
-                count == 0 ? std::string(bank_key) + " has no registers"
-                           : std::string("the registers of ") + bank_key + " are 0 to " +
-                                 std::to_string(std::min(count, layout::kRegistersPerBank) - 1);
-            error(value->line, place.text(), given(*value), "no such register: " + allowed);
+        int loaded = loaded_registers(bank);
+        int count = bank.given ? loaded : layout::kRegistersPerBank;
+        std::string registers = count == 0 ? std::string(bank_key) + " has no registers"
+                                           : std::string("the registers of ") + bank_key +
+                                                 " are 0 to " + std::to_string(count - 1);
+        if (value->number < 0 || value->number >= layout::kRegistersPerBank) {
+            error(value->line, place.text(), select_text(*value),
+                  "no such register: " + (value->kept
+                                              ? "a bank's registers are 0 to " +
+                                                    std::to_string(layout::kRegistersPerBank - 1)
+                                              : registers));
+            return std::nullopt;
+        }
+        if (value->kept && value->number < loaded) {
+            error(value->line, place.text(), select_text(*value),
+                  "this file loads register " + given(*value) + " of " + bank_key + ": write " +
+                      given(*value) + " without kept");
+            return std::nullopt;
+        }
+        if (!value->kept && value->number >= count) {
+            error(value->line, place.text(), given(*value),
+                  "no such register: " + registers + "; for register " + given(*value) +
+                      " as the board holds it from before, write { kept = " + given(*value) + " }");
             return std::nullopt;
         }
         return static_cast<int>(value->number);
+    }
+
+    // The registers a bank's load gives; one the file leaves out gives none.
+    static int loaded_registers(const RegisterBank& bank) {
+        if (!bank.given) return 0;
+        return static_cast<int>(
+            std::min<std::size_t>(bank.registers.size(), layout::kRegistersPerBank));
+    }
+
+    static std::string select_text(const NumberOrName& value) {
+        return value.kept ? "{ kept = " + given(value) + " }" : given(value);
     }
 
     std::optional<int> enable(const std::optional<Located<bool>>& value, const Instruction& ins,
@@ -485,6 +512,9 @@ class Checker {
         if (ins.label) planned.label = ins.label->value;
         planned.call = {*freq, *phase_a, *enable_a, *phase_b,  *enable_b,
                         *bits, *op,      *data,     *length_ns};
+        planned.frequency_kept = *freq >= loaded_registers(program_.frequency);
+        planned.phase_a_kept = *phase_a >= loaded_registers(program_.phase_a);
+        planned.phase_b_kept = *phase_b >= loaded_registers(program_.phase_b);
         if (!library_accepts(planned.call, at.text(), ins.line)) return std::nullopt;
         encode(planned);
         check_length_tolerance(ins, at.of("length_ns"), planned);

@@ -53,23 +53,38 @@ std::string on_off(int enable) {
     return enable ? "on" : "off";
 }
 
+// A register the file does not load is marked: the board uses what it held before.
+std::string select_cell(int reg, bool kept) {
+    return std::to_string(reg) + (kept ? " kept" : "");
+}
+
+bool any_kept(const Plan& plan) {
+    return std::any_of(plan.instructions.begin(), plan.instructions.end(), [](const auto& ins) {
+        return ins.frequency_kept || ins.phase_a_kept || ins.phase_b_kept;
+    });
+}
+
 void print_instructions(std::ostream& out, const Plan& plan) {
     out << "\nInstructions: " << plan.instructions.size() << '\n';
     std::vector<Row> rows = {{"no", "label", "freq", "phase A", "phase B", "chan A", "chan B",
                               "flags", "opcode", "operand", "count", "duration", "start"}};
     for (const PlannedInstruction& ins : plan.instructions) {
         const InstructionCall& c = ins.call;
-        rows.push_back({std::to_string(ins.number), ins.label, std::to_string(c.freq_reg),
-                        std::to_string(c.phase_a_reg), std::to_string(c.phase_b_reg),
-                        on_off(c.enable_a), on_off(c.enable_b),
-                        hex_text(static_cast<unsigned>(c.flags), 3), std::to_string(c.opcode),
-                        std::to_string(c.data), std::to_string(ins.length_word),
-                        decimal(ins.duration_ns) + " ns", decimal(ins.start_ns) + " ns"});
+        rows.push_back(
+            {std::to_string(ins.number), ins.label, select_cell(c.freq_reg, ins.frequency_kept),
+             select_cell(c.phase_a_reg, ins.phase_a_kept),
+             select_cell(c.phase_b_reg, ins.phase_b_kept), on_off(c.enable_a), on_off(c.enable_b),
+             hex_text(static_cast<unsigned>(c.flags), 3), std::to_string(c.opcode),
+             std::to_string(c.data), std::to_string(ins.length_word),
+             decimal(ins.duration_ns) + " ns", decimal(ins.start_ns) + " ns"});
     }
     print_rows(
         out, rows,
         {false, true, false, false, false, true, true, false, false, false, false, false, false});
     out << "  total " << decimal(plan.total_ns) << " ns in program order\n";
+    if (any_kept(plan)) {
+        out << "  kept: a register this program does not load; the board uses what it held\n";
+    }
 }
 
 }  // namespace
