@@ -58,8 +58,13 @@ std::string listed(const std::vector<std::string>& items) {
 std::string quoted_short(const std::string& name) {
     if (name.size() <= kNameBytesShown) return quoted(name);
     std::size_t cut = kNameBytesShown;
-    // UTF-8 continuation bytes are 10xxxxxx: the cut goes before the character they end.
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xc0) == 0x80) --cut;
+    // UTF-8 continuation bytes are 10xxxxxx, three at most after a character's first byte: the
+    // cut goes before the character they belong to.
+    constexpr std::size_t kMostContinuations = 3;
+    while (cut > kNameBytesShown - kMostContinuations &&
+           (static_cast<unsigned char>(name[cut]) & 0xc0) == 0x80) {
+        --cut;
+    }
     return quoted(name.substr(0, cut)) + "...";
 }
 

@@ -404,6 +404,10 @@ TEST_F(BadProgramTest, AMessageNamesAFewOfTheNamesThenHowManyMore) {
         {"a label cut in a character", with_label(kCutInACharacter),
          ": instructions[1].operand: \"frist\": no instruction has this label: the labels are \"" +
              std::string(39, 'y') + "\"..."},
+        {"a label cut in a four-byte character",
+         with_label(std::string(38, 'y') + "\xf0\x9f\x98\x80z"),
+         ": instructions[1].operand: \"frist\": no instruction has this label: the labels are \"" +
+             std::string(38, 'y') + "\"..."},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
