@@ -5,6 +5,8 @@
 #     compiler and level (bench/compare_compilers.sh);
 #   - the traced simulator against the untraced one (simulator_trace_bench);
 #   - the program loader's CPU time against the bus time of its writes (program_bench);
+#   - hostile program files against clean ones of the same size, in time and heap
+#     (hostile_program_bench);
 #   - ddspulse-inspect on a long trace against awk, and its memory; on hostile traces against
 #     a clean one of as many lines (inspect_stream_ratio.sh).
 # Each part prints its own figures as it goes; the last table gathers every verdict. Exits 1
@@ -70,6 +72,10 @@ take simulator 1 "$logs/simulator.txt" ' (yes|NO)$'
 section "the program loader"
 build/bench/bench/program_bench | tee "$logs/program.txt" || failed=1
 take loader 2 "$logs/program.txt" ' goal <= '
+
+section "hostile program files"
+build/bench/bench/hostile_program_bench | tee "$logs/hostile.txt" || failed=1
+take hostile 2 "$logs/hostile.txt" ' goal <= '
 
 section "ddspulse-inspect on a long trace"
 bench/inspect_stream_ratio.sh build/default/tools/inspect/ddspulse-inspect |

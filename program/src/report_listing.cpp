@@ -9,17 +9,22 @@ namespace {
 
 using Row = std::vector<std::string>;
 
-// Rows under a heading row, each column as wide as its widest cell; text columns (named in
-// `left`) are aligned left, numbers right.
+// A column is padded to at most this width: one long name must not pad every row to it.
+constexpr std::size_t kWidestColumn = 40;
+
+// Rows under a heading row, each column as wide as its widest cell up to kWidestColumn, a
+// longer cell standing out; text columns (named in `left`) are aligned left, numbers right.
 void print_rows(std::ostream& out, const std::vector<Row>& rows, const std::vector<bool>& left) {
     std::vector<std::size_t> width(left.size(), 0);
     for (const Row& row : rows) {
-        for (std::size_t k = 0; k < row.size(); ++k) width[k] = std::max(width[k], row[k].size());
+        for (std::size_t k = 0; k < row.size(); ++k) {
+            width[k] = std::max(width[k], std::min(row[k].size(), kWidestColumn));
+        }
     }
     for (const Row& row : rows) {
         std::string line;
         for (std::size_t k = 0; k < row.size(); ++k) {
-            std::string pad(width[k] - row[k].size(), ' ');
+            std::string pad(width[k] - std::min(width[k], row[k].size()), ' ');
             line += "  " + (left[k] ? row[k] + pad : pad + row[k]);
         }
         line.erase(line.find_last_not_of(' ') + 1);
