@@ -34,4 +34,10 @@
  * closed, and may open it. */
 #define KXIODRV_PORTIO_OTHER_THREAD (-7)
 
+/* InitMorvix: another process holds the board (its eight ports) open, or the lock file that
+ * says so cannot be used; a message on standard error names the holder's process id or the
+ * lock file's fault. Nothing was sent to the bus. The simulator returns it when another process
+ * writes its trace file. */
+#define KXIODRV_PORTIO_BOARD_HELD (-8)
+
 #endif

@@ -1,6 +1,10 @@
 // Makes the simulator calls named on its command line, in order, and prints each result on a
 // line of its own: a process whose first call is the test's to choose.
-// Usage: simulator_calls CALL... where CALL is open, close, in:PORT or out:PORT:VALUE
+// Usage: simulator_calls CALL... where CALL is open, close, in:PORT or out:PORT:VALUE, or
+// streams: a line written straight to each standard stream, as a tool's messages would be
+// (its result the number of streams that took it).
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,9 +17,21 @@ PortAddress port_of(const char* text) {
     return static_cast<PortAddress>(std::strtol(text, nullptr, 0));
 }
 
+int write_to_standard_streams() {
+    int taken = 0;
+    for (int fd = 0; fd <= 2; ++fd) {
+        char line[] = "simulator_calls: a message on standard stream N\n";
+        line[sizeof line - 3] = static_cast<char>('0' + fd);
+        if (write(fd, line, sizeof line - 1) > 0) ++taken;
+    }
+    return taken;
+}
+
 bool run(const char* call, int* result) {
     if (std::strcmp(call, "open") == 0) {
         *result = InitMorvix();
+    } else if (std::strcmp(call, "streams") == 0) {
+        *result = write_to_standard_streams();
     } else if (std::strcmp(call, "close") == 0) {
         *result = CloseMorvix();
     } else if (std::strncmp(call, "in:", 3) == 0) {
