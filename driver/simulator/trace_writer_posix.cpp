@@ -2,8 +2,10 @@
 //
 // Each line is written through (appended, a system call of its own) and never mapped: a file
 // cut short behind the simulator's back is then a failed call, where a shared mapping of it
-// would kill the program with SIGBUS. Before each line the descriptor is checked to still name
-// the trace's file at the length of its lines.
+// would kill the program with SIGBUS. Before each line the descriptor is checked to still be
+// the trace's: opened as the trace is, and a regular file at the length of its lines. (Asking
+// for the file's identity as well, a stat, would cost twice the line's write.) The identity is
+// checked at the open and the close, and before each line of a device or a FIFO.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +28,7 @@ struct TraceFile {
     off_t length;  // bytes of lines in the file
 };
 
+constexpr int kTraceFlags = O_WRONLY | O_APPEND;
 constexpr TraceFile kNoFile = {-1, 0, 0, false, 0};
 TraceFile trace = kNoFile;
 
@@ -37,7 +40,7 @@ int close_keeping_errno(int fd, int error) {
 // Opens path without changing it, and claims a regular file for this process.
 int open_claimed(const char* path, TraceHolder* holder) {
     holder->pid = 0;
-    int fd = kxiodrv_files::open_above_standard_streams(path, O_WRONLY | O_CREAT | O_APPEND, 0666);
+    int fd = kxiodrv_files::open_above_standard_streams(path, kTraceFlags | O_CREAT, 0666);
     if (fd < 0) return errno;
     struct stat info;
     if (fstat(fd, &info) != 0) return close_keeping_errno(fd, errno);
@@ -59,6 +62,17 @@ int still_the_trace() {
     return !trace.regular || info.st_size == trace.length ? 0 : kTraceChanged;
 }
 
+// still_the_trace, for a line of a regular file: the length and open flags, without the stat.
+int may_take_a_line() {
+    if (!trace.regular) return still_the_trace();
+    int flags = fcntl(trace.fd, F_GETFL);
+    if (flags < 0) return errno;
+    if ((flags & (O_ACCMODE | O_APPEND)) != kTraceFlags) return EBADF;
+    off_t end = lseek(trace.fd, 0, SEEK_END);
+    if (end < 0) return errno == ESPIPE ? EBADF : errno;
+    return end == trace.length ? 0 : kTraceChanged;
+}
+
 }  // namespace
 
 int trace_file_create(const char* path, TraceHolder* holder) {
@@ -77,7 +91,7 @@ int trace_file_reopen(const char* path, TraceHolder* holder) {
 }
 
 int trace_file_append(const char* text, std::size_t length) {
-    if (int error = still_the_trace()) return error;
+    if (int error = may_take_a_line()) return error;
     while (length > 0) {
         ssize_t written = write(trace.fd, text, length);
         if (written < 0 && errno == EINTR) continue;
