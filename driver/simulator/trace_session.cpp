@@ -97,13 +97,18 @@ TraceStart trace_start_session(const char* path) {
 bool trace_record(const TraceLine& line) {
     if (session.broken) return false;
     if (session.path[0] == '\0') return true;
-    if (!trace_file_is_open()) {
+    // A call outside an open: its line is appended, and the board let go again at once.
+    bool outside = !trace_file_is_open();
+    if (outside) {
         TraceHolder holder = {};
         int error = trace_file_reopen(session.path, &holder);
         if (error == kTraceHeld) report_held(session.path, holder);
         if (error != 0) return fail_trace(error);
     }
     if (int error = trace_file_append(line.text, line.length)) return fail_trace(error);
+    if (outside) {
+        if (int error = trace_file_close()) return fail_trace(error);
+    }
     return true;
 }
 

@@ -26,8 +26,9 @@ TraceStart trace_start_before_open(const char* path);
 // At each InitMorvix that opens the simulator.
 TraceStart trace_start_session(const char* path);
 
-// Appends one line. False when it cannot be written, after one line on standard error; the
-// trace is broken from then on, until the next trace_start_session.
+// Appends one line; outside an open, on the file opened and closed again for it. False when it
+// cannot be written, after one line on standard error; the trace is broken from then on, until
+// the next trace_start_session.
 bool trace_record(const TraceLine& line);
 
 // At the CloseMorvix that closes the simulator. False as trace_record.

@@ -2,7 +2,9 @@
 // line of its own: a process whose first call is the test's to choose.
 // Usage: simulator_calls CALL... where CALL is open, close, in:PORT or out:PORT:VALUE, or
 // streams: a line written straight to each standard stream, as a tool's messages would be
-// (its result the number of streams that took it).
+// (its result the number of streams that took it); wait:FILE: waits until FILE exists (at most
+// a minute; its result 0 once it does).
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -27,11 +29,22 @@ int write_to_standard_streams() {
     return taken;
 }
 
+int wait_for_file(const char* path) {
+    const timespec pause = {0, 10 * 1000 * 1000};
+    for (int i = 0; i < 6000; ++i) {
+        if (access(path, F_OK) == 0) return 0;
+        nanosleep(&pause, nullptr);
+    }
+    return 1;
+}
+
 bool run(const char* call, int* result) {
     if (std::strcmp(call, "open") == 0) {
         *result = InitMorvix();
     } else if (std::strcmp(call, "streams") == 0) {
         *result = write_to_standard_streams();
+    } else if (std::strncmp(call, "wait:", 5) == 0) {
+        *result = wait_for_file(call + 5);
     } else if (std::strcmp(call, "close") == 0) {
         *result = CloseMorvix();
     } else if (std::strncmp(call, "in:", 3) == 0) {
@@ -56,6 +69,7 @@ int main(int argc, char** argv) {
             return 2;
         }
         std::printf("%d\n", result);
+        std::fflush(stdout);  // so that a test sees how far a waiting process has come
     }
     return 0;
 }

@@ -8,6 +8,7 @@
 #   same_trace_twice LONG_LOAD SIMULATOR_CALLS
 #   trace_cut_short LONG_LOAD
 #   closed_streams SIMULATOR_CALLS
+#   free_after_close SIMULATOR_CALLS
 set -euo pipefail
 
 case_name=$1
@@ -99,6 +100,26 @@ trace_cut_short)
             fail "$change: standard error was '$(cat "$work/load_err")', expected '$message'"
         [[ $(stat -c %s "$trace") == "$changed_size" ]] || fail "$change: written to after the change"
     done
+    ;;
+free_after_close)
+    # A call after CloseMorvix is traced, and lets the board go again: another process may
+    # open it while the first still runs.
+    calls=$1
+    trace=$work/trace.txt
+    "${clean_env[@]}" KXIODRV_TRACE="$trace" "$calls" open close out:0x340:1 wait:"$work/go" \
+        >"$work/first_out" &
+    pid=$!
+    for _ in $(seq 6000); do
+        [[ $(wc -l <"$work/first_out") -ge 3 ]] && break
+        sleep 0.01
+    done
+    [[ $(cat "$work/first_out") == $'0\n0\n-1' ]] || fail "the first process: $(cat "$work/first_out")"
+    run_capturing "${clean_env[@]}" KXIODRV_TRACE="$trace" "$calls" open out:0x341:2 close
+    expect_out 0 0 0
+    expect_no_stderr
+    touch "$work/go"
+    wait $pid || fail "the first process failed"
+    pid=
     ;;
 closed_streams)
     calls=$1

@@ -107,23 +107,5 @@ TEST_F(ClosedTraceTest, WhileOpenTheNextCallFails) {
               (std::vector<std::string>{"InitMorvix -> 0", "kx_outp 0x0340 0x01 -> 0"}));
 }
 
-// After a close, a call's line is written through on the file reopened for it.
-TEST_F(ClosedTraceTest, AfterACloseTheNextCallFails) {
-    ASSERT_EQ(InitMorvix(), 0);
-    ASSERT_EQ(CloseMorvix(), 0);
-    ASSERT_EQ(kx_outp(0x340, 0x01), -1);
-    take_over_the_trace_descriptor();
-
-    ::testing::internal::CaptureStderr();
-    std::vector<int> results = {kx_outp(0x341, 0x02), kx_inp(0x340), CloseMorvix()};
-    std::string err = ::testing::internal::GetCapturedStderr();
-
-    EXPECT_EQ(results, (std::vector<int>{-1, -1, -1}));
-    EXPECT_EQ(err, reported());
-    expect_the_other_file_untouched();
-    EXPECT_EQ(read_lines(trace_), (std::vector<std::string>{"InitMorvix -> 0", "CloseMorvix -> 0",
-                                                            "kx_outp 0x0340 0x01 -> -1"}));
-}
-
 }  // namespace
 }  // namespace simulator_test
