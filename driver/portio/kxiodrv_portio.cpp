@@ -29,7 +29,8 @@ std::atomic<pid_t> owner{kNoOwner};
 unsigned board_base = 0;  // first of the eight granted ports; read and written by the owner
 
 // A child made by fork has none of its parent's ports (the kernel does not pass them on) and
-// its one thread is not the owner: it starts with the driver closed, free to open it itself.
+// its one thread is not the owner: it starts with the driver closed, and may open it once no
+// other process, its parent included, holds the board. Its copy of the lock file is closed.
 void forget_owner_in_child() {
     owner.store(kNoOwner);
     kxiodrv_portio::release_board();

@@ -31,7 +31,8 @@
 /* Any call from a thread other than the one whose InitMorvix opened the driver: the kernel
  * granted the ports to that thread alone. Nothing was sent to the bus, and the driver stays
  * open for its thread. A child made by fork is not another thread: it starts with the driver
- * closed, and may open it. */
+ * closed, and may open it once its parent has let go of the board (else
+ * KXIODRV_PORTIO_BOARD_HELD). */
 #define KXIODRV_PORTIO_OTHER_THREAD (-7)
 
 /* InitMorvix: another process holds the board (its eight ports) open, or the lock file that

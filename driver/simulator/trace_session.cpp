@@ -37,7 +37,6 @@ void report_held(const char* path, const TraceHolder& holder) {
 
 const char* reason_not_written(int error) {
     if (error == kTraceChanged) return "it was cut short or written to behind the simulator's back";
-    if (error == kTraceHeld) return "another process holds it";
     return std::strerror(error);
 }
 
