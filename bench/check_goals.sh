@@ -3,7 +3,7 @@
 # the same run:
 #   - the library's words and the demo's load, and the demo's whole process, under each
 #     compiler and level (bench/compare_compilers.sh);
-#   - the traced simulator against the untraced one (simulator_trace_bench);
+#   - the traced simulator against a line written straight to a file (simulator_trace_bench);
 #   - the program loader's CPU time against the bus time of its writes (program_bench);
 #   - ddspulse-inspect on a long trace against awk, and its memory (inspect_stream_ratio.sh).
 # Each part prints its own figures as it goes; the last table gathers every verdict. Exits 1

@@ -10,9 +10,9 @@ namespace kxiodrv_files {
 // -1 with errno set on failure.
 int open_above_standard_streams(const char* path, int flags, unsigned mode);
 
-// Takes a write lock on the whole of fd's file, without waiting. 0, or EAGAIN when another
-// process holds one (its process id in *holder, 0 when the system does not say), or the errno
-// of what failed. The lock goes with the process's last descriptor of the file, and with it.
+// Claims fd's file with a write lock, without waiting. 0, or EAGAIN when another process holds
+// it (its process id in *holder, 0 when the system does not say), or the errno of what failed.
+// The claim goes with the closing of fd (and of the copies a fork made of it), or the process.
 int claim_file(int fd, long* holder);
 
 }  // namespace kxiodrv_files

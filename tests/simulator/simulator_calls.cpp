@@ -3,7 +3,9 @@
 // Usage: simulator_calls CALL... where CALL is open, close, in:PORT or out:PORT:VALUE, or
 // streams: a line written straight to each standard stream, as a tool's messages would be
 // (its result the number of streams that took it); wait:FILE: waits until FILE exists (at most
-// a minute; its result 0 once it does).
+// a minute; its result 0 once it does); peek: the trace (KXIODRV_TRACE) opened, read and
+// closed, as a program reading its own trace would (its result the bytes read).
+#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -38,11 +40,23 @@ int wait_for_file(const char* path) {
     return 1;
 }
 
+int peek_at_the_trace() {
+    const char* path = std::getenv("KXIODRV_TRACE");
+    int fd = path != nullptr ? open(path, O_RDONLY | O_CLOEXEC) : -1;
+    if (fd < 0) return -1;
+    char text[4096];
+    int got = static_cast<int>(read(fd, text, sizeof text));
+    close(fd);
+    return got;
+}
+
 bool run(const char* call, int* result) {
     if (std::strcmp(call, "open") == 0) {
         *result = InitMorvix();
     } else if (std::strcmp(call, "streams") == 0) {
         *result = write_to_standard_streams();
+    } else if (std::strcmp(call, "peek") == 0) {
+        *result = peek_at_the_trace();
     } else if (std::strncmp(call, "wait:", 5) == 0) {
         *result = wait_for_file(call + 5);
     } else if (std::strcmp(call, "close") == 0) {

@@ -8,7 +8,7 @@
 #   same_trace_twice LONG_LOAD SIMULATOR_CALLS
 #   trace_cut_short LONG_LOAD
 #   closed_streams SIMULATOR_CALLS
-#   free_after_close SIMULATOR_CALLS
+#   while_first_waits SIMULATOR_CALLS
 set -euo pipefail
 
 case_name=$1
@@ -101,25 +101,46 @@ trace_cut_short)
         [[ $(stat -c %s "$trace") == "$changed_size" ]] || fail "$change: written to after the change"
     done
     ;;
-free_after_close)
-    # A call after CloseMorvix is traced, and lets the board go again: another process may
-    # open it while the first still runs.
+while_first_waits)
+    # A second process with the trace of a first that waits, after the first's calls: a call
+    # after CloseMorvix lets the board go again; reading its own trace keeps it.
     calls=$1
     trace=$work/trace.txt
-    "${clean_env[@]}" KXIODRV_TRACE="$trace" "$calls" open close out:0x340:1 wait:"$work/go" \
-        >"$work/first_out" &
-    pid=$!
-    for _ in $(seq 6000); do
-        [[ $(wc -l <"$work/first_out") -ge 3 ]] && break
-        sleep 0.01
+    held="KXIODRV simulator: the trace \"$trace\" is held by "
+    # The first's calls before it waits, and their results; the second's calls, their results,
+    # and the start of what it prints.
+    cases=(
+        "open close out:0x340:1|0 0 -1|open out:0x341:2 close|0 0 0|"
+        "open out:0x340:1 peek|0 0 41|open close|-8 -1|$held"
+    )
+    for row in "${cases[@]}"; do
+        IFS='|' read -r first first_results second results message <<<"$row"
+        rm -f "$work/go" "$work/first_out"
+        # shellcheck disable=SC2086
+        "${clean_env[@]}" KXIODRV_TRACE="$trace" "$calls" $first wait:"$work/go" \
+            >"$work/first_out" &
+        pid=$!
+        count=$(wc -w <<<"$first_results")
+        for _ in $(seq 6000); do
+            [[ -s $work/first_out && $(wc -l <"$work/first_out") -ge $count ]] && break
+            kill -0 $pid 2>/dev/null || break
+            sleep 0.01
+        done
+        [[ $(tr '\n' ' ' <"$work/first_out") == "$first_results " ]] ||
+            fail "$first: the first process gave $(cat "$work/first_out")"
+        # shellcheck disable=SC2086
+        run_capturing "${clean_env[@]}" KXIODRV_TRACE="$trace" "$calls" $second
+        # shellcheck disable=SC2086
+        expect_out $results
+        if [[ -n $message ]]; then
+            expect_one_error_line "$message"
+        else
+            expect_no_stderr
+        fi
+        touch "$work/go"
+        wait $pid || fail "$first: the first process failed"
+        pid=
     done
-    [[ $(cat "$work/first_out") == $'0\n0\n-1' ]] || fail "the first process: $(cat "$work/first_out")"
-    run_capturing "${clean_env[@]}" KXIODRV_TRACE="$trace" "$calls" open out:0x341:2 close
-    expect_out 0 0 0
-    expect_no_stderr
-    touch "$work/go"
-    wait $pid || fail "the first process failed"
-    pid=
     ;;
 closed_streams)
     calls=$1
