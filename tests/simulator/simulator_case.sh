@@ -100,6 +100,19 @@ trace_cut_short)
             fail "$change: standard error was '$(cat "$work/load_err")', expected '$message'"
         [[ $(stat -c %s "$trace") == "$changed_size" ]] || fail "$change: written to after the change"
     done
+    # Cut while the load runs on: a line written between the check and the cut lands at the
+    # start of the emptied file, and the next call fails.
+    rm -f "$work/progress"
+    "${clean_env[@]}" KXIODRV_TRACE="$trace" "$long_load" 2000000 "$work/progress" 2>"$work/load_err" &
+    pid=$!
+    wait_for_progress "$work/progress" 2000
+    truncate -s 0 "$trace"
+    status=0
+    wait $pid || status=$?
+    pid=
+    [[ $status == 1 ]] || fail "cut while running: the load ended with $status, expected 1"
+    [[ $(cat "$work/load_err") == "$message" ]] ||
+        fail "cut while running: standard error was '$(cat "$work/load_err")', expected '$message'"
     ;;
 while_first_waits)
     # A second process with the trace of a first that waits, after the first's calls: a call
