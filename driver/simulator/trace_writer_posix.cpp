@@ -28,7 +28,7 @@ struct TraceFile {
     off_t length;  // bytes of lines in the file
 };
 
-constexpr int kTraceFlags = O_WRONLY | O_APPEND;
+constexpr int kTraceFlags = O_APPEND | O_CREAT;
 constexpr TraceFile kNoFile = {-1, 0, 0, false, 0};
 TraceFile trace = kNoFile;
 
@@ -40,7 +40,11 @@ int close_keeping_errno(int fd, int error) {
 // Opens path without changing it, and claims a regular file for this process.
 int open_claimed(const char* path, TraceHolder* holder) {
     holder->pid = 0;
-    int fd = kxiodrv_files::open_above_standard_streams(path, kTraceFlags | O_CREAT, 0666);
+    // Read and write where allowed: a FIFO so opened never waits for a reader.
+    int fd = kxiodrv_files::open_above_standard_streams(path, O_RDWR | kTraceFlags, 0666);
+    if (fd < 0 && errno == EACCES) {
+        fd = kxiodrv_files::open_above_standard_streams(path, O_WRONLY | kTraceFlags, 0666);
+    }
     if (fd < 0) return errno;
     struct stat info;
     if (fstat(fd, &info) != 0) return close_keeping_errno(fd, errno);
@@ -67,7 +71,7 @@ int may_take_a_line() {
     if (!trace.regular) return still_the_trace();
     int flags = fcntl(trace.fd, F_GETFL);
     if (flags < 0) return errno;
-    if ((flags & (O_ACCMODE | O_APPEND)) != kTraceFlags) return EBADF;
+    if ((flags & O_APPEND) == 0 || (flags & O_ACCMODE) == O_RDONLY) return EBADF;
     off_t end = lseek(trace.fd, 0, SEEK_END);
     if (end < 0) return errno == ESPIPE ? EBADF : errno;
     return end == trace.length ? 0 : kTraceChanged;
