@@ -3,7 +3,7 @@
 # the same run:
 #   - the library's words and the demo's load, and the demo's whole process, under each
 #     compiler and level (bench/compare_compilers.sh);
-#   - the traced simulator against the untraced one (simulator_trace_bench);
+#   - the traced simulator against a line written straight to a file (simulator_trace_bench);
 #   - the program loader's CPU time against the bus time of its writes (program_bench);
 #   - hostile program files against clean ones of the same size, in time and heap
 #     (hostile_program_bench);
