@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <regex>
 #include <sstream>
 
@@ -27,8 +28,10 @@ class SvgDiagramTest : public BoardTest {
     void SetUp() override {
         if (std::string(DDSPULSE_XMLLINT).empty()) GTEST_SKIP() << "xmllint is not installed";
         BoardTest::SetUp();
+        // A random part tells apart two runs of the suite at once.
         file = ::testing::TempDir() + "ddspulse_inspect_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".svg";
+               ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+               std::to_string(std::random_device{}()) + ".svg";
     }
     void TearDown() override {
         std::remove(file.c_str());
