@@ -1,7 +1,9 @@
 // The C entry points: JSON text in, JSON text out, nothing thrown across.
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "ddspulse/board.h"
 #include "ddspulse/program.h"
@@ -34,8 +36,12 @@ char* copied(const std::string& text) {
     return out;
 }
 
-Format format_of(const char* text, const char* format) {
+std::string_view text_of(const char* text, std::size_t length) {
     if (!text) throw BadArgument{"text", "no program text was given (NULL)"};
+    return {text, length};
+}
+
+Format format_of(std::string_view text, const char* format) {
     if (!format) return detect_format(text);
     if (auto named = format_named(format)) return *named;
     throw BadArgument{"format",
@@ -100,31 +106,50 @@ int ddspulse_program_abi_version(void) {
     return DDSPULSE_VERSION_MAJOR * 10000 + DDSPULSE_VERSION_MINOR * 100 + DDSPULSE_VERSION_PATCH;
 }
 
-char* ddspulse_program_check(const char* text, const char* format, const char* source_name) {
+char* ddspulse_program_check_n(const char* text, std::size_t length, const char* format,
+                               const char* source_name) {
     return reported([&] {
-        Checked checked = read_and_check(text ? text : "", format_of(text, format));
+        std::string_view given = text_of(text, length);
+        Checked checked = read_and_check(given, format_of(given, format));
         return problems_json(checked.problems, source_of(source_name));
     });
 }
 
-char* ddspulse_program_dry_run(const char* text, const char* format, const char* source_name) {
+char* ddspulse_program_dry_run_n(const char* text, std::size_t length, const char* format,
+                                 const char* source_name) {
     return reported([&] {
-        Checked checked = read_and_check(text ? text : "", format_of(text, format));
+        std::string_view given = text_of(text, length);
+        Checked checked = read_and_check(given, format_of(given, format));
         return dry_run_json(checked, source_of(source_name), false);
     });
 }
 
-char* ddspulse_program_load(const char* text, const char* format, const char* source_name,
-                            const char* options_json) {
+char* ddspulse_program_load_n(const char* text, std::size_t length, const char* format,
+                              const char* source_name, const char* options_json) {
     return reported([&] {
-        Format f = format_of(text, format);
+        std::string_view given = text_of(text, length);
+        Format f = format_of(given, format);
         LoadOptions options = options_of(options_json);
-        Checked checked = read_and_check(text, f);
+        Checked checked = read_and_check(given, f);
         std::optional<LoadOutcome> outcome;
         if (checked.plan) outcome = load_plan(*checked.plan, options);
         return receipt_json(checked, outcome ? &*outcome : nullptr, options, source_of(source_name),
-                            text);
+                            given);
     });
+}
+
+char* ddspulse_program_check(const char* text, const char* format, const char* source_name) {
+    return ddspulse_program_check_n(text, text ? std::strlen(text) : 0, format, source_name);
+}
+
+char* ddspulse_program_dry_run(const char* text, const char* format, const char* source_name) {
+    return ddspulse_program_dry_run_n(text, text ? std::strlen(text) : 0, format, source_name);
+}
+
+char* ddspulse_program_load(const char* text, const char* format, const char* source_name,
+                            const char* options_json) {
+    return ddspulse_program_load_n(text, text ? std::strlen(text) : 0, format, source_name,
+                                   options_json);
 }
 
 void ddspulse_program_free(char* text) {
