@@ -11,6 +11,8 @@
 #include "ddspulse/program/load.h"
 #include "ddspulse/program/receipt.h"
 #include "ddspulse/program/report.h"
+#include "document.h"
+#include "node_reader.h"
 
 namespace ddspulse::program {
 namespace {
@@ -19,15 +21,17 @@ namespace {
 struct BadArgument {
     std::string where;
     std::string why;
+    int line = 0;  // the line in the options' text, 0 for none
 };
 
+// "line" stays null: in a report it is always a line of the program.
 Json refused(const BadArgument& bad) {
-    return {
-        {"ok", false},
-        {"problems",
-         Json::array(
-             {{{"line", nullptr}, {"where", bad.where}, {"message", bad.where + ": " + bad.why}}})},
-        {"warnings", Json::array()}};
+    std::string at = bad.line > 0 ? "line " + std::to_string(bad.line) + ": " : "";
+    return {{"ok", false},
+            {"problems", Json::array({{{"line", nullptr},
+                                       {"where", bad.where},
+                                       {"message", bad.where + ": " + at + bad.why}}})},
+            {"warnings", Json::array()}};
 }
 
 char* copied(const std::string& text) {
@@ -52,24 +56,33 @@ std::string source_of(const char* source_name) {
     return source_name ? source_name : "program";
 }
 
+// The options through the program file's own JSON reader: a key given twice, text after the
+// object and nesting past kMostNesting are refused with their line, as in a program.
 LoadOptions options_of(const char* options_json) {
     LoadOptions options;
     if (!options_json) return options;
-    Json given = Json::parse(options_json, nullptr, false);
-    if (!given.is_object()) throw BadArgument{"options", "expected a JSON object or NULL"};
-    for (const auto& item : given.items()) {
-        const Json& value = item.value();
-        if (item.key() == "run" && value.is_boolean()) {
-            options.run = value.get<bool>();
-        } else if (item.key() == "retries" && value.is_number_integer() &&
-                   value.get<long long>() >= 0 && value.get<long long>() <= kMostRetries) {
-            options.retries = value.get<int>();
+    Document given = read_json_document(options_json);
+    if (!given.problems.empty()) {
+        const Problem& first = given.problems.front();
+        throw BadArgument{"options", first.why, first.line};
+    }
+    if (given.root.kind != Node::Kind::table) {
+        throw BadArgument{"options", describe(given.root) + ": expected a JSON object or NULL",
+                          given.root.line};
+    }
+    for (const Member& item : given.root.members) {
+        const Node& value = item.value;
+        if (item.key == "run" && value.kind == Node::Kind::boolean) {
+            options.run = value.boolean;
+        } else if (item.key == "retries" && value.kind == Node::Kind::whole && value.whole >= 0 &&
+                   value.whole <= kMostRetries) {
+            options.retries = static_cast<int>(value.whole);
         } else {
-            throw BadArgument{"options." + item.key(),
-                              value.dump() +
-                                  ": expected \"run\": true or false, \"retries\": 0 "
-                                  "to " +
-                                  std::to_string(kMostRetries)};
+            throw BadArgument{"options." + item.key,
+                              describe(value) +
+                                  ": expected \"run\": true or false, \"retries\": 0 to " +
+                                  std::to_string(kMostRetries),
+                              value.line};
         }
     }
     return options;

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <limits>
 
+#include "ddspulse/program/read.h"
 #include "document.h"
 
 namespace ddspulse::program {
@@ -68,41 +69,43 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
 
     Document take() { return std::move(document_); }
 
-    bool null() override {
-        add(Node::Kind::none);
-        return finished();
-    }
+    bool null() override { return add(Node::Kind::none) && finished(); }
     bool boolean(bool value) override {
-        add(Node::Kind::boolean).boolean = value;
-        return finished();
+        Node* node = add(Node::Kind::boolean);
+        if (node) node->boolean = value;
+        return node && finished();
     }
     bool number_integer(number_integer_t value) override {
-        add(Node::Kind::whole).whole = value;
-        return finished();
+        Node* node = add(Node::Kind::whole);
+        if (node) node->whole = value;
+        return node && finished();
     }
     bool number_unsigned(number_unsigned_t value) override {
         if (value > static_cast<number_unsigned_t>(std::numeric_limits<long long>::max())) {
-            add(Node::Kind::real).real = static_cast<double>(value);
-        } else {
-            add(Node::Kind::whole).whole = static_cast<long long>(value);
+            Node* node = add(Node::Kind::real);
+            if (node) node->real = static_cast<double>(value);
+            return node && finished();
         }
-        return finished();
+        Node* node = add(Node::Kind::whole);
+        if (node) node->whole = static_cast<long long>(value);
+        return node && finished();
     }
     bool number_float(number_float_t value, const string_t&) override {
-        add(Node::Kind::real).real = value;
-        return finished();
+        Node* node = add(Node::Kind::real);
+        if (node) node->real = value;
+        return node && finished();
     }
     bool string(string_t& value) override {
-        add(Node::Kind::text).text = std::move(value);
-        return finished();
+        Node* node = add(Node::Kind::text);
+        if (node) node->text = std::move(value);
+        return node && finished();
     }
-    bool binary(binary_t&) override {
-        add(Node::Kind::other);
-        return finished();
-    }
+    bool binary(binary_t&) override { return add(Node::Kind::other) && finished(); }
     bool start_object(std::size_t) override {
-        open_.push_back(&add(Node::Kind::table));
-        open_.back()->members.reserve(kUsualMembers);
+        Node* node = add(Node::Kind::table);
+        if (!node) return false;
+        open_.push_back(node);
+        node->members.reserve(kUsualMembers);
         return true;
     }
     bool key(string_t& name) override {
@@ -123,8 +126,10 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
     bool start_array(std::size_t) override {
         bool streamed = stream_ && open_.size() == 1 && open_[0]->kind == Node::Kind::table &&
                         stream_->key == open_[0]->members.back().key;
-        open_.push_back(&add(Node::Kind::list));
-        if (streamed) streamed_list_ = open_.back();
+        Node* node = add(Node::Kind::list);
+        if (!node) return false;
+        open_.push_back(node);
+        if (streamed) streamed_list_ = node;
         return true;
     }
     bool end_array() override {
@@ -147,8 +152,14 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
     }
 
   private:
-    // The new value goes into the open list, under the open table's last key, or at the top.
-    Node& add(Node::Kind kind) {
+    // The new value goes into the open list, under the open table's last key, or at the top;
+    // nullptr, with the problem reported, when it would lie too deep.
+    Node* add(Node::Kind kind) {
+        if (open_.size() > static_cast<std::size_t>(kMostNesting)) {
+            document_.root = Node{};
+            document_.problems.push_back(nested_too_deep(lines_->line(), "JSON"));
+            return nullptr;
+        }
         Node* node = &document_.root;
         if (!open_.empty()) {
             Node& parent = *open_.back();
@@ -162,7 +173,7 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
         node->kind = kind;
         node->line = lines_->line();
         if (kind == Node::Kind::other) node->text = "binary data";
-        return *node;
+        return node;
     }
 
     // A value is complete: an item of the streamed list is handed over and dropped.
@@ -188,6 +199,13 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
 };
 
 }  // namespace
+
+Problem nested_too_deep(int line, const char* format) {
+    return {line, format, "",
+            "values nested more than " + std::to_string(kMostNesting) +
+                " deep (lists, tables and the parts of dotted keys and table headers inside "
+                "each other): a program needs no more than 4"};
+}
 
 Document read_json_document(std::string_view text, const ItemStream* stream) {
     const char* read_to = text.data();
