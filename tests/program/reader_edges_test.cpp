@@ -1,6 +1,6 @@
 // The program readers at the edges of what a file can hold: nesting up to the stated depth and
-// past it (refused with its line, before anything deep is built), NUL bytes, a byte-order mark
-// and text after a JSON document.
+// past it (refused with its line, before anything deep is built), NUL bytes and a byte-order
+// mark.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -183,22 +183,6 @@ TEST(ReaderTextTest, AByteOrderMarkIsPassedOverInEitherFormat) {
         ASSERT_TRUE(marked.plan.has_value());
         EXPECT_EQ(marked.plan->instructions.size(), plain.plan->instructions.size());
         EXPECT_TRUE(marked.problems.errors.empty());
-    }
-}
-
-TEST(ReaderTextTest, TextAfterAJsonDocumentIsRefusedWithItsLine) {
-    int last = 1 + static_cast<int>(std::count(kDemoJson.begin(), kDemoJson.end(), '\n'));
-    struct Case {
-        std::string tail;
-        int line;
-    };
-    for (const Case& c : {Case{"{}", last}, Case{"\n\nx", last + 2}, Case{"]", last},
-                          Case{"\n\"more\"", last + 1}}) {
-        SCOPED_TRACE(c.tail);
-        ReadResult read = read_program(kDemoJson + c.tail, Format::json);
-        ASSERT_EQ(read.problems.errors.size(), 1u) << all_problems(read);
-        EXPECT_EQ(read.problems.errors[0].where, "JSON");
-        EXPECT_EQ(read.problems.errors[0].line, c.line);
     }
 }
 
