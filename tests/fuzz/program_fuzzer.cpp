@@ -1,14 +1,21 @@
 // Fuzz target: arbitrary text read as a program file, in the format the first byte picks. The
 // reader and the check must come back with problems or a plan, never worse; every problem must
 // carry a place and a reason; and a program that passes must pass again after the writer has
-// written it in either format, with the very same words.
+// written it in either format, with the very same words. With the first byte's second bit the
+// text also goes through the C interface, whole with its length, and must come back as a report
+// that agrees with the check; with its third bit it is the options of a load of the demo
+// program, which must be a report, never a crash.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
+#include "ddspulse/program.h"
 #include "ddspulse/program/check.h"
 #include "ddspulse/program/write.h"
+#include "recording_driver.h"
 #include "word_checks.h"
 
 namespace {
@@ -35,6 +42,46 @@ void require_same_words(const Plan& a, const Plan& b) {
     }
 }
 
+const char* const kDemo = R"(format = "ddspulse-program"
+version = 1
+frequency_registers = [6.25]
+phase_bank_a = [0.0]
+phase_bank_b = [0.0]
+[board]
+clock_mhz = 100.0
+[[instructions]]
+frequency_register = 0
+phase_a_register = 0
+phase_b_register = 0
+channel_a = true
+channel_b = false
+flags = 0
+opcode = 0
+operand = 0
+length_ns = 1000.0
+)";
+
+// The C interface's report of `text`: parsed, with its "ok" returned.
+bool reported_ok(char* report) {
+    require(report != nullptr, "the C interface returned no report");
+    nlohmann::json parsed = nlohmann::json::parse(report, nullptr, false);
+    ddspulse_program_free(report);
+    require(parsed.is_object() && parsed["ok"].is_boolean(), "the report is not a report");
+    return parsed["ok"].get<bool>();
+}
+
+void through_the_c_interface(std::string_view text, Format format, const Checked& checked) {
+    const char* name = format == Format::json ? "json" : "toml";
+    bool ok = reported_ok(ddspulse_program_check_n(text.data(), text.size(), name, "fuzz"));
+    require(ok == checked.problems.errors.empty(), "the C interface and the check disagree");
+}
+
+void as_load_options(std::string_view text) {
+    std::string options(text.substr(0, text.find('\0')));
+    recording_driver::reset();
+    reported_ok(ddspulse_program_load(kDemo, "toml", "demo", options.c_str()));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -43,6 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     ReadResult read = read_program(text, format);
     Checked checked = check_program(read.program);
+    if (data[0] & 2) through_the_c_interface(text, format, read_and_check(text, format));
+    if (data[0] & 4) as_load_options(text);
     for (const Problem& p : read.problems.errors) {
         require(!p.where.empty() && !p.why.empty(), "a reader problem without place or reason");
     }
