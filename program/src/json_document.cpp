@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <iterator>
 #include <limits>
+#include <memory>
+#include <string>
+#include <unordered_set>
 
 #include "ddspulse/program/read.h"
 #include "document.h"
@@ -104,23 +107,21 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
     bool start_object(std::size_t) override {
         Node* node = add(Node::Kind::table);
         if (!node) return false;
-        open_.push_back(node);
+        open(node);
         node->members.reserve(kUsualMembers);
         return true;
     }
     bool key(string_t& name) override {
         Node& table = *open_.back();
-        for (const Member& m : table.members) {
-            if (m.key == name) {
-                fail("\"" + name + "\" appears twice in one object: each key may be given once");
-                return false;
-            }
+        if (given_before(table, name)) {
+            fail("\"" + name + "\" appears twice in one object: each key may be given once");
+            return false;
         }
         table.members.push_back({std::move(name), Node{}});
         return true;
     }
     bool end_object() override {
-        open_.pop_back();
+        close();
         return finished();
     }
     bool start_array(std::size_t) override {
@@ -128,12 +129,12 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
                         stream_->key == open_[0]->members.back().key;
         Node* node = add(Node::Kind::list);
         if (!node) return false;
-        open_.push_back(node);
+        open(node);
         if (streamed) streamed_list_ = node;
         return true;
     }
     bool end_array() override {
-        open_.pop_back();
+        close();
         return finished();
     }
     bool parse_error(std::size_t, const std::string&,
@@ -152,6 +153,32 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
     }
 
   private:
+    // Whether the open table has the key already: its members are searched while they are
+    // few, and a set of its keys is kept past that, so that an object of 10^5 keys, or 10^5
+    // such objects, is read in linear time.
+    static constexpr std::size_t kKeysSearched = 32;
+    bool given_before(const Node& table, const std::string& name) {
+        if (table.members.size() < kKeysSearched) {
+            return std::any_of(table.members.begin(), table.members.end(),
+                               [&name](const Member& m) { return m.key == name; });
+        }
+        std::unique_ptr<Keys>& keys = key_sets_.back();
+        if (!keys) {
+            keys = std::make_unique<Keys>();
+            for (const Member& m : table.members) keys->insert(m.key);
+        }
+        return !keys->insert(name).second;
+    }
+
+    void open(Node* node) {
+        open_.push_back(node);
+        key_sets_.emplace_back();
+    }
+    void close() {
+        open_.pop_back();
+        key_sets_.pop_back();
+    }
+
     // The new value goes into the open list, under the open table's last key, or at the top;
     // nullptr, with the problem reported, when it would lie too deep.
     Node* add(Node::Kind kind) {
@@ -195,7 +222,9 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
     Node* streamed_list_ = nullptr;
     std::size_t streamed_items_ = 0;
     Document document_;
+    using Keys = std::unordered_set<std::string>;
     std::vector<Node*> open_;
+    std::vector<std::unique_ptr<Keys>> key_sets_;  // one for each open table or list, or null
 };
 
 }  // namespace

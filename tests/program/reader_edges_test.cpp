@@ -142,6 +142,49 @@ TEST(ReaderNestingTest, BracketsInStringsCommentsAndValuesAreNotNesting) {
     }
 }
 
+// Past a few dozen keys an object's keys are looked up in a set: a key given twice is refused,
+// with its name and line, whichever way it is found.
+TEST(ReaderTextTest, AKeyGivenTwiceIsRefusedInAnObjectOfAnySize) {
+    auto keys = [](int first, int count) {
+        std::string out;
+        for (int k = first; k < first + count; ++k) out += "\"k" + std::to_string(k) + "\": 1,\n";
+        return out;
+    };
+    std::string inner_objects;
+    for (int k = 0; k < 40; ++k) {
+        inner_objects += "\"o" + std::to_string(k) + "\": {" + keys(0, 40) + "\"end\": 0},\n";
+    }
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* key;
+        int line;
+    };
+    const Case kCases[] = {
+        {"a few keys", "{" + keys(0, 3) + "\"k1\": 2}", "k1", 4},
+        {"many keys, the first again", "{" + keys(0, 40) + "\"k0\": 2}", "k0", 41},
+        {"many keys, the last again", "{" + keys(0, 40) + "\"k39\": 2}", "k39", 41},
+        {"many keys after objects of many keys", "{" + inner_objects + keys(0, 40) + "\"o3\": 2}",
+         "o3", 1681},
+        {"many keys in an object among many",
+         "{" + keys(100, 40) + "\"o\": {" + keys(0, 40) + "\"k39\": 2}, \"end\": 0}", "k39", 81},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ReadResult read = read_program(c.text, Format::json);
+        ASSERT_EQ(read.problems.errors.size(), 1u) << all_problems(read);
+        EXPECT_EQ(read.problems.errors[0].why,
+                  "\"" + std::string(c.key) +
+                      "\" appears twice in one object: each key may be "
+                      "given once");
+        EXPECT_EQ(read.problems.errors[0].line, c.line);
+    }
+    std::string distinct = "{" + inner_objects + keys(0, 40) + "\"end\": 0}";
+    for (const Problem& p : read_program(distinct, Format::json).problems.errors) {
+        EXPECT_EQ(p.why.find("appears twice"), std::string::npos) << p.why;
+    }
+}
+
 // A NUL byte would end the text for either parser: it is refused with its line wherever it is.
 TEST(ReaderTextTest, ANulByteIsRefusedWithItsLine) {
     std::size_t third = kDemoToml.find("[[instructions]]", kDemoToml.find("[[instructions]]") + 1);

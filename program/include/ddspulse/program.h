@@ -8,7 +8,8 @@
  * anything between calls.
  *
  * `format` is "toml", "json" or NULL (JSON when the first byte that is not a blank is "{",
- * else TOML). `source_name` is the file name used in messages, NULL for "program".
+ * else TOML; a UTF-8 byte-order mark before it is passed over). `source_name` is the file
+ * name used in messages, NULL for "program".
  *
  * Every report has "ok" (true when the program has no errors and, for a load, every write
  * succeeded), "problems" and "warnings": lists of {"line": number or null, "where": text,
