@@ -230,10 +230,13 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
 }  // namespace
 
 Problem nested_too_deep(int line, const char* format) {
+    std::string levels = std::string(format) == "JSON"
+                             ? "arrays and objects inside each other"
+                             : "lists, tables and the parts of dotted keys and table headers "
+                               "inside each other";
     return {line, format, "",
-            "values nested more than " + std::to_string(kMostNesting) +
-                " deep (lists, tables and the parts of dotted keys and table headers inside "
-                "each other): a program needs no more than 4"};
+            "values nested more than " + std::to_string(kMostNesting) + " deep (" + levels +
+                "): a program needs no more than 4"};
 }
 
 Document read_json_document(std::string_view text, const ItemStream* stream) {
