@@ -97,3 +97,34 @@ def test_each_hostile_program_is_refused_in_bounded_memory_and_time(row, tmp_pat
     written = trace.read_text() if trace.exists() else ""
     assert ("kx_outp" in written) == (row["status"] == 0)
     assert contents(user) == before
+
+
+# Prints what read_trace made of the trace named by HOSTILE_FILE.
+TRACE = r"""
+import json, os
+import ddspulse
+try:
+    ddspulse.read_trace(os.environ["HOSTILE_FILE"], clock_mhz=100.0)
+    print(json.dumps([True, None]))
+except ddspulse.TraceError as error:
+    print(json.dumps([False, str(error)]))
+"""
+
+TRACE_ROWS = [row for row in TABLE["rows"] if row.get("trace")]
+
+
+@pytest.mark.skipif("DDSPULSE_INSPECT" not in os.environ, reason="ddspulse-inspect is not built")
+@pytest.mark.parametrize("row", TRACE_ROWS, ids=[row["name"] for row in TRACE_ROWS])
+def test_each_hostile_trace_is_refused_in_bounded_memory_and_time(row, tmp_path):
+    (tmp_path / row["file"]).write_bytes(built(row))
+    before = contents(tmp_path)
+    done = run_python(TRACE, env={"HOSTILE_FILE": row["file"]}, cwd=tmp_path,
+                      timeout=SECONDS_LIMIT, preexec_fn=limited)
+    assert done.returncode == 0, done.stderr[-2000:]
+    decoded, message = json.loads(done.stdout)
+    assert decoded == (row["status"] in (0, 1)), message
+    for word in row["words"]:
+        assert word in message, message
+    if row["line"] is not None:
+        assert f"{row['file']}:{row['line']}:" in message, message
+    assert contents(tmp_path) == before
