@@ -4,12 +4,17 @@
 // written it in either format, with the very same words. With the first byte's second bit the
 // text also goes through the C interface, whole with its length, and must come back as a report
 // that agrees with the check; with its third bit it is the options of a load of the demo
-// program, which must be a report, never a crash.
+// program, which must be a report, never a crash. A TOML text that the reader lets through to
+// the parser must be no deeper than the nesting limit allows.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include <toml++/toml.h>
 #include <nlohmann/json.hpp>
 
 #include "ddspulse/program.h"
@@ -76,6 +81,41 @@ void through_the_c_interface(std::string_view text, Format format, const Checked
     require(ok == checked.problems.errors.empty(), "the C interface and the check disagree");
 }
 
+// How deep toml++ nests what it reads of `text`, walked without recursion; 0 when it refuses
+// the text.
+int toml_depth(std::string_view text) {
+    toml::table root;
+    try {
+        root = toml::parse(text);
+    } catch (const toml::parse_error&) {
+        return 0;
+    }
+    int deepest = 0;
+    std::vector<std::pair<const toml::node*, int>> open{{&root, 0}};
+    while (!open.empty()) {
+        auto [node, depth] = open.back();
+        open.pop_back();
+        deepest = std::max(deepest, depth);
+        if (const toml::table* table = node->as_table()) {
+            for (const auto& member : *table) open.push_back({&member.second, depth + 1});
+        } else if (const toml::array* array = node->as_array()) {
+            for (const toml::node& item : *array) open.push_back({&item, depth + 1});
+        }
+    }
+    return deepest;
+}
+
+// A TOML text the reader did not find too deep must not be: an array of tables counts two
+// levels to the parser where the nesting scan counts each part of its header once, so the
+// parser's depth stays within twice the limit.
+void nesting_found_before_parsing(std::string_view text, const ReadResult& read) {
+    for (const Problem& p : read.problems.errors) {
+        if (p.why.find("nested more than") != std::string::npos) return;
+    }
+    if (text.find('\0') != std::string_view::npos) return;  // refused before the scan
+    require(toml_depth(text) <= 2 * kMostNesting, "a TOML text deeper than the limit was parsed");
+}
+
 void as_load_options(std::string_view text) {
     std::string options(text.substr(0, text.find('\0')));
     recording_driver::reset();
@@ -92,6 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Checked checked = check_program(read.program);
     if (data[0] & 2) through_the_c_interface(text, format, read_and_check(text, format));
     if (data[0] & 4) as_load_options(text);
+    if (format == Format::toml) nesting_found_before_parsing(text, read);
     for (const Problem& p : read.problems.errors) {
         require(!p.where.empty() && !p.why.empty(), "a reader problem without place or reason");
     }
