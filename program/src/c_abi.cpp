@@ -1,7 +1,9 @@
 // The C entry points: JSON text in, JSON text out, nothing thrown across.
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "ddspulse/board.h"
 #include "ddspulse/program.h"
@@ -9,6 +11,8 @@
 #include "ddspulse/program/load.h"
 #include "ddspulse/program/receipt.h"
 #include "ddspulse/program/report.h"
+#include "document.h"
+#include "node_reader.h"
 #include "ddspulse/program/stop.h"
 
 namespace ddspulse::program {
@@ -18,15 +22,17 @@ namespace {
 struct BadArgument {
     std::string where;
     std::string why;
+    int line = 0;  // the line in the options' text, 0 for none
 };
 
+// "line" stays null: in a report it is always a line of the program.
 Json refused(const BadArgument& bad) {
-    return {
-        {"ok", false},
-        {"problems",
-         Json::array(
-             {{{"line", nullptr}, {"where", bad.where}, {"message", bad.where + ": " + bad.why}}})},
-        {"warnings", Json::array()}};
+    std::string at = bad.line > 0 ? "line " + std::to_string(bad.line) + ": " : "";
+    return {{"ok", false},
+            {"problems", Json::array({{{"line", nullptr},
+                                       {"where", bad.where},
+                                       {"message", bad.where + ": " + at + bad.why}}})},
+            {"warnings", Json::array()}};
 }
 
 char* copied(const std::string& text) {
@@ -35,8 +41,12 @@ char* copied(const std::string& text) {
     return out;
 }
 
-Format format_of(const char* text, const char* format) {
+std::string_view text_of(const char* text, std::size_t length) {
     if (!text) throw BadArgument{"text", "no program text was given (NULL)"};
+    return {text, length};
+}
+
+Format format_of(std::string_view text, const char* format) {
     if (!format) return detect_format(text);
     if (auto named = format_named(format)) return *named;
     throw BadArgument{"format",
@@ -47,27 +57,36 @@ std::string source_of(const char* source_name) {
     return source_name ? source_name : "program";
 }
 
+// The options through the program file's own JSON reader: a key given twice, text after the
+// object and nesting past kMostNesting are refused with their line, as in a program.
 LoadOptions options_of(const char* options_json) {
     LoadOptions options;
     if (!options_json) return options;
-    Json given = Json::parse(options_json, nullptr, false);
-    if (!given.is_object()) throw BadArgument{"options", "expected a JSON object or NULL"};
-    for (const auto& item : given.items()) {
-        const Json& value = item.value();
-        if (item.key() == "run" && value.is_boolean()) {
-            options.run = value.get<bool>();
-        } else if (item.key() == "retries" && value.is_number_integer() &&
-                   value.get<long long>() >= 0 && value.get<long long>() <= kMostRetries) {
-            options.retries = value.get<int>();
-        } else if (item.key() == "stop_on_signals" && value.is_boolean()) {
-            options.stop_on_signals = value.get<bool>();
+    Document given = read_json_document(options_json);
+    if (!given.problems.empty()) {
+        const Problem& first = given.problems.front();
+        throw BadArgument{"options", first.why, first.line};
+    }
+    if (given.root.kind != Node::Kind::table) {
+        throw BadArgument{"options", describe(given.root) + ": expected a JSON object or NULL",
+                          given.root.line};
+    }
+    for (const Member& item : given.root.members) {
+        const Node& value = item.value;
+        if (item.key == "run" && value.kind == Node::Kind::boolean) {
+            options.run = value.boolean;
+        } else if (item.key == "retries" && value.kind == Node::Kind::whole && value.whole >= 0 &&
+                   value.whole <= kMostRetries) {
+            options.retries = static_cast<int>(value.whole);
+        } else if (item.key == "stop_on_signals" && value.kind == Node::Kind::boolean) {
+            options.stop_on_signals = value.boolean;
         } else {
-            throw BadArgument{"options." + item.key(),
-                              value.dump() +
-                                  ": expected \"run\": true or false, \"retries\": 0 "
-                                  "to " +
+            throw BadArgument{"options." + item.key,
+                              describe(value) +
+                                  ": expected \"run\": true or false, \"retries\": 0 to " +
                                   std::to_string(kMostRetries) +
-                                  ", \"stop_on_signals\": true or false"};
+                                  ", \"stop_on_signals\": true or false",
+                              value.line};
         }
     }
     return options;
@@ -104,31 +123,50 @@ int ddspulse_program_abi_version(void) {
     return DDSPULSE_VERSION_MAJOR * 10000 + DDSPULSE_VERSION_MINOR * 100 + DDSPULSE_VERSION_PATCH;
 }
 
-char* ddspulse_program_check(const char* text, const char* format, const char* source_name) {
+char* ddspulse_program_check_n(const char* text, std::size_t length, const char* format,
+                               const char* source_name) {
     return reported([&] {
-        Checked checked = read_and_check(text ? text : "", format_of(text, format));
+        std::string_view given = text_of(text, length);
+        Checked checked = read_and_check(given, format_of(given, format));
         return problems_json(checked.problems, source_of(source_name));
     });
 }
 
-char* ddspulse_program_dry_run(const char* text, const char* format, const char* source_name) {
+char* ddspulse_program_dry_run_n(const char* text, std::size_t length, const char* format,
+                                 const char* source_name) {
     return reported([&] {
-        Checked checked = read_and_check(text ? text : "", format_of(text, format));
+        std::string_view given = text_of(text, length);
+        Checked checked = read_and_check(given, format_of(given, format));
         return dry_run_json(checked, source_of(source_name), false);
     });
 }
 
-char* ddspulse_program_load(const char* text, const char* format, const char* source_name,
-                            const char* options_json) {
+char* ddspulse_program_load_n(const char* text, std::size_t length, const char* format,
+                              const char* source_name, const char* options_json) {
     return reported([&] {
-        Format f = format_of(text, format);
+        std::string_view given = text_of(text, length);
+        Format f = format_of(given, format);
         LoadOptions options = options_of(options_json);
-        Checked checked = read_and_check(text, f);
+        Checked checked = read_and_check(given, f);
         std::optional<LoadOutcome> outcome;
         if (checked.plan) outcome = load_plan(*checked.plan, options);
         return receipt_json(checked, outcome ? &*outcome : nullptr, options, source_of(source_name),
-                            text);
+                            given);
     });
+}
+
+char* ddspulse_program_check(const char* text, const char* format, const char* source_name) {
+    return ddspulse_program_check_n(text, text ? std::strlen(text) : 0, format, source_name);
+}
+
+char* ddspulse_program_dry_run(const char* text, const char* format, const char* source_name) {
+    return ddspulse_program_dry_run_n(text, text ? std::strlen(text) : 0, format, source_name);
+}
+
+char* ddspulse_program_load(const char* text, const char* format, const char* source_name,
+                            const char* options_json) {
+    return ddspulse_program_load_n(text, text ? std::strlen(text) : 0, format, source_name,
+                                   options_json);
 }
 
 void ddspulse_program_request_stop(int signal_number) {

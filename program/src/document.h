@@ -45,6 +45,10 @@ struct ItemStream {
     std::function<void(const Node& item, std::size_t index)> take;
 };
 
+// The problem of a value nested deeper than kMostNesting, at `line`, in `format` ("TOML" or
+// "JSON").
+Problem nested_too_deep(int line, const char* format);
+
 Document read_json_document(std::string_view text, const ItemStream* stream = nullptr);
 Document read_toml_document(std::string_view text, const ItemStream* stream = nullptr);
 

@@ -5,7 +5,11 @@
 #include <cstddef>
 #include <iterator>
 #include <limits>
+#include <memory>
+#include <string>
+#include <unordered_set>
 
+#include "ddspulse/program/read.h"
 #include "document.h"
 
 namespace ddspulse::program {
@@ -68,70 +72,73 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
 
     Document take() { return std::move(document_); }
 
-    bool null() override {
-        add(Node::Kind::none);
-        return finished();
-    }
+    bool null() override { return add(Node::Kind::none) && finished(); }
     bool boolean(bool value) override {
-        add(Node::Kind::boolean).boolean = value;
-        return finished();
+        Node* node = add(Node::Kind::boolean);
+        if (node) node->boolean = value;
+        return node && finished();
     }
     bool number_integer(number_integer_t value) override {
-        add(Node::Kind::whole).whole = value;
-        return finished();
+        Node* node = add(Node::Kind::whole);
+        if (node) node->whole = value;
+        return node && finished();
     }
     bool number_unsigned(number_unsigned_t value) override {
         if (value > static_cast<number_unsigned_t>(std::numeric_limits<long long>::max())) {
             // Past a whole number's range: kept as a number, and as written for messages.
-            Node& node = add(Node::Kind::real);
-            node.real = static_cast<double>(value);
-            node.text = std::to_string(value);
-        } else {
-            add(Node::Kind::whole).whole = static_cast<long long>(value);
+            Node* node = add(Node::Kind::real);
+            if (node) {
+                node->real = static_cast<double>(value);
+                node->text = std::to_string(value);
+            }
+            return node && finished();
         }
-        return finished();
+        Node* node = add(Node::Kind::whole);
+        if (node) node->whole = static_cast<long long>(value);
+        return node && finished();
     }
     bool number_float(number_float_t value, const string_t&) override {
-        add(Node::Kind::real).real = value;
-        return finished();
+        Node* node = add(Node::Kind::real);
+        if (node) node->real = value;
+        return node && finished();
     }
     bool string(string_t& value) override {
-        add(Node::Kind::text).text = std::move(value);
-        return finished();
+        Node* node = add(Node::Kind::text);
+        if (node) node->text = std::move(value);
+        return node && finished();
     }
-    bool binary(binary_t&) override {
-        add(Node::Kind::other);
-        return finished();
-    }
+    bool binary(binary_t&) override { return add(Node::Kind::other) && finished(); }
     bool start_object(std::size_t) override {
-        open_.push_back(&add(Node::Kind::table));
-        open_.back()->members.reserve(kUsualMembers);
+        Node* node = add(Node::Kind::table);
+        if (!node) return false;
+        open(node);
+        node->members.reserve(kUsualMembers);
         return true;
     }
     bool key(string_t& name) override {
         Node& table = *open_.back();
-        for (const Member& m : table.members) {
-            if (m.key == name) {
-                fail("\"" + name + "\" appears twice in one object: each key may be given once");
-                return false;
-            }
+        if (given_before(table, name)) {
+            fail("\"" + name + "\" appears twice in one object: each key may be given once");
+            return false;
         }
         table.members.push_back({std::move(name), Node{}});
         return true;
     }
     bool end_object() override {
-        open_.pop_back();
+        close();
         return finished();
     }
     bool start_array(std::size_t) override {
         bool streamed = stream_ && open_.size() == 1 && open_[0]->kind == Node::Kind::table &&
                         stream_->key == open_[0]->members.back().key;
-        open_.push_back(&add(Node::Kind::list));
-        if (streamed) streamed_list_ = open_.back();
+        Node* node = add(Node::Kind::list);
+        if (!node) return false;
+        open(node);
+        if (streamed) streamed_list_ = node;
         return true;
     }
     bool end_array() override {
-        open_.pop_back();
+        close();
         return finished();
     }
     bool parse_error(std::size_t, const std::string&,
@@ -150,8 +157,40 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
     }
 
   private:
-    // The new value goes into the open list, under the open table's last key, or at the top.
-    Node& add(Node::Kind kind) {
+    // Whether the open table has the key already: its members are searched while they are
+    // few, and a set of its keys is kept past that, so that an object of 10^5 keys, or 10^5
+    // such objects, is read in linear time.
+    static constexpr std::size_t kKeysSearched = 32;
+    bool given_before(const Node& table, const std::string& name) {
+        if (table.members.size() < kKeysSearched) {
+            return std::any_of(table.members.begin(), table.members.end(),
+                               [&name](const Member& m) { return m.key == name; });
+        }
+        std::unique_ptr<Keys>& keys = key_sets_.back();
+        if (!keys) {
+            keys = std::make_unique<Keys>();
+            for (const Member& m : table.members) keys->insert(m.key);
+        }
+        return !keys->insert(name).second;
+    }
+
+    void open(Node* node) {
+        open_.push_back(node);
+        key_sets_.emplace_back();
+    }
+    void close() {
+        open_.pop_back();
+        key_sets_.pop_back();
+    }
+
+    // The new value goes into the open list, under the open table's last key, or at the top;
+    // nullptr, with the problem reported, when it would lie too deep.
+    Node* add(Node::Kind kind) {
+        if (open_.size() > static_cast<std::size_t>(kMostNesting)) {
+            document_.root = Node{};
+            document_.problems.push_back(nested_too_deep(lines_->line(), "JSON"));
+            return nullptr;
+        }
         Node* node = &document_.root;
         if (!open_.empty()) {
             Node& parent = *open_.back();
@@ -165,7 +204,7 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
         node->kind = kind;
         node->line = lines_->line();
         if (kind == Node::Kind::other) node->text = "binary data";
-        return *node;
+        return node;
     }
 
     // A value is complete: an item of the streamed list is handed over and dropped.
@@ -187,10 +226,22 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
     Node* streamed_list_ = nullptr;
     std::size_t streamed_items_ = 0;
     Document document_;
+    using Keys = std::unordered_set<std::string>;
     std::vector<Node*> open_;
+    std::vector<std::unique_ptr<Keys>> key_sets_;  // one for each open table or list, or null
 };
 
 }  // namespace
+
+Problem nested_too_deep(int line, const char* format) {
+    std::string levels = std::string(format) == "JSON"
+                             ? "arrays and objects inside each other"
+                             : "lists, tables and the parts of dotted keys and table headers "
+                               "inside each other";
+    return {line, format, "",
+            "values nested more than " + std::to_string(kMostNesting) + " deep (" + levels +
+                "): a program needs no more than 4"};
+}
 
 Document read_json_document(std::string_view text, const ItemStream* stream) {
     const char* read_to = text.data();

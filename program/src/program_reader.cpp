@@ -1,4 +1,5 @@
 // The program file's schema, read from the tree of either format.
+#include <algorithm>
 #include <string>
 
 #include "ddspulse/program/read.h"
@@ -190,6 +191,24 @@ void read_instructions(const Node* node, Program& program) {
     program.instructions_given = true;
 }
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string_view without_byte_order_mark(std::string_view text) {
+    return text.substr(0, kByteOrderMark.size()) == kByteOrderMark
+               ? text.substr(kByteOrderMark.size())
+               : text;
+}
+
+// Both parsers take a NUL byte for the end of the text, which would cut the program short.
+std::optional<Problem> nul_byte(std::string_view text) {
+    std::size_t at = text.find('\0');
+    if (at == std::string_view::npos) return std::nullopt;
+    auto line = std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+    return Problem{static_cast<int>(line) + 1, "the file", "a NUL byte",
+                   "a program file is text, which holds no NUL byte: is it a program file, "
+                   "saved as UTF-8?"};
+}
+
 Document read_document(std::string_view text, Format format, const ItemStream& stream) {
     return format == Format::json ? read_json_document(text, &stream)
                                   : read_toml_document(text, &stream);
@@ -204,12 +223,18 @@ std::optional<Format> format_named(std::string_view name) {
 }
 
 Format detect_format(std::string_view text) {
+    text = without_byte_order_mark(text);
     std::size_t first = text.find_first_not_of(" \t\r\n");
     return first != std::string_view::npos && text[first] == '{' ? Format::json : Format::toml;
 }
 
 ReadResult read_program(std::string_view text, Format format) {
     ReadResult result;
+    if (auto nul = nul_byte(text)) {
+        result.problems.errors.push_back(*nul);
+        return result;
+    }
+    text = without_byte_order_mark(text);
     // The instructions are read as the parser meets them; their problems count only once the
     // file has turned out to be a program of this version.
     Problems instruction_problems;

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <sstream>
 
+#include "ddspulse/program/read.h"
 #include "document.h"
+#include "toml_nesting.h"
 
 namespace ddspulse::program {
 namespace {
@@ -84,6 +86,10 @@ Node convert(const toml::node& from) {
 
 Document read_toml_document(std::string_view text, const ItemStream* stream) {
     Document document;
+    if (auto line = line_nested_deeper_than(text, kMostNesting)) {
+        document.problems.push_back(nested_too_deep(*line, "TOML"));
+        return document;
+    }
     try {
         toml::table table = toml::parse(text);
         document.root = convert_top(table, stream);

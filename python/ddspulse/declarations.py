@@ -6,7 +6,7 @@ passed where the function takes an int arrives as garbage), so a test compares t
 the C headers and fails on any function, argument type or constant that differs.
 """
 
-from ctypes import POINTER, c_char_p, c_double, c_int, c_uint16, c_void_p
+from ctypes import POINTER, c_char_p, c_double, c_int, c_size_t, c_uint16, c_void_p
 from typing import NamedTuple, Optional, Tuple
 
 # A text that the program library allocates and the caller frees with ddspulse_program_free:
@@ -61,6 +61,9 @@ BOARD_FUNCTIONS = (
 )
 
 _PROGRAM_TEXT = (("text", c_char_p), ("format", c_char_p), ("source_name", c_char_p))
+# The same, with the text's length: a NUL byte in it is then refused, not taken as its end.
+_PROGRAM_TEXT_N = (("text", c_char_p), ("length", c_size_t), ("format", c_char_p),
+                   ("source_name", c_char_p))
 
 # program/include/ddspulse/program.h: a program as JSON or TOML text in, a report as JSON out.
 PROGRAM_FUNCTIONS = (
@@ -68,6 +71,10 @@ PROGRAM_FUNCTIONS = (
     _function("ddspulse_program_check", OwnedText, *_PROGRAM_TEXT, reaches_driver=False),
     _function("ddspulse_program_dry_run", OwnedText, *_PROGRAM_TEXT, reaches_driver=False),
     _function("ddspulse_program_load", OwnedText, *_PROGRAM_TEXT, ("options_json", c_char_p)),
+    _function("ddspulse_program_check_n", OwnedText, *_PROGRAM_TEXT_N, reaches_driver=False),
+    _function("ddspulse_program_dry_run_n", OwnedText, *_PROGRAM_TEXT_N, reaches_driver=False),
+    _function("ddspulse_program_load_n", OwnedText, *_PROGRAM_TEXT_N,
+              ("options_json", c_char_p)),
     _function("ddspulse_program_free", None, ("text", OwnedText), reaches_driver=False),
     _function("ddspulse_program_request_stop", None, ("signal_number", c_int),
               reaches_driver=False),

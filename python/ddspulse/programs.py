@@ -168,11 +168,13 @@ def _encoded(value):
 
 
 def call(name, program, *extra):
-    """The JSON report of the program library's function `name` for `program`, as a dict."""
+    """The JSON report of the program library's function `name` for `program`, as a dict. The
+    text goes with its length (the function's _n form), so that a NUL byte in it is refused."""
     library = libraries.program()
     text, format, source_name = as_text(program)
-    pointer = getattr(library, name)(_encoded(text), _encoded(format), _encoded(source_name),
-                                     *[_encoded(e) for e in extra])
+    encoded = _encoded(text)
+    pointer = getattr(library, name + "_n")(encoded, len(encoded), _encoded(format),
+                                            _encoded(source_name), *[_encoded(e) for e in extra])
     if not pointer:
         raise MemoryError(f"{name}: the program library ran out of memory")
     try:

@@ -7,6 +7,11 @@ source "$(dirname "$0")/require.sh"
 
 seconds=${FUZZ_SECONDS:-60}
 targets=(board_calls_fuzzer inspect_fuzzer program_fuzzer)
+# A target's own options: program files long and deep enough to reach the readers' nesting limit,
+# and the tokens of their two formats.
+declare -A target_options=(
+    [program_fuzzer]="-max_len=262144 -dict=tests/fuzz/program.dict"
+)
 
 require_commands clang clang++ cmake ninja
 require_compiles clang++ -fsanitize=fuzzer,address,undefined \
@@ -24,9 +29,11 @@ fuzz() {
     local seeds=tests/fuzz/corpus/${target%_fuzzer}
     local corpus=build/fuzz/corpus/${target%_fuzzer}
     local log=build/fuzz/$target.log
+    local options
+    read -ra options <<<"${target_options[$target]:-}"
     mkdir -p "$corpus"
     if build/fuzz/tests/fuzz/"$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -artifact_prefix="$findings/$target-" "$corpus" "$seeds" >"$log" 2>&1; then
+        "${options[@]}" -artifact_prefix="$findings/$target-" "$corpus" "$seeds" >"$log" 2>&1; then
         echo "40-fuzz: $target: no finding in ${seconds} s ($(grep -o 'Done [0-9]* runs' "$log" | tail -1))"
     else
         echo "40-fuzz: $target FOUND A FAULT; the end of its log:"

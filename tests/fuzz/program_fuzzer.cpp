@@ -1,14 +1,26 @@
 // Fuzz target: arbitrary text read as a program file, in the format the first byte picks. The
 // reader and the check must come back with problems or a plan, never worse; every problem must
 // carry a place and a reason; and a program that passes must pass again after the writer has
-// written it in either format, with the very same words.
+// written it in either format, with the very same words. With the first byte's second bit the
+// text also goes through the C interface, whole with its length, and must come back as a report
+// that agrees with the check; with its third bit it is the options of a load of the demo
+// program, which must be a report, never a crash. A TOML text that the reader lets through to
+// the parser must be no deeper than the nesting limit allows.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include <toml++/toml.h>
+#include <nlohmann/json.hpp>
+
+#include "ddspulse/program.h"
 #include "ddspulse/program/check.h"
 #include "ddspulse/program/write.h"
+#include "recording_driver.h"
 #include "word_checks.h"
 
 namespace {
@@ -35,6 +47,81 @@ void require_same_words(const Plan& a, const Plan& b) {
     }
 }
 
+const char* const kDemo = R"(format = "ddspulse-program"
+version = 1
+frequency_registers = [6.25]
+phase_bank_a = [0.0]
+phase_bank_b = [0.0]
+[board]
+clock_mhz = 100.0
+[[instructions]]
+frequency_register = 0
+phase_a_register = 0
+phase_b_register = 0
+channel_a = true
+channel_b = false
+flags = 0
+opcode = 0
+operand = 0
+length_ns = 1000.0
+)";
+
+// The C interface's report of `text`: parsed, with its "ok" returned.
+bool reported_ok(char* report) {
+    require(report != nullptr, "the C interface returned no report");
+    nlohmann::json parsed = nlohmann::json::parse(report, nullptr, false);
+    ddspulse_program_free(report);
+    require(parsed.is_object() && parsed["ok"].is_boolean(), "the report is not a report");
+    return parsed["ok"].get<bool>();
+}
+
+void through_the_c_interface(std::string_view text, Format format, const Checked& checked) {
+    const char* name = format == Format::json ? "json" : "toml";
+    bool ok = reported_ok(ddspulse_program_check_n(text.data(), text.size(), name, "fuzz"));
+    require(ok == checked.problems.errors.empty(), "the C interface and the check disagree");
+}
+
+// How deep toml++ nests what it reads of `text`, walked without recursion; 0 when it refuses
+// the text.
+int toml_depth(std::string_view text) {
+    toml::table root;
+    try {
+        root = toml::parse(text);
+    } catch (const toml::parse_error&) {
+        return 0;
+    }
+    int deepest = 0;
+    std::vector<std::pair<const toml::node*, int>> open{{&root, 0}};
+    while (!open.empty()) {
+        auto [node, depth] = open.back();
+        open.pop_back();
+        deepest = std::max(deepest, depth);
+        if (const toml::table* table = node->as_table()) {
+            for (const auto& member : *table) open.push_back({&member.second, depth + 1});
+        } else if (const toml::array* array = node->as_array()) {
+            for (const toml::node& item : *array) open.push_back({&item, depth + 1});
+        }
+    }
+    return deepest;
+}
+
+// A TOML text the reader did not find too deep must not be: an array of tables counts two
+// levels to the parser where the nesting scan counts each part of its header once, so the
+// parser's depth stays within twice the limit.
+void nesting_found_before_parsing(std::string_view text, const ReadResult& read) {
+    for (const Problem& p : read.problems.errors) {
+        if (p.why.find("nested more than") != std::string::npos) return;
+    }
+    if (text.find('\0') != std::string_view::npos) return;  // refused before the scan
+    require(toml_depth(text) <= 2 * kMostNesting, "a TOML text deeper than the limit was parsed");
+}
+
+void as_load_options(std::string_view text) {
+    std::string options(text.substr(0, text.find('\0')));
+    recording_driver::reset();
+    reported_ok(ddspulse_program_load(kDemo, "toml", "demo", options.c_str()));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -43,6 +130,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     ReadResult read = read_program(text, format);
     Checked checked = check_program(read.program);
+    if (data[0] & 2) through_the_c_interface(text, format, read_and_check(text, format));
+    if (data[0] & 4) as_load_options(text);
+    if (format == Format::toml) nesting_found_before_parsing(text, read);
     for (const Problem& p : read.problems.errors) {
         require(!p.where.empty() && !p.why.empty(), "a reader problem without place or reason");
     }

@@ -2,7 +2,9 @@
 // through the recording fake here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -99,6 +101,47 @@ TEST_F(ProgramAbiTest, CheckReportsEveryProblemAndWritesNothing) {
     EXPECT_TRUE(recording_driver::writes().empty());
 }
 
+// The length-taking forms read exactly `length` bytes: what follows is not the program, and a
+// NUL byte inside is refused with its line, where the NUL-terminated forms stop at it.
+TEST_F(ProgramAbiTest, TextWithItsLengthIsReadWhole) {
+    std::size_t third = kDemoToml.find("[[instructions]]", kDemoToml.find("[[instructions]]") + 1);
+    third = kDemoToml.find("[[instructions]]", third + 1);
+    int nul_line = 1 + static_cast<int>(std::count(
+                           kDemoToml.begin(), kDemoToml.begin() + static_cast<long>(third), '\n'));
+    std::string cut = kDemoToml.substr(0, third) + '\0' + kDemoToml.substr(third);
+    std::string followed = kDemoJson + "this is not the program";
+    using Call = std::function<char*(const std::string&, std::size_t)>;
+    const std::pair<const char*, Call> kCalls[] = {
+        {"check",
+         [](const std::string& t, std::size_t n) {
+             return ddspulse_program_check_n(t.data(), n, nullptr, "p");
+         }},
+        {"dry run",
+         [](const std::string& t, std::size_t n) {
+             return ddspulse_program_dry_run_n(t.data(), n, nullptr, "p");
+         }},
+        {"load", [](const std::string& t, std::size_t n) {
+             return ddspulse_program_load_n(t.data(), n, nullptr, "p", nullptr);
+         }}};
+    for (const auto& [name, call] : kCalls) {
+        SCOPED_TRACE(name);
+        recording_driver::reset();
+        nlohmann::json refused = taken(call(cut, cut.size()));
+        EXPECT_EQ(refused["ok"], false);
+        ASSERT_EQ(refused["problems"].size(), 1u) << refused.dump(2);
+        EXPECT_EQ(refused["problems"][0]["line"], nul_line);
+        EXPECT_EQ(refused["problems"][0]["message"],
+                  "p:" + std::to_string(nul_line) +
+                      ": the file: a NUL byte: a program file is text, which holds no NUL byte: "
+                      "is it a program file, saved as UTF-8?");
+        EXPECT_TRUE(recording_driver::writes().empty());
+
+        nlohmann::json whole = taken(call(followed, kDemoJson.size()));
+        EXPECT_EQ(whole["ok"], true) << whole.dump(2);
+    }
+    EXPECT_EQ(recording_driver::writes(), golden_writes());
+}
+
 TEST_F(ProgramAbiTest, DryRunIsWhatTheToolPrints) {
     nlohmann::json report = taken(ddspulse_program_dry_run(kDemoJson.c_str(), "json", "demo.json"));
     std::string tool = std::string("'") + DDSPULSE_LOAD_PROGRAM +
@@ -152,26 +195,42 @@ TEST_F(ProgramAbiTest, BadArgumentsAreReportedNotLoaded) {
     struct Case {
         const char* text;
         const char* format;
-        const char* options;
+        std::string options;
         const char* where;
+        const char* words;  // in the message, or nullptr
     };
+    const char* const kNone = nullptr;
+    std::string deep = R"({"run": )" + std::string(100000, '[') + std::string(100000, ']') + "}";
     const Case kCases[] = {
-        {nullptr, nullptr, nullptr, "text"},
-        {kDemoToml.c_str(), "yaml", nullptr, "format"},
-        {kDemoToml.c_str(), nullptr, "[]", "options"},
-        {kDemoToml.c_str(), nullptr, R"({"retries": -1})", "options.retries"},
-        {kDemoToml.c_str(), nullptr, R"({"retries": 101})", "options.retries"},
-        {kDemoToml.c_str(), nullptr, R"({"run": 1})", "options.run"},
-        {kDemoToml.c_str(), nullptr, R"({"dry": true})", "options.dry"},
-        {kDemoToml.c_str(), nullptr, "{", "options"},
+        {nullptr, nullptr, "", "text", nullptr},
+        {kDemoToml.c_str(), "yaml", "", "format", nullptr},
+        {kDemoToml.c_str(), nullptr, "[]", "options", nullptr},
+        {kDemoToml.c_str(), nullptr, R"({"retries": -1})", "options.retries", nullptr},
+        {kDemoToml.c_str(), nullptr, R"({"retries": 101})", "options.retries", nullptr},
+        {kDemoToml.c_str(), nullptr, R"({"run": 1})", "options.run", nullptr},
+        {kDemoToml.c_str(), nullptr, R"({"dry": true})", "options.dry", nullptr},
+        {kDemoToml.c_str(), nullptr, "{", "options", nullptr},
+        {kDemoToml.c_str(), nullptr, R"({"run": true, "run": false})", "options",
+         "options: line 1: \"run\" appears twice"},
+        {kDemoToml.c_str(), nullptr, "{\"retries\": 1,\n\"retries\": 1}", "options",
+         "options: line 2: \"retries\" appears twice"},
+        {kDemoToml.c_str(), nullptr, deep, "options", "nested more than 64 deep"},
+        {kDemoToml.c_str(), nullptr, "{\"run\": true}\n{}", "options",
+         "options: line 2: syntax error"},
     };
     for (const Case& c : kCases) {
-        SCOPED_TRACE(c.where);
-        nlohmann::json receipt = taken(ddspulse_program_load(c.text, c.format, "demo", c.options));
+        SCOPED_TRACE(c.options.substr(0, 40));
+        const char* options = c.options.empty() ? kNone : c.options.c_str();
+        nlohmann::json receipt = taken(ddspulse_program_load(c.text, c.format, "demo", options));
         EXPECT_EQ(receipt["ok"], false);
         ASSERT_EQ(receipt["problems"].size(), 1u) << receipt.dump();
         EXPECT_EQ(receipt["problems"][0]["where"], c.where);
         EXPECT_EQ(receipt["problems"][0]["line"], nullptr);
+        if (c.words) {
+            EXPECT_NE(receipt["problems"][0]["message"].get<std::string>().find(c.words),
+                      std::string::npos)
+                << receipt["problems"][0]["message"];
+        }
         EXPECT_TRUE(recording_driver::writes().empty());
     }
     nlohmann::json check = taken(ddspulse_program_check(nullptr, nullptr, nullptr));

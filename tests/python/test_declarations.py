@@ -29,6 +29,7 @@ C_TYPES = {
     "int": ctypes.c_int,
     "double": ctypes.c_double,
     "uint16_t": ctypes.c_uint16,
+    "size_t": ctypes.c_size_t,
     "int*": ctypes.POINTER(ctypes.c_int),
     "const char*": ctypes.c_char_p,
     "char*": ctypes.c_void_p,

@@ -1,13 +1,15 @@
 /* Whole programs for the DDS pulse-programmer board, from any language.
  *
  * A program is the text of a program file (TOML or JSON, one schema). Each function takes it
- * whole and returns a report as JSON text: UTF-8, NUL-terminated, allocated by the library and
- * given back with ddspulse_program_free. A function returns NULL only when memory ran out.
- * No function throws, prints or exits, and none keeps anything between calls but a stop request
- * (ddspulse_program_request_stop).
+ * whole, NUL-terminated or, in the forms ending in _n, as `length` bytes (a NUL byte among them
+ * is refused with its line, never taken as the end), and returns a report as JSON text: UTF-8,
+ * NUL-terminated, allocated by the library and given back with ddspulse_program_free. A function
+ * returns NULL only when memory ran out. No function throws, prints or exits, and none keeps
+ * anything between calls but a stop request (ddspulse_program_request_stop).
  *
  * `format` is "toml", "json" or NULL (JSON when the first byte that is not a blank is "{",
- * else TOML). `source_name` is the file name used in messages, NULL for "program".
+ * else TOML; a UTF-8 byte-order mark before it is passed over). `source_name` is the file
+ * name used in messages, NULL for "program".
  *
  * Every report has "ok" (true when the program has no errors and, for a load, every write
  * succeeded), "problems" and "warnings": lists of {"line": number or null, "where": text,
@@ -29,6 +31,8 @@
 #define DDSPULSE_PROGRAM_API
 #endif
 
+#include <stddef.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -39,6 +43,8 @@ DDSPULSE_PROGRAM_API int ddspulse_program_abi_version(void);
 /* The whole check: every problem of the program, nothing written, the driver not used. */
 DDSPULSE_PROGRAM_API char* ddspulse_program_check(const char* text, const char* format,
                                                   const char* source_name);
+DDSPULSE_PROGRAM_API char* ddspulse_program_check_n(const char* text, size_t length,
+                                                    const char* format, const char* source_name);
 
 /* The check and, under "board", what the board would hold: the port base and clock, each
  * register's word and realised value, each instruction's fields, words, count, realised
@@ -46,6 +52,8 @@ DDSPULSE_PROGRAM_API char* ddspulse_program_check(const char* text, const char* 
  * program has errors). The same as `ddspulse-load --check --format json`. */
 DDSPULSE_PROGRAM_API char* ddspulse_program_dry_run(const char* text, const char* format,
                                                     const char* source_name);
+DDSPULSE_PROGRAM_API char* ddspulse_program_dry_run_n(const char* text, size_t length,
+                                                      const char* format, const char* source_name);
 
 /* Checks, then loads through the board library: each memory as one load, the end of the load,
  * and the run sequence with {"run": true}. `options_json` is NULL or an object with "run"
@@ -69,6 +77,9 @@ DDSPULSE_PROGRAM_API char* ddspulse_program_dry_run(const char* text, const char
  * "ok" is false then. With errors, nothing is written: "steps" is empty. */
 DDSPULSE_PROGRAM_API char* ddspulse_program_load(const char* text, const char* format,
                                                  const char* source_name, const char* options_json);
+DDSPULSE_PROGRAM_API char* ddspulse_program_load_n(const char* text, size_t length,
+                                                   const char* format, const char* source_name,
+                                                   const char* options_json);
 
 /* Asks the load in progress, or the next one if none is, to stop: it stops before its next
  * word, halts the board and reports "interrupted" with this signal number (any number but 0,

@@ -12,9 +12,15 @@ namespace ddspulse::program {
 
 enum class Format { toml, json };
 
+// The deepest a value of a program file may lie: each list, table and part of a dotted key or
+// table header is one level (an instruction's flags lie 3 deep). A deeper file is refused, with
+// the line, before it is built in memory.
+constexpr int kMostNesting = 64;
+
 // "toml" or "json"; nullopt for any other name.
 std::optional<Format> format_named(std::string_view name);
-// JSON when the first byte that is not a blank is "{", else TOML.
+// JSON when the first byte that is not a blank is "{", else TOML; a UTF-8 byte-order mark
+// before it is passed over.
 Format detect_format(std::string_view text);
 
 struct ReadResult {
@@ -23,6 +29,8 @@ struct ReadResult {
     bool is_program = false;  // in the format, a program of this version: its keys were read
 };
 
+// A NUL byte anywhere in the text is refused with its line; a UTF-8 byte-order mark at its start
+// is passed over in either format.
 ReadResult read_program(std::string_view text, Format format);
 
 }  // namespace ddspulse::program

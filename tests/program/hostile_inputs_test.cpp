@@ -1,0 +1,211 @@
+// Every row of the table of hostile inputs, through ddspulse-load (--check and a load against
+// the simulator), ddspulse-inspect for traces, and the C interface: the exit status or "ok", the
+// first message's words and line, nothing of the user's changed, no byte on the bus for a
+// refused program, and all of it inside a memory and time limit that only a crash or a blow-up
+// reaches.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "ddspulse/program.h"
+#include "hostile_inputs.h"
+#include "recording_driver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using hostile::Row;
+
+// Under AddressSanitizer the address space is its own to reserve: only the time is bounded.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kLimitMemory = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kLimitMemory = false;
+#else
+constexpr bool kLimitMemory = true;
+#endif
+#else
+constexpr bool kLimitMemory = true;
+#endif
+constexpr long long kMemoryLimitKb = 4LL << 20;  // 4 GB
+constexpr int kSecondsLimit = 120;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Every file of a folder with its bytes.
+std::map<std::string, std::string> contents(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        files[fs::relative(entry.path(), folder).string()] =
+            entry.is_regular_file() ? read_file(entry.path()) : "(not a file)";
+    }
+    return files;
+}
+
+std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+struct ToolRun {
+    int status;  // 128 + the signal when it did not exit by itself
+    std::string err;
+};
+
+// Runs a tool in `folder` with its standard input from `input`, inside the limits.
+ToolRun run_tool(const fs::path& folder, const std::string& environment, const std::string& tool,
+                 const std::vector<std::string>& args, const fs::path& input, const fs::path& err) {
+    std::string command = "cd " + quoted(folder.string()) + " && ";
+    if (kLimitMemory) command += "ulimit -v " + std::to_string(kMemoryLimitKb) + " && ";
+    command += "exec env " + environment + " timeout -s KILL " + std::to_string(kSecondsLimit) +
+               " " + quoted(tool);
+    for (const std::string& a : args) command += " " + quoted(a);
+    command += " < " + quoted(input.string()) + " > /dev/null 2> " + quoted(err.string());
+    int status = std::system(command.c_str());
+    ToolRun run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.err = read_file(err);
+    return run;
+}
+
+std::string first_line(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
+// The first message has the row's words and, where the row gives one, its line.
+void expect_message(const Row& row, const std::string& message, const std::string& name) {
+    for (const std::string& word : row.words) {
+        EXPECT_NE(message.find(word), std::string::npos) << "no \"" << word << "\" in: " << message;
+    }
+    if (row.line) {
+        std::string place = name + ":" + std::to_string(*row.line) + ":";
+        EXPECT_NE(message.find(place), std::string::npos)
+            << "no \"" << place << "\" in: " << message;
+    }
+}
+
+class HostileInputTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char name[] = "/tmp/ddspulse-hostile-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        scratch_ = name;
+        fs::create_directory(user_ = scratch_ / "user");
+        fs::create_directory(board_ = scratch_ / "board");
+    }
+    void TearDown() override { fs::remove_all(scratch_); }
+
+    // The row's input where the user keeps it: the named file, or a file given on standard input.
+    fs::path place_input(const Row& row) {
+        fs::path path = user_ / (row.file == "-" ? "given-on-standard-input" : row.file);
+        write_file(path, row.input);
+        return path;
+    }
+
+    fs::path scratch_, user_, board_;
+};
+
+TEST_F(HostileInputTest, TheToolsRefuseEachInBoundedTimeAndMemory) {
+    for (const Row& row : hostile::rows()) {
+        SCOPED_TRACE(row.name);
+        fs::path input = place_input(row);
+        auto before = contents(user_);
+        std::string stdin_from = row.file == "-" ? input.string() : "/dev/null";
+        std::string argument = row.file == "-" ? "-" : row.file;
+        fs::path err = scratch_ / "err";
+        if (row.trace) {
+            if (std::string(DDSPULSE_INSPECT_PROGRAM).empty()) continue;  // not part of the build
+            ToolRun run =
+                run_tool(user_, "", DDSPULSE_INSPECT_PROGRAM, {argument}, stdin_from, err);
+            EXPECT_EQ(run.status, row.status) << run.err;
+            expect_message(row, first_line(run.err), argument == "-" ? "standard input" : argument);
+            EXPECT_EQ(contents(user_), before);
+            continue;
+        }
+        std::string name = row.file == "-" ? "standard input" : row.file;
+        ToolRun check =
+            run_tool(user_, "", DDSPULSE_LOAD_PROGRAM, {"--check", argument}, stdin_from, err);
+        EXPECT_EQ(check.status, row.status) << check.err;
+        if (row.status != 0) expect_message(row, first_line(check.err), name);
+        EXPECT_EQ(contents(user_), before);
+
+        fs::path trace = board_ / "trace.txt";
+        fs::remove(trace);
+        ToolRun load = run_tool(user_, "KXIODRV_TRACE=" + quoted(trace.string()),
+                                DDSPULSE_LOAD_PROGRAM, {argument}, stdin_from, err);
+        EXPECT_EQ(load.status, row.status) << load.err;
+        if (row.status != 0) {
+            expect_message(row, first_line(load.err), name);
+            EXPECT_EQ(read_file(trace).find("kx_outp"), std::string::npos) << "the bus was written";
+        } else {
+            EXPECT_NE(read_file(trace).find("kx_outp"), std::string::npos) << "nothing was loaded";
+        }
+        EXPECT_EQ(contents(user_), before);
+        fs::remove(input);
+    }
+}
+
+// Takes the library's report and frees it.
+nlohmann::json taken(char* text) {
+    EXPECT_NE(text, nullptr) << "no report: out of memory";
+    if (!text) return nlohmann::json::object();
+    nlohmann::json report = nlohmann::json::parse(text);
+    ddspulse_program_free(text);
+    return report;
+}
+
+TEST_F(HostileInputTest, TheCInterfaceRefusesEachInBoundedMemory) {
+    if (kLimitMemory) {
+        rlimit limit{static_cast<rlim_t>(kMemoryLimitKb) * 1024,
+                     static_cast<rlim_t>(kMemoryLimitKb) * 1024};
+        ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+    }
+    for (const Row& row : hostile::rows()) {
+        if (row.trace) continue;
+        SCOPED_TRACE(row.name);
+        const char* format = hostile::format_of(row.file);
+        recording_driver::reset();
+        const std::string& text = row.input;
+        nlohmann::json reports[] = {
+            taken(ddspulse_program_check_n(text.data(), text.size(), format, row.file.c_str())),
+            taken(ddspulse_program_dry_run_n(text.data(), text.size(), format, row.file.c_str())),
+            taken(ddspulse_program_load_n(text.data(), text.size(), format, row.file.c_str(),
+                                          nullptr))};
+        for (const nlohmann::json& report : reports) {
+            EXPECT_EQ(report.value("ok", false), row.status == 0) << report.dump().substr(0, 400);
+            if (row.status == 0) continue;
+            ASSERT_FALSE(report["problems"].empty());
+            const nlohmann::json& first = report["problems"][0];
+            expect_message(row, first["message"].get<std::string>(), row.file);
+            if (row.line) {
+                EXPECT_EQ(first["line"], *row.line);
+            }
+        }
+        if (row.status == 0) {
+            EXPECT_EQ(reports[2]["writes"], recording_driver::writes().size());
+            EXPECT_FALSE(recording_driver::writes().empty());
+        } else {
+            EXPECT_TRUE(recording_driver::writes().empty()) << "the bus was written";
+        }
+    }
+}
+
+}  // namespace
