@@ -307,10 +307,22 @@ def _load_failure(failure, receipt):
     return DriverError("load", failure["result"],
                        f"a port write of {failure['memory']}{entry} ({failure['operation']}, "
                        f"{writes} of the load) failed with the driver's result "
-                       f"{failure['result']}; the load stopped there and the board was halted",
+                       f"{failure['result']}; the load stopped there and {_halt_text(receipt)}",
                        memory=failure["memory"], entry=failure.get("entry"),
                        write=failure["write"], last_write=failure["last_write"],
                        receipt=receipt)
+
+
+def _halt_text(receipt):
+    """What became of the halt that follows a failed load, as its step in the receipt says."""
+    halts = [step for step in receipt.get("steps", []) if step.get("step") == "halt"]
+    if not halts:
+        return "the board was not halted"
+    result = halts[-1]["result"]
+    if result == 0:
+        return "the board was halted"
+    return (f"the board could not be halted either (the halt's write failed with the driver's "
+            f"result {result}) and does not hold the program")
 
 
 def _target_names(targets):

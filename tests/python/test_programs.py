@@ -193,3 +193,27 @@ def test_a_program_for_another_board_is_refused(trace, case, settings, words):
         with pytest.raises(ddspulse.InvalidArgument, match=words):
             board.load(ddspulse.read_program(EXAMPLE))
     assert writes(trace) == []
+
+
+# (the fault, the words of the message about the halt, the halt's result in the receipt)
+HALTS_AFTER_A_FAILURE = [
+    ("one failed write", dict(), "and the board was halted", 0),
+    ("every write failing from then on", dict(fail_sticky=True),
+     "the board could not be halted either (the halt's write failed with the driver's result 9)",
+     9),
+]
+
+
+@pytest.mark.parametrize("case, fault, words, halt_result", HALTS_AFTER_A_FAILURE,
+                         ids=[h[0] for h in HALTS_AFTER_A_FAILURE])
+def test_a_failed_load_says_what_became_of_the_halt(trace, case, fault, words, halt_result):
+    ddspulse.simulator.configure(trace=trace, fail_at=6, fail_value=9, **fault)
+    with ddspulse.Board(clock_mhz=100.0) as board:
+        with pytest.raises(ddspulse.DriverError) as error:
+            board.load(ddspulse.read_program(EXAMPLE))
+    message = str(error.value)
+    assert words in message
+    assert ("was halted" in message) == (halt_result == 0)
+    assert error.value.receipt["steps"][-1] == dict(error.value.receipt["steps"][-1],
+                                                   step="halt", result=halt_result)
+    assert writes(trace)[-1] == f"kx_outp 0x0340 0x00 -> {halt_result}"
