@@ -11,14 +11,18 @@ The board library's state (port base, clock, instruction numbering) is one per p
 Board is open at a time; every call must come from the thread that opened it.
 """
 
+import atexit
 import ctypes
+import os
 import threading
 import warnings
+import weakref
 
 from . import argument_rules as rules
 from . import libraries, programs, threads
 from .declarations import CONSTANTS
-from .errors import BoardNotOpen, DriverError, InvalidArgument, LoadNotOpen, ProgramError
+from .errors import (BoardNotOpen, DriverError, InvalidArgument, LoadNotOpen, ProgramError,
+                     WrongThread)
 
 INVALID_ARGUMENT = CONSTANTS["BOARD_ERR_INVALID_ARGUMENT"]
 DEFAULT_PORT_BASE = 0x340
@@ -34,13 +38,62 @@ FREQUENCY_TARGETS = (CONSTANTS["TARGET_FREQUENCY"],)
 PHASE_TARGETS = (CONSTANTS["TARGET_PHASE_A"], CONSTANTS["TARGET_PHASE_B"])
 INSTRUCTION_TARGETS = (CONSTANTS["TARGET_INSTRUCTIONS"],)
 
-_open_board = None
-_open_lock = threading.Lock()
+_open_lock = threading.RLock()
+_open_board = None  # _Opening of the Board open in this process, if any
+
+
+if hasattr(os, "register_at_fork"):
+    def _new_lock():
+        global _open_lock
+        _open_lock = threading.RLock()
+
+    os.register_at_fork(after_in_child=_new_lock)
 
 
 class BoardWarning(UserWarning):
     """A value the board loads as given that is probably not what was meant (a frequency above
     half the clock aliases)."""
+
+
+class _Opening:
+    """One opening of the driver by a Board: what its finalizer needs to close it, without the
+    Board itself (a finalizer that held the Board would keep it from being collected)."""
+
+    def __init__(self):
+        self.process = os.getpid()
+        self.thread = threading.current_thread()
+        self.open = True
+        self.dropped = False  # collected in another thread, left for its own to close
+
+    def is_here(self):
+        """True while open in this process (a child made by fork inherits the parent's)."""
+        return self.open and self.process == os.getpid()
+
+
+def _close_dropped(opening):
+    """Closes the driver for a Board collected, or still open at interpreter exit, without
+    close(). Nothing is closed in a child made by fork (the opening is its parent's), nor from
+    another thread (the driver is the opening thread's alone): that thread's next Board.open(),
+    or the interpreter's exit when it is the main thread, closes it then."""
+    global _open_board
+    with _open_lock:
+        if not opening.is_here():
+            return
+        if opening.thread is not threading.current_thread():
+            opening.dropped = True
+            return
+        opening.open = False
+        if _open_board is opening:
+            _open_board = None
+        libraries.board().CloseMorvix()
+        threads.closed()
+
+
+@atexit.register
+def _close_left_open():
+    opening = _open_board
+    if opening is not None and opening.dropped:
+        _close_dropped(opening)
 
 
 class Board:
@@ -52,7 +105,8 @@ class Board:
         rules.check_board("Board", port_base, clock_mhz)
         self._port_base = port_base
         self._clock_mhz = clock_mhz
-        self._open = False
+        self._opening = None  # _Opening while open
+        self._finalizer = None
         self._memory = None  # target code of the open load
         self._entries = 0  # words loaded into it
 
@@ -69,29 +123,34 @@ class Board:
     @clock_mhz.setter
     def clock_mhz(self, mhz):
         """A new clock, used by the frequency and instruction loads that follow."""
+        if self._opening is not None:
+            self._require_own("clock_mhz")
         mhz = rules.real("clock_mhz", "clock_mhz", mhz)
         rules.check_board("clock_mhz", self._port_base, mhz)
         self._clock_mhz = mhz
-        if self._open:
+        if self.is_open:
             self._c().board_set_clock_mhz(mhz)
 
     # Opening and closing
 
     @property
     def is_open(self):
-        return self._open
+        """True while open in this process (not in a child made by fork: the parent's)."""
+        return self._opening is not None and self._opening.is_here()
 
     def open(self):
         """Sets the port base and clock in the board library and opens the driver
         (InitMorvix). Returns the Board."""
         global _open_board
         with _open_lock:
-            if _open_board is not None and _open_board is not self:
+            if self.is_open:
+                raise BoardNotOpen("open: this Board is open already")
+            if _open_board is not None and _open_board.dropped:
+                _close_dropped(_open_board)
+            if _open_board is not None and _open_board.is_here():
                 raise BoardNotOpen("open: another Board is open in this process; close it "
                                    "first (the board library keeps one port base, clock and "
                                    "instruction numbering per process)")
-            if self._open:
-                raise BoardNotOpen("open: this Board is open already")
             library = self._c()
             threads.check("InitMorvix", opening=True)
             library.board_set_port_base(self._port_base)
@@ -105,8 +164,8 @@ class Board:
                                   f"CloseMorvix after it {closed}): the driver did not open; "
                                   "see its message on standard error")
             threads.opened()
-            self._open = True
-            _open_board = self
+            self._opening = _open_board = _Opening()
+            self._finalizer = weakref.finalize(self, _close_dropped, self._opening)
         return self
 
     def close(self):
@@ -114,12 +173,15 @@ class Board:
         DriverError, and the Board is closed all the same."""
         global _open_board
         self._require_open("close")
+        self._finalizer.detach()
         result = self._c().CloseMorvix()
         threads.closed()
         with _open_lock:
-            self._open = False
+            self._opening.open = False
+            if _open_board is self._opening:
+                _open_board = None
+            self._opening = None
             self._memory = None
-            _open_board = None
         if result != 0:
             raise DriverError("close", result, f"CloseMorvix returned {result}")
         return result
@@ -128,7 +190,7 @@ class Board:
         return self.open()
 
     def __exit__(self, kind, error, trace):
-        if self._open:
+        if self.is_open:
             self.close()
         return False
 
@@ -251,8 +313,18 @@ class Board:
     def _settings(self):
         return self._port_base, self._clock_mhz
 
+    def _require_own(self, operation):
+        """Raises WrongThread unless this thread of this process opened this Board."""
+        if self._opening.process != os.getpid():
+            raise WrongThread(f"{operation}: this Board was opened by process "
+                              f"{self._opening.process}; this process was made from it by fork "
+                              "and must open a Board of its own")
+        threads.check(operation)
+
     def _require_open(self, operation):
-        if not self._open:
+        if self._opening is not None:
+            self._require_own(operation)
+        if not self.is_open:
             raise BoardNotOpen(f"{operation}: the Board is not open: call open() first, or use "
                                "it in a with statement")
         threads.check(operation)
