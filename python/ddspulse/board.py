@@ -20,7 +20,7 @@ import weakref
 
 from . import argument_rules as rules
 from . import libraries, programs, threads
-from .declarations import CONSTANTS
+from .declarations import CONSTANTS, MOST_RETRIES
 from .errors import (BoardNotOpen, DriverError, InvalidArgument, LoadNotOpen, ProgramError,
                      WrongThread)
 
@@ -282,6 +282,10 @@ class Board:
         self._require_open("load")
         run = bool(run)
         retries = rules.whole("load", "retries", retries)
+        if not 0 <= retries <= MOST_RETRIES:
+            raise InvalidArgument("load", "retries",
+                                  f"retries: given {retries}: the times a failed memory is sent "
+                                  f"again must be from 0 to {MOST_RETRIES}")
         report = programs.dry_run(program)
         if not report["ok"]:
             raise ProgramError(programs.problems_of(report, "problems"),
