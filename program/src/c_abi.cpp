@@ -9,6 +9,7 @@
 #include "ddspulse/program/load.h"
 #include "ddspulse/program/receipt.h"
 #include "ddspulse/program/report.h"
+#include "ddspulse/program/stop.h"
 
 namespace ddspulse::program {
 namespace {
@@ -58,12 +59,15 @@ LoadOptions options_of(const char* options_json) {
         } else if (item.key() == "retries" && value.is_number_integer() &&
                    value.get<long long>() >= 0 && value.get<long long>() <= kMostRetries) {
             options.retries = value.get<int>();
+        } else if (item.key() == "stop_on_signals" && value.is_boolean()) {
+            options.stop_on_signals = value.get<bool>();
         } else {
             throw BadArgument{"options." + item.key(),
                               value.dump() +
                                   ": expected \"run\": true or false, \"retries\": 0 "
                                   "to " +
-                                  std::to_string(kMostRetries)};
+                                  std::to_string(kMostRetries) +
+                                  ", \"stop_on_signals\": true or false"};
         }
     }
     return options;
@@ -125,6 +129,10 @@ char* ddspulse_program_load(const char* text, const char* format, const char* so
         return receipt_json(checked, outcome ? &*outcome : nullptr, options, source_of(source_name),
                             text);
     });
+}
+
+void ddspulse_program_request_stop(int signal_number) {
+    request_stop(signal_number);
 }
 
 void ddspulse_program_free(char* text) {

@@ -1,6 +1,7 @@
 #include "ddspulse/program/load.h"
 
 #include "ddspulse/board.h"
+#include "ddspulse/program/stop.h"
 #include "word_layout.h"
 
 namespace ddspulse::program {
@@ -66,10 +67,23 @@ class Loader {
                 outcome_.failure.reset();
                 return true;
             }
+            if (outcome_.interrupted) {
+                outcome_.failure.reset();
+                return false;
+            }
             if (!first) first = outcome_.failure;
         }
         outcome_.failure = first;
         return false;
+    }
+
+    // True when a stop was requested: notes that the call named is not made.
+    bool stopped_before(const Memory& memory, std::optional<int> entry, const char* operation) {
+        int signal = stop_requested();
+        if (signal == 0) return false;
+        outcome_.interrupted = LoadInterruption{
+            signal, outcome_.writes, outcome_.writes_uncertainty, memory.key, entry, operation};
+        return true;
     }
 
     // One call of `writes` writes; on failure, notes what failed and returns false.
@@ -89,11 +103,13 @@ class Loader {
     bool send(const Memory& memory, int attempt) {
         LoadStep step{
             "load", memory.key, attempt, 0, outcome_.writes + 1, 0, outcome_.writes_uncertainty};
+        if (stopped_before(memory, std::nullopt, "opening")) return false;
         bool ok = call(board_begin_load(memory.target), kOpeningWrites, memory, std::nullopt,
                        "opening") &&
                   (memory.bank ? send_registers(memory) : send_instructions(memory));
         step.writes = outcome_.writes - step.first_write + 1;
-        step.result = ok ? 0 : outcome_.failure->result;
+        step.interrupted = outcome_.interrupted.has_value();
+        step.result = ok || step.interrupted ? 0 : outcome_.failure->result;
         outcome_.steps.push_back(step);
         if (ok && memory.ends_load) ok = end_load(memory, attempt);
         return ok;
@@ -102,6 +118,7 @@ class Loader {
     bool send_registers(const Memory& memory) {
         bool frequency = memory.target == TARGET_FREQUENCY;
         for (const PlannedRegister& r : memory.bank->registers) {
+            if (stopped_before(memory, r.number, "word")) return false;
             int result =
                 frequency ? board_load_frequency(r.requested) : board_load_phase(r.requested);
             if (!call(result, layout::kRegisterWordBytes, memory, r.number, "word")) return false;
@@ -111,6 +128,7 @@ class Loader {
 
     bool send_instructions(const Memory& memory) {
         for (const PlannedInstruction& ins : *memory.instructions) {
+            if (stopped_before(memory, ins.number, "word")) return false;
             const InstructionCall& c = ins.call;
             int number = -1;
             int result = board_load_instruction_numbered(c.freq_reg, c.phase_a_reg, c.enable_a,
@@ -137,6 +155,7 @@ class Loader {
     }
 
     bool end_load(const Memory& memory, int attempt) {
+        if (stopped_before(memory, std::nullopt, "end_load")) return false;
         LoadStep step{"end_load",
                       "",
                       attempt,
@@ -152,6 +171,7 @@ class Loader {
 
     bool run_board(int attempt) {
         Memory run{"run", -1, nullptr, nullptr, false};
+        if (stopped_before(run, std::nullopt, "run")) return false;
         LoadStep step{
             "run", "", attempt, 0, outcome_.writes + 1, kRunWrites, outcome_.writes_uncertainty};
         bool ok = call(board_run(), kRunWrites, run, std::nullopt, "run");
@@ -176,7 +196,14 @@ class Loader {
 }  // namespace
 
 LoadOutcome load_plan(const Plan& plan, const LoadOptions& options) {
-    return Loader(plan, options).run();
+    LoadOutcome outcome;
+    {
+        std::optional<StopOnSignals> catcher;
+        if (options.stop_on_signals) catcher.emplace();
+        outcome = Loader(plan, options).run();
+    }
+    clear_stop();
+    return outcome;
 }
 
 }  // namespace ddspulse::program

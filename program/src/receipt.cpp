@@ -15,6 +15,19 @@ Json failure_json(const std::optional<LoadFailure>& failure) {
     return out;
 }
 
+Json interrupted_json(const std::optional<LoadInterruption>& stop) {
+    if (!stop) return nullptr;
+    Json out = {{"signal", stop->signal},
+                {"after_write", stop->after_write},
+                {"memory", stop->memory},
+                {"entry", stop->entry ? Json(*stop->entry) : Json()},
+                {"operation", stop->operation}};
+    if (stop->after_write_uncertainty > 0) {
+        out["after_write_at_least"] = stop->after_write - stop->after_write_uncertainty;
+    }
+    return out;
+}
+
 }  // namespace
 
 Json step_json(const LoadStep& step) {
@@ -27,6 +40,7 @@ Json step_json(const LoadStep& step) {
         out["first_write_at_least"] = step.first_write - step.first_write_uncertainty;
     }
     out["writes"] = step.writes;
+    if (step.interrupted) out["interrupted"] = true;
     return out;
 }
 
@@ -51,6 +65,7 @@ Json receipt_json(const Checked& checked, const LoadOutcome* outcome, const Load
     }
     out["steps"] = std::move(steps);
     out["failure"] = outcome ? failure_json(outcome->failure) : Json();
+    out["interrupted"] = outcome ? interrupted_json(outcome->interrupted) : Json();
     return out;
 }
 

@@ -69,6 +69,8 @@ PROGRAM_FUNCTIONS = (
     _function("ddspulse_program_dry_run", OwnedText, *_PROGRAM_TEXT, reaches_driver=False),
     _function("ddspulse_program_load", OwnedText, *_PROGRAM_TEXT, ("options_json", c_char_p)),
     _function("ddspulse_program_free", None, ("text", OwnedText), reaches_driver=False),
+    _function("ddspulse_program_request_stop", None, ("signal_number", c_int),
+              reaches_driver=False),
 )
 
 # program/include/ddspulse/program/load.h (kMostRetries): the most times ddspulse_program_load

@@ -13,7 +13,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../support/case_helpers.sh"
 readelf -d "$library" | grep -q 'Shared library: \[libddspulse.so.1\]' ||
     fail "libddspulse.so.1 not needed"
 exported=$(nm -D --defined-only "$library" | awk '{print $3}' | sort | tr '\n' ' ')
-[[ $exported == "ddspulse_program_abi_version ddspulse_program_check ddspulse_program_dry_run ddspulse_program_free ddspulse_program_load " ]] ||
+[[ $exported == "ddspulse_program_abi_version ddspulse_program_check ddspulse_program_dry_run ddspulse_program_free ddspulse_program_load ddspulse_program_request_stop " ]] ||
     fail "exports more or less than the C functions: $exported"
 
 run_capturing "$consumer" 'format = "ddspulse-program"

@@ -10,6 +10,8 @@ std::vector<int> recorded_reads;
 std::size_t failing_write = 0;
 int failing_result = 0;
 int status_value = 0;
+std::size_t action_write = 0;
+void (*write_action)() = nullptr;
 
 }  // namespace
 
@@ -24,6 +26,13 @@ void reset() {
     failing_write = 0;
     failing_result = 0;
     status_value = 0;
+    action_write = 0;
+    write_action = nullptr;
+}
+
+void after_write(std::size_t n, void (*action)()) {
+    action_write = n;
+    write_action = action;
 }
 
 void fail_write(std::size_t n, int result) {
@@ -59,7 +68,9 @@ int KXIODRV_CALL CloseMorvix(void) {
 
 int KXIODRV_CALL kx_outp(PortAddress port, int value) {
     recorded_writes.push_back({port, value});
-    return recorded_writes.size() == failing_write ? failing_result : 0;
+    int result = recorded_writes.size() == failing_write ? failing_result : 0;
+    if (recorded_writes.size() == action_write && write_action) write_action();
+    return result;
 }
 
 int KXIODRV_CALL kx_inp(PortAddress port) {

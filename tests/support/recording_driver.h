@@ -27,6 +27,9 @@ void reset();
 // n = 0 fails none.
 void fail_write(std::size_t n, int result);
 
+// Calls action just after the n-th kx_outp call after reset() (1-based); n = 0 calls nothing.
+void after_write(std::size_t n, void (*action)());
+
 // Makes every kx_inp call return status.
 void set_status(int status);
 

@@ -3,7 +3,8 @@
  * A program is the text of a program file (TOML or JSON, one schema). Each function takes it
  * whole and returns a report as JSON text: UTF-8, NUL-terminated, allocated by the library and
  * given back with ddspulse_program_free. A function returns NULL only when memory ran out.
- * No function throws, prints or exits, and none keeps anything between calls.
+ * No function throws, prints or exits, and none keeps anything between calls but a stop request
+ * (ddspulse_program_request_stop).
  *
  * `format` is "toml", "json" or NULL (JSON when the first byte that is not a blank is "{",
  * else TOML). `source_name` is the file name used in messages, NULL for "program".
@@ -48,8 +49,13 @@ DDSPULSE_PROGRAM_API char* ddspulse_program_dry_run(const char* text, const char
 
 /* Checks, then loads through the board library: each memory as one load, the end of the load,
  * and the run sequence with {"run": true}. `options_json` is NULL or an object with "run"
- * (bool) and "retries" (0 to 100: times a failed memory is sent again from its start). The
- * first failed write stops the load and the board is halted. The caller opens the driver
+ * (bool), "retries" (0 to 100: times a failed memory is sent again from its start) and
+ * "stop_on_signals" (bool: for the call, SIGINT and SIGTERM, on Windows Ctrl-C and Ctrl-Break,
+ * stop the load instead of ending the process; the first such signal gives both back their
+ * previous handling, so that a second one acts as it would have without the library, and that
+ * handling is restored when the call returns). The first failed write stops the load and the
+ * board is halted; so does a stop request, before the next word, memory, end of the load or
+ * run. The caller opens the driver
  * before and closes it after; the status is not read. The board library's state is one per
  * process: make one load at a time, from the thread that opened the driver.
  *
@@ -57,9 +63,18 @@ DDSPULSE_PROGRAM_API char* ddspulse_program_dry_run(const char* text, const char
  * "clock_mhz", the registers and instructions with requested values, words and realised values,
  * "planned_writes", "writes" made, "steps" [{"step", "memory", "attempt", "result", ...}] and
  * "failure": null or {"memory", "entry" (null for an opening or end), "operation", "write",
- * "last_write", "result"}. With errors, nothing is written: "steps" is empty. */
+ * "last_write", "result"}, and "interrupted": null or {"signal", "after_write" (the writes
+ * made before the stop, the halt not counted), "memory", "entry" (the register or instruction
+ * not sent, or null), "operation" (the call not made: "opening", "word", "end_load" or "run")};
+ * "ok" is false then. With errors, nothing is written: "steps" is empty. */
 DDSPULSE_PROGRAM_API char* ddspulse_program_load(const char* text, const char* format,
                                                  const char* source_name, const char* options_json);
+
+/* Asks the load in progress, or the next one if none is, to stop: it stops before its next
+ * word, halts the board and reports "interrupted" with this signal number (any number but 0,
+ * which asks nothing; the first request counts). Safe in a signal handler and from any
+ * thread. A load clears the request when it returns. */
+DDSPULSE_PROGRAM_API void ddspulse_program_request_stop(int signal_number);
 
 /* Frees a text returned by this library; NULL is ignored. */
 DDSPULSE_PROGRAM_API void ddspulse_program_free(char* text);

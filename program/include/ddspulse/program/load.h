@@ -1,6 +1,7 @@
 // Loading a checked program through the board library's public functions: each memory as one
 // load (its opening, its words), the end of the load after the last, and the run sequence when
-// asked for. The first failed write stops the load; the board is then left halted.
+// asked for. The first failed write stops the load, and so does a stop request (stop.h); the
+// board is then left halted.
 #ifndef DDSPULSE_PROGRAM_LOAD_H
 #define DDSPULSE_PROGRAM_LOAD_H
 
@@ -17,6 +18,7 @@ constexpr int kMostRetries = 100;
 struct LoadOptions {
     bool run = false;
     int retries = 0;  // times a failed memory (or run sequence) is sent again from its start
+    bool stop_on_signals = false;  // SIGINT and SIGTERM stop the load (a StopOnSignals held)
 };
 
 // One call sequence and its result: a memory's load (its opening and words), the end of the
@@ -31,6 +33,7 @@ struct LoadStep {
     // After a failed call, which stops somewhere within its word, the numbers that follow
     // count that call's writes in full: first_write is then up to this many too high.
     long long first_write_uncertainty = 0;
+    bool interrupted = false;  // a stop request ended it before its last write
 };
 
 struct LoadFailure {
@@ -43,6 +46,16 @@ struct LoadFailure {
     std::string detail;        // what else went wrong, if anything
 };
 
+// Where a stop request ended the load: before the call named, which was not made.
+struct LoadInterruption {
+    int signal = 0;             // the request's signal number
+    long long after_write = 0;  // the writes made before it at most (the halt not counted)
+    long long after_write_uncertainty = 0;  // how many fewer, after a call that failed
+    std::string memory;                     // as LoadFailure's
+    std::optional<int> entry;               // the register or instruction whose word was not sent
+    std::string operation;                  // "opening", "word", "end_load", "run"
+};
+
 struct LoadOutcome {
     bool ok = false;  // every write of every memory (and of the run) succeeded
     // Writes made at most: those of the calls that succeeded, and every write of each failed
@@ -52,9 +65,11 @@ struct LoadOutcome {
                                        // calls after their first
     std::vector<LoadStep> steps;
     std::optional<LoadFailure> failure;
+    std::optional<LoadInterruption> interrupted;
 };
 
-// Sets the port base and clock, then loads. The driver must be open.
+// Sets the port base and clock, then loads. The driver must be open. A stop request made before
+// or during the load stops it; the load clears the request when it returns.
 LoadOutcome load_plan(const Plan& plan, const LoadOptions& options);
 
 }  // namespace ddspulse::program

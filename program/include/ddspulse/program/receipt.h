@@ -15,7 +15,8 @@ std::string sha256_hex(std::string_view bytes);
 
 // The check's keys; "source" and "sha256"; the board's port base and clock, each register with
 // its requested value, word and realised value, each instruction with its words and timing;
-// "planned_writes", "writes" made, every step with its result, and the failure or null.
+// "planned_writes", "writes" made, every step with its result, the failure or null, and
+// "interrupted": null or where a stop request ended the load.
 // Without a plan (the check failed) nothing was loaded: no steps, "writes" 0.
 Json receipt_json(const Checked& checked, const LoadOutcome* outcome, const LoadOptions& options,
                   const std::string& source_name, std::string_view bytes);

@@ -1,0 +1,36 @@
+// A request, from a signal handler or any thread, that the load in progress stop: the loader
+// looks for it before each word, memory, end of the load and run, and stops there with the
+// board halted.
+#ifndef DDSPULSE_PROGRAM_STOP_H
+#define DDSPULSE_PROGRAM_STOP_H
+
+namespace ddspulse::program {
+
+// Async-signal-safe. The first request wins until cleared; 0 asks nothing.
+void request_stop(int signal_number) noexcept;
+// 0, or the signal number of the request.
+int stop_requested() noexcept;
+void clear_stop() noexcept;
+
+// While it lives, SIGINT and SIGTERM (on Windows Ctrl-C and Ctrl-Break) request a stop instead
+// of ending the process. The first such signal also gives both signals back the handling they
+// had before, so that a second one acts as if this catcher had never been there; that handling
+// is restored on destruction in any case. One catcher at a time in a process: one made while
+// another lives catches nothing itself.
+class StopOnSignals {
+  public:
+    StopOnSignals();
+    ~StopOnSignals();
+    StopOnSignals(const StopOnSignals&) = delete;
+    StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+    // 0, or the signal this catcher caught (or, while another catcher lives, that one).
+    int caught() const noexcept;
+
+  private:
+    bool installed_ = false;
+};
+
+}  // namespace ddspulse::program
+
+#endif
