@@ -14,15 +14,16 @@ Board is open at a time; every call must come from the thread that opened it.
 import atexit
 import ctypes
 import os
+import signal
 import threading
 import warnings
 import weakref
 
 from . import argument_rules as rules
-from . import libraries, programs, threads
+from . import interrupts, libraries, programs, threads
 from .declarations import CONSTANTS, MOST_RETRIES
-from .errors import (BoardNotOpen, DriverError, InvalidArgument, LoadNotOpen, ProgramError,
-                     WrongThread)
+from .errors import (BoardNotOpen, DriverError, InvalidArgument, LoadInterrupted, LoadNotOpen,
+                     ProgramError, WrongThread)
 
 INVALID_ARGUMENT = CONSTANTS["BOARD_ERR_INVALID_ARGUMENT"]
 DEFAULT_PORT_BASE = 0x340
@@ -286,20 +287,29 @@ class Board:
             raise InvalidArgument("load", "retries",
                                   f"retries: given {retries}: the times a failed memory is sent "
                                   f"again must be from 0 to {MOST_RETRIES}")
-        report = programs.dry_run(program)
-        if not report["ok"]:
-            raise ProgramError(programs.problems_of(report, "problems"),
-                               programs.problems_of(report, "warnings"))
-        self._require_same_board(report["board"])
+        text, format, source_name = programs.as_text(program)
+        self._require_program_for_this_board(program)
         threads.check("load")
-        options = programs.json.dumps({"run": run, "retries": retries})
+        options = programs.json.dumps({"run": run, "retries": retries,
+                                       "stop_on_signals": interrupts.library_may_catch()})
         self._memory = None
+        watch = interrupts.Watch(libraries.program().ddspulse_program_request_stop)
+        receipt = None
         try:
-            receipt = programs.call("ddspulse_program_load", program, options)
+            with watch:
+                receipt = programs.call("ddspulse_program_load",
+                                        programs.ProgramFile(text, source_name, format), options)
         finally:
+            if watch.requested and (receipt or {}).get("interrupted") is None:
+                self._clear_stop_request()
             library = self._c()
             library.board_set_port_base(self._port_base)
             library.board_set_clock_mhz(self._clock_mhz)
+        stopped_by = (receipt.get("interrupted") or {}).get("signal") or \
+            next(iter(watch.signals), None)
+        if stopped_by:
+            interrupts.deliver(stopped_by, _interruption_text(stopped_by, receipt),
+                               LoadInterrupted, signal=stopped_by, receipt=receipt)
         failure = receipt.get("failure")
         if failure:
             raise _load_failure(failure, receipt)
@@ -307,6 +317,29 @@ class Board:
             raise ProgramError(programs.problems_of(receipt, "problems"),
                                programs.problems_of(receipt, "warnings"))
         return receipt
+
+    def _require_program_for_this_board(self, program):
+        """Refuses a program for another port base or clock before anything is written. Given
+        as data, its board alone is checked here (the load checks the rest); a file's text is
+        checked whole, in another thread so that an interrupt is not held up."""
+        board = programs.board_of(program)
+        if board is not None:
+            report = programs.dry_run(programs.board_only(board))
+            if report["ok"]:
+                self._require_same_board(report["board"])
+            return
+        report = interrupts.in_worker(lambda: programs.dry_run(program), "ddspulse check")
+        if not report["ok"]:
+            raise ProgramError(programs.problems_of(report, "problems"),
+                               programs.problems_of(report, "warnings"))
+        self._require_same_board(report["board"])
+
+    def _clear_stop_request(self):
+        # A stop asked for while the library read the program, when no load followed (the
+        # program had problems) or after the load had ended, stays asked until a load has run:
+        # the load of a program of no memories, which writes nothing, takes it.
+        programs.call("ddspulse_program_load", programs.board_only(
+            {"port_base": self._port_base, "clock_mhz": self._clock_mhz}), None)
 
     # Helpers
 
@@ -387,6 +420,19 @@ def _load_failure(failure, receipt):
                        memory=failure["memory"], entry=failure.get("entry"),
                        write=failure["write"], last_write=failure["last_write"],
                        receipt=receipt)
+
+
+def _interruption_text(number, receipt):
+    name = signal.Signals(number).name
+    stop = receipt.get("interrupted")
+    if stop is None:
+        return f"load: {name} arrived after the load had ended; the board holds the program"
+    places = {"word": f"{stop['memory']}[{stop['entry']}]",
+              "opening": f"the opening of {stop['memory']}",
+              "end_load": "the end of the load", "run": "the run sequence"}
+    return (f"load: interrupted by {name} before {places.get(stop['operation'], stop['operation'])}"
+            f", after write {stop['after_write']} of the load: the load stopped there and "
+            f"{_halt_text(receipt)}")
 
 
 def _halt_text(receipt):

@@ -1,6 +1,7 @@
 """Whole programs from Python: built as dataclasses or dicts, or read from a file; checked,
 dry-run and loaded by the program library, with the same results as ddspulse-load."""
 
+import dataclasses
 import hashlib
 import json
 import os
@@ -51,6 +52,8 @@ def load_and_read_status(program, **options):
 FORMS = [
     ("dataclasses", demo_program),
     ("a dict", lambda: demo_program().to_dict()),
+    ("dataclasses with the port base as text",
+     lambda: dataclasses.replace(demo_program(), port_base="0x340")),
     ("the example's TOML", lambda: ddspulse.read_program(EXAMPLE)),
     ("the example's JSON", lambda: ddspulse.read_program(EXAMPLE_JSON)),
     ("the golden trace read back",
@@ -185,13 +188,21 @@ SETTING_MISMATCHES = [
 ]
 
 
+@pytest.mark.parametrize("form, program", FORMS[:4], ids=[f[0] for f in FORMS[:4]])
 @pytest.mark.parametrize("case, settings, words", SETTING_MISMATCHES,
                          ids=[m[0] for m in SETTING_MISMATCHES])
-def test_a_program_for_another_board_is_refused(trace, case, settings, words):
+def test_a_program_for_another_board_is_refused(trace, case, settings, words, form, program):
     ddspulse.simulator.configure(trace=trace, port_base=settings.get("port_base", 0x340))
     with ddspulse.Board(**settings) as board:
         with pytest.raises(ddspulse.InvalidArgument, match=words):
-            board.load(ddspulse.read_program(EXAMPLE))
+            board.load(program())
+    assert writes(trace) == []
+
+
+def test_a_program_whose_board_has_problems_is_refused_by_the_loads_check(board, trace):
+    program = dict(demo_program().to_dict(), board={"clock_mhz": -1.0})
+    with pytest.raises(ddspulse.ProgramError, match="board.clock_mhz: -1"):
+        board.load(program)
     assert writes(trace) == []
 
 
