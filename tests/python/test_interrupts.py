@@ -5,6 +5,7 @@ its usual effect: KeyboardInterrupt, the process ended by SIGTERM, or the progra
 handler."""
 
 import json
+import os
 import signal
 import subprocess
 import sys
@@ -12,7 +13,7 @@ from pathlib import Path
 
 import pytest
 
-INSTRUCTIONS = 200_000
+INSTRUCTIONS = int(os.environ.get("DDSPULSE_INTERRUPTED_INSTRUCTIONS", 200_000))
 CHILD = Path(__file__).with_name("load_and_interrupt.py")
 HALT = "kx_outp 0x0340 0x00 -> 0"
 END_OF_LOAD = "kx_outp 0x0347"
