@@ -426,7 +426,12 @@ def _interruption_text(number, receipt):
     name = signal.Signals(number).name
     stop = receipt.get("interrupted")
     if stop is None:
-        return f"load: {name} arrived after the load had ended; the board holds the program"
+        if receipt["ok"]:
+            return f"load: {name} arrived after the load had ended: the board holds the program"
+        if receipt.get("failure"):
+            return f"{_load_failure(receipt['failure'], receipt)}; then {name} arrived"
+        return (f"load: {name} arrived while the program was checked: it has "
+                f"{len(receipt.get('problems', []))} problem(s) and nothing was written")
     places = {"word": f"{stop['memory']}[{stop['entry']}]",
               "opening": f"the opening of {stop['memory']}",
               "end_load": "the end of the load", "run": "the run sequence"}

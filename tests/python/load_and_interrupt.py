@@ -3,12 +3,14 @@
 
     load_and_interrupt.py N FORM MOMENT SIGNAL HANDLER
 
-FORM: "file" (a ProgramFile) or "dict". MOMENT: "writing" (once the first 64 KB of the trace are
+FORM: "file" (a ProgramFile), "dict", or "dict with a problem" (its last instruction's opcode
+is 9; after the interrupt the demo program is loaded). MOMENT: "writing" (once the first 64 KB of the trace are
 written), or the name of a thread of the package whose start marks it. HANDLER: "python" (the
 interpreter's own), "exit 3" (a handler that ends the process with status 3) or "ignore".
 
 Prints one JSON line per event: {"halted_after": s} when the trace shows the halt after the
-signal, then {"raised": name, "after": s, "message": text, "interrupted": receipt's key}.
+signal, then {"raised": name, "after": s, "message": text, "interrupted": receipt's key}, and
+after a program with a problem {"then": the demo load's receipt}.
 """
 
 import json
@@ -28,9 +30,10 @@ WRITING = 1 << 16
 def program(instructions, form):
     one = ('{"frequency_register": 0, "phase_a_register": 0, "phase_b_register": 0, '
            '"channel_a": true, "channel_b": true, "opcode": 0, "length_ns": 1000.0}')
+    last = one.replace('"opcode": 0', '"opcode": 9') if form == "dict with a problem" else one
     text = ('{"format": "ddspulse-program", "version": 1, "board": {"clock_mhz": 100.0},\n'
             '"frequency_registers": [1.0], "phase_bank_a": [0.0], "phase_bank_b": [0.0],\n'
-            '"instructions": [\n' + ",\n".join([one] * instructions) + "\n]}\n")
+            '"instructions": [\n' + ",\n".join([one] * (instructions - 1) + [last]) + "\n]}\n")
     return ddspulse.ProgramFile(text, "big.json") if form == "file" else json.loads(text)
 
 
@@ -92,6 +95,9 @@ def main(instructions, form, moment, signal_name, handler):
             receipt = getattr(error, "receipt", None)
             report(raised="KeyboardInterrupt", after=time.monotonic() - fired[0],
                    message=str(error), interrupted=receipt and receipt["interrupted"])
+        if form == "dict with a problem":
+            demo = os.path.join(os.environ["DDSPULSE_SOURCE_DIR"], "examples", "demo.toml")
+            report(then=board.load(ddspulse.read_program(demo)))
 
 
 if __name__ == "__main__":

@@ -83,3 +83,16 @@ def test_an_interrupted_load_halts_the_board_and_then_the_signal_acts(
         expected = "instructions[" if moment == "writing" else "the opening of"
         assert f"interrupted by {signal_name} before {expected}" in outcome["message"]
         assert outcome["message"].endswith("the board was halted")
+
+
+def test_a_signal_while_a_program_with_a_problem_is_read_leaves_the_next_load_whole(tmp_path):
+    child = run_child(tmp_path, "dict with a problem", "ddspulse load signals", "SIGINT",
+                      "python")
+    assert child.returncode == 0, child.stderr
+    interrupted, then = [json.loads(line) for line in child.stdout.splitlines()]
+    assert interrupted["raised"] == "KeyboardInterrupt"
+    assert interrupted["message"] == "load: SIGINT arrived while the program was checked: it " \
+        "has 1 problem(s) and nothing was written"
+    assert then["then"]["ok"] and then["then"]["interrupted"] is None
+    writes = [line for line in trace_lines(tmp_path) if line.startswith("kx_outp")]
+    assert len(writes) == then["then"]["writes"] == 71
