@@ -15,7 +15,7 @@ std::atomic<int> requested{0};
 
 void request_stop(int signal_number) noexcept {
     int none = 0;
-    if (signal_number != 0) requested.compare_exchange_strong(none, signal_number);
+    requested.compare_exchange_strong(none, signal_number);
 }
 
 int stop_requested() noexcept {

@@ -104,6 +104,15 @@ TEST_F(StopTest, StopsAfterTheCallInProgressAndHalts) {
                 expected.push_back(kHalt);
                 EXPECT_EQ(recording_driver::writes(), expected);
                 EXPECT_EQ(receipt["steps"].back()["step"], "halt");
+                // A memory stopped within its words is the step marked; no other is.
+                std::vector<std::string> marked;
+                for (const auto& step : receipt["steps"]) {
+                    if (step.value("interrupted", false)) marked.push_back(step["memory"]);
+                }
+                const nlohmann::json& stop = calls[c + 1].interruption;
+                EXPECT_EQ(marked, stop["operation"] == "word"
+                                      ? std::vector<std::string>{stop["memory"]}
+                                      : std::vector<std::string>{});
             }
         }
     }
@@ -117,23 +126,26 @@ TEST_F(StopTest, RequestBeforeTheLoadWritesOnlyTheHalt) {
     EXPECT_EQ(recording_driver::writes(), std::vector<PortWrite>{kHalt});
 }
 
-TEST_F(StopTest, RequestAfterTheLastCallChangesNothingAndIsCleared) {
-    std::vector<Call> calls = demo_calls(false);
-    recording_driver::reset();
-    recording_driver::after_write(static_cast<std::size_t>(calls.back().last_write),
-                                  request_stop_by_sigterm);
-    EXPECT_EQ(load(nullptr)["ok"], true);
-    recording_driver::reset();
-    nlohmann::json next = load(nullptr);
-    EXPECT_EQ(next["ok"], true);
-    EXPECT_EQ(next["interrupted"], nullptr);
-}
-
-TEST_F(StopTest, AnInterruptedLoadClearsItsRequest) {
-    recording_driver::after_write(10, request_stop_by_sigterm);
-    EXPECT_NE(load(nullptr)["interrupted"], nullptr);
-    recording_driver::reset();
-    EXPECT_EQ(load(nullptr)["ok"], true);
+// Acted on or not (it came after the last call), a request ends with the load it came in.
+TEST_F(StopTest, ARequestIsClearedWhenTheLoadReturns) {
+    long long last = demo_calls(false).back().last_write;
+    struct Case {
+        long long at_write;
+        bool interrupted;
+    };
+    for (const Case& c : {Case{10, true}, Case{last, false}}) {
+        SCOPED_TRACE("stop requested at write " + std::to_string(c.at_write));
+        recording_driver::reset();
+        recording_driver::after_write(static_cast<std::size_t>(c.at_write),
+                                      request_stop_by_sigterm);
+        nlohmann::json receipt = load(nullptr);
+        EXPECT_EQ(receipt["interrupted"].is_null(), !c.interrupted);
+        EXPECT_EQ(receipt["ok"], !c.interrupted);
+        recording_driver::reset();
+        nlohmann::json next = load(nullptr);
+        EXPECT_EQ(next["ok"], true);
+        EXPECT_EQ(next["interrupted"], nullptr);
+    }
 }
 
 TEST_F(StopTest, NoRetryAfterAStop) {
@@ -148,11 +160,6 @@ TEST_F(StopTest, NoRetryAfterAStop) {
                   "operation": "opening"})"));
     EXPECT_EQ(recording_driver::writes().size(), 42u);
     EXPECT_EQ(recording_driver::writes().back(), kHalt);
-}
-
-TEST_F(StopTest, ZeroAsksNothing) {
-    ddspulse_program_request_stop(0);
-    EXPECT_EQ(load(nullptr)["ok"], true);
 }
 
 // The test's own handling of SIGINT and SIGTERM: counts them.

@@ -2,11 +2,11 @@
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -18,6 +18,10 @@
 #include "ddspulse/program/load.h"
 #include "ddspulse/program/receipt.h"
 #include "ddspulse/program/report.h"
+#include "ddspulse/program/stop.h"
+#include "file_access.h"
+#include "receipt_file.h"
+#include "standard_streams.h"
 
 namespace ddspulse::load {
 namespace {
@@ -34,6 +38,7 @@ struct Options {
     bool run = false;
     std::string receipt;
     std::string retries = "0";
+    unsigned closed_streams = 0;  // tools::kStandardInputClosed, ...
 };
 
 constexpr const char* kDescription =
@@ -52,8 +57,10 @@ constexpr const char* kExamples =
     "  ddspulse-load - < experiment.json\n"
     "\n"
     "Exit status: after a load, the driver's close result (0 when it closed); 1 when the "
-    "driver did not open or a write failed (the board is then halted); 2 for a bad option, a "
-    "file that cannot be read, or a program that fails the check (nothing written).";
+    "driver did not open or a write failed (the board is then halted), or the status line or "
+    "receipt could not be written; 2 for a bad option, a file that cannot be read, a receipt "
+    "that may not be written where it is named, or a program that fails the check (nothing "
+    "written); 128 + the signal after SIGINT or SIGTERM (the load stopped, the board halted).";
 
 void add_options(CLI::App& app, Options& o) {
     app.add_option("program", o.program,
@@ -94,39 +101,69 @@ int refuse(std::ostream& err, const std::string& message) {
     return kExitRefused;
 }
 
+// Whether what was written to standard output reached it; the reason in `why` if not.
+bool output_written(std::ostream& out, unsigned closed_streams, std::string& why) {
+    out.flush();
+    if (closed_streams & tools::kStandardOutputClosed) {
+        why = "it is closed";
+        return false;
+    }
+    if (out) return true;
+    why = std::strerror(errno);
+    return false;
+}
+
 struct Source {
     std::string name;  // for messages and the receipt
     std::string bytes;
     program::Format format;
+    std::optional<load::FileIdentity> identity;  // of the file read, standard input's included
 };
 
-std::optional<Source> read_source(const std::string& path, std::istream& in, std::ostream& err) {
-    Source source;
-    std::ifstream file;
-    bool from_stdin = path == "-";
-    if (!from_stdin) {
-        file.open(path, std::ios::binary);
-        if (!file) {
-            refuse(err, "cannot open the program \"" + path + "\": " + std::strerror(errno));
-            return std::nullopt;
-        }
+bool read_program_file(const std::string& path, Source& source, std::ostream& err) {
+    std::string why;
+    int fd = open_for_reading(path, why);
+    if (fd < 0) {
+        refuse(err, "cannot open the program \"" + path + "\": " + why);
+        return false;
     }
-    std::error_code error;
-    if (!from_stdin && std::filesystem::is_directory(path, error)) {
-        refuse(err, "cannot read the program \"" + path + "\": it is a folder");
-        return std::nullopt;
+    source.identity = identity_of_descriptor(fd);
+    bool folder = is_folder(fd);
+    bool read = !folder && read_all(fd, source.bytes, why);
+    if (folder) why = "it is a folder";
+    std::string ignored;
+    close_file(fd, ignored);
+    if (!read) refuse(err, "cannot read the program \"" + path + "\": " + why);
+    return read;
+}
+
+bool read_standard_input(std::istream& in, unsigned closed_streams, Source& source,
+                         std::ostream& err) {
+    if (closed_streams & tools::kStandardInputClosed) {
+        refuse(err, "cannot read the program from standard input: it is closed");
+        return false;
     }
-    std::istream& stream = from_stdin ? in : file;
+    source.identity = identity_of_descriptor(0);
     try {
-        source.bytes.assign(std::istreambuf_iterator<char>(stream),
-                            std::istreambuf_iterator<char>());
+        source.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     } catch (const std::ios_base::failure&) {
-        stream.setstate(std::ios::badbit);
+        in.setstate(std::ios::badbit);
     }
-    if (stream.bad()) {
-        refuse(err, "cannot read the program \"" + path + "\": " + std::strerror(errno));
-        return std::nullopt;
+    if (in.bad()) {
+        refuse(err,
+               std::string("cannot read the program from standard input: ") + std::strerror(errno));
+        return false;
     }
+    return true;
+}
+
+std::optional<Source> read_source(const std::string& path, std::istream& in,
+                                  unsigned closed_streams, std::ostream& err) {
+    Source source;
+    bool from_stdin = path == "-";
+    bool read = from_stdin ? read_standard_input(in, closed_streams, source, err)
+                           : read_program_file(path, source, err);
+    if (!read) return std::nullopt;
     source.name = from_stdin ? "standard input" : path;
     auto ends_with = [&path](const char* tail) {
         std::size_t n = std::strlen(tail);
@@ -151,23 +188,49 @@ int dry_run(const Options& o, const Source& source, const program::Checked& chec
         print_problems(err, checked.problems, source.name);
         if (checked.plan) program::write_plan_listing(out, *checked.plan, source.name, o.run);
     }
-    out.flush();
-    if (!out) return refuse(err, "cannot write the dry run to standard output");
+    std::string why;
+    if (!output_written(out, o.closed_streams, why)) {
+        return refuse(err, "cannot write the dry run to standard output: " + why);
+    }
     return checked.plan ? 0 : kExitRefused;
 }
 
-// What failed: "instructions[2]", "the opening of phase_bank_a", "the run sequence".
-std::string failed_call(const program::LoadFailure& f) {
-    if (f.operation == "word") return f.memory + "[" + std::to_string(*f.entry) + "]";
-    if (f.operation == "opening") return "the opening of " + f.memory;
-    if (f.operation == "end_load") return "the end of the load";
+// A call of the load: "instructions[2]", "the opening of phase_bank_a", "the run sequence".
+std::string call_name(const std::string& memory, std::optional<int> entry,
+                      const std::string& operation) {
+    if (operation == "word") return memory + "[" + std::to_string(*entry) + "]";
+    if (operation == "opening") return "the opening of " + memory;
+    if (operation == "end_load") return "the end of the load";
     return "the run sequence";
+}
+
+std::string signal_name(int signal) {
+    if (signal == SIGINT) return "SIGINT";
+    if (signal == SIGTERM) return "SIGTERM";
+    return "signal " + std::to_string(signal);
+}
+
+// What the board was left as: the halt is the last step of a load that did not succeed.
+std::string halt_text(const program::LoadOutcome& outcome) {
+    int halt = outcome.steps.back().result;
+    return std::string("the board ") +
+           (halt == 0 ? "was halted"
+                      : "could not be halted (result " + std::to_string(halt) + ")") +
+           " and does not hold the program";
+}
+
+std::string interruption_text(const program::LoadOutcome& outcome) {
+    const program::LoadInterruption& stop = *outcome.interrupted;
+    return "interrupted by " + signal_name(stop.signal) + " before " +
+           call_name(stop.memory, stop.entry, stop.operation) + ", after write " +
+           std::to_string(stop.after_write) + ": " + halt_text(outcome);
 }
 
 std::string failure_text(const program::LoadOutcome& outcome, int attempts) {
     const program::LoadFailure& f = *outcome.failure;
     std::ostringstream text;
-    text << "the load failed at " << failed_call(f) << ", write " << f.write;
+    text << "the load failed at " << call_name(f.memory, f.entry, f.operation) << ", write "
+         << f.write;
     if (f.last_write > f.write) text << " to " << f.last_write << " (the failed one among them)";
     text << ": "
          << (f.detail.empty() ? "the driver returned " + std::to_string(f.result) : f.detail);
@@ -222,24 +285,29 @@ bool driver_port_base_agrees(int port_base, std::ostream& err) {
     return false;
 }
 
+// Puts the receipt in place; on failure says why, and what the board was left as.
+bool receipt_placed(ReceiptFile& file, const std::string& path, Json receipt, std::ostream& err) {
+    std::string why;
+    if (file.commit(program::json_text(receipt, 2) + "\n", why)) return true;
+    err << kProgram << ": cannot write the receipt \"" << path << "\": " << why << " ("
+        << (receipt["ok"] == true ? "the board holds the program" : "see above for the board")
+        << ")\n";
+    return false;
+}
+
 int load(const Options& o, int retries, const Source& source, const program::Checked& checked,
          std::ostream& out, std::ostream& err) {
     print_problems(err, checked.problems, source.name);
     if (!driver_port_base_agrees(checked.plan->port_base, err)) return kExitRefused;
-    // The receipt is written beside its place and put there whole at the end, so that a failed
-    // or killed load never leaves an earlier receipt cut short, and never over the program.
-    const std::string partial_receipt = o.receipt + ".partial";
-    std::ofstream receipt_file;
+    // Held until the receipt is in place: SIGINT or SIGTERM stops the load between words, and
+    // the receipt is still written whole, its temporary file never left behind.
+    program::StopOnSignals catcher;
+    std::unique_ptr<ReceiptFile> receipt_file;
     if (!o.receipt.empty()) {
-        std::error_code same_error;
-        if (o.program != "-" && std::filesystem::equivalent(o.program, o.receipt, same_error)) {
-            return refuse(err, "the receipt \"" + o.receipt +
-                                   "\" is the program itself; nothing was written");
-        }
-        receipt_file.open(partial_receipt, std::ios::binary);
+        std::string why;
+        receipt_file = ReceiptFile::prepare(o.receipt, source.identity, why);
         if (!receipt_file) {
-            return refuse(err, "cannot create the receipt \"" + partial_receipt +
-                                   "\": " + std::strerror(errno) + "; nothing was written");
+            return refuse(err, why + "; nothing was written and the driver was not opened");
         }
     }
     program::LoadOptions options{o.run, retries};
@@ -252,29 +320,35 @@ int load(const Options& o, int retries, const Source& source, const program::Che
             << "): nothing was loaded\n";
     } else {
         outcome = program::load_plan(*checked.plan, options);
-        if (!outcome->ok) {
+        if (outcome->interrupted) {
+            err << kProgram << ": " << source.name << ": " << interruption_text(*outcome) << '\n';
+        } else if (!outcome->ok) {
             err << kProgram << ": " << source.name << ": " << failure_text(*outcome, retries + 1)
                 << '\n';
         }
         status = board_read_status();
         out << "status: " << *status << '\n';
+        std::string why;
+        bool status_shown = output_written(out, o.closed_streams, why);
+        if (!status_shown) {
+            err << kProgram << ": cannot write the status line to standard output: " << why << '\n';
+        }
         closed = CloseMorvix();
-        exit_status = outcome->ok ? *closed : kExitFailed;
+        exit_status = outcome->ok && status_shown ? *closed : kExitFailed;
     }
-    if (receipt_file.is_open()) {
+    if (receipt_file) {
         Json receipt = program::receipt_json(checked, outcome ? &*outcome : nullptr, options,
                                              source.name, source.bytes);
         add_driver_steps(receipt, opened, status, closed);
         if (o.program != "-") receipt["source_path"] = absolute_path(o.program);
-        receipt_file << program::json_text(receipt, 2) << '\n';
-        receipt_file.close();
-        std::error_code rename_error;
-        if (receipt_file) std::filesystem::rename(partial_receipt, o.receipt, rename_error);
-        if (!receipt_file || rename_error) {
-            err << kProgram << ": cannot write the receipt \"" << o.receipt << "\"\n";
-            std::filesystem::remove(partial_receipt, rename_error);
-            return kExitFailed;
+        if (!receipt_placed(*receipt_file, o.receipt, receipt, err)) exit_status = kExitFailed;
+    }
+    if (int signal = catcher.caught()) {
+        if (outcome && !outcome->interrupted) {
+            err << kProgram << ": " << signal_name(signal) << " came after the load"
+                << (outcome->ok ? ": the board holds the program" : "") << '\n';
         }
+        return 128 + signal;
     }
     return exit_status;
 }
@@ -282,12 +356,17 @@ int load(const Options& o, int retries, const Source& source, const program::Che
 }  // namespace
 
 int run_load(int argc, const char* const* argv, std::istream& in, std::ostream& out,
-             std::ostream& err) {
+             std::ostream& err, unsigned closed_streams) {
     CLI::App app(kDescription, kProgram);
     app.footer(kExamples);
     Options o;
+    o.closed_streams = closed_streams;
     add_options(app, o);
     if (auto status = tools::parse_command_line(app, argc, argv, out, err, kExitRefused)) {
+        std::string why;
+        if (*status == 0 && !output_written(out, closed_streams, why)) {
+            return refuse(err, "cannot write to standard output: " + why);
+        }
         return *status;
     }
     long long retries = 0;
@@ -296,7 +375,7 @@ int run_load(int argc, const char* const* argv, std::istream& in, std::ostream& 
                                numbers::kWholeNumberRule + ", from 0 to " +
                                std::to_string(program::kMostRetries));
     }
-    std::optional<Source> source = read_source(o.program, in, err);
+    std::optional<Source> source = read_source(o.program, in, closed_streams, err);
     if (!source) return kExitRefused;
     program::Checked checked = program::read_and_check(source->bytes, source->format);
     if (o.check) return dry_run(o, *source, checked, out, err);

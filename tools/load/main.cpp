@@ -2,7 +2,9 @@
 #include <iostream>
 
 #include "load_cli.h"
+#include "standard_streams.h"
 
 int main(int argc, char** argv) {
-    return ddspulse::load::run_load(argc, argv, std::cin, std::cout, std::cerr);
+    unsigned closed = ddspulse::tools::claim_standard_streams();
+    return ddspulse::load::run_load(argc, argv, std::cin, std::cout, std::cerr, closed);
 }

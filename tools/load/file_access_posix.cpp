@@ -1,0 +1,82 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "file_access.h"
+
+namespace ddspulse::load {
+namespace {
+
+FileIdentity identity_of(const struct stat& status) {
+    return {static_cast<unsigned long long>(status.st_dev),
+            static_cast<unsigned long long>(status.st_ino)};
+}
+
+int failed(std::string& why) {
+    why = std::strerror(errno);
+    return -1;
+}
+
+bool refused(std::string& why) {
+    why = std::strerror(errno);
+    return false;
+}
+
+}  // namespace
+
+std::optional<FileIdentity> identity_of_descriptor(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) return std::nullopt;
+    return identity_of(status);
+}
+
+std::optional<FileIdentity> identity_of_name(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) return std::nullopt;
+    return identity_of(status);
+}
+
+int open_for_reading(const std::string& path, std::string& why) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    return fd >= 0 ? fd : failed(why);
+}
+
+int create_new_file(const std::string& path, std::string& why) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    return fd >= 0 ? fd : failed(why);
+}
+
+bool read_all(int fd, std::string& bytes, std::string& why) {
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) return true;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return refused(why);
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+bool write_all(int fd, std::string_view bytes, std::string& why) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return refused(why);
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool close_file(int fd, std::string& why) {
+    return ::close(fd) == 0 || refused(why);
+}
+
+bool is_folder(int fd) {
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+}  // namespace ddspulse::load

@@ -1,0 +1,89 @@
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "file_access.h"
+
+namespace ddspulse::load {
+namespace {
+
+std::optional<FileIdentity> identity_of_handle(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info)) {
+        return std::nullopt;
+    }
+    return FileIdentity{
+        info.dwVolumeSerialNumber,
+        (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+int failed(std::string& why) {
+    why = std::strerror(errno);
+    return -1;
+}
+
+bool refused(std::string& why) {
+    why = std::strerror(errno);
+    return false;
+}
+
+}  // namespace
+
+std::optional<FileIdentity> identity_of_descriptor(int fd) {
+    return identity_of_handle(reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
+}
+
+std::optional<FileIdentity> identity_of_name(const std::string& path) {
+    HANDLE handle = CreateFileA(
+        path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    std::optional<FileIdentity> identity = identity_of_handle(handle);
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    return identity;
+}
+
+int open_for_reading(const std::string& path, std::string& why) {
+    int fd = _open(path.c_str(), _O_RDONLY | _O_BINARY);
+    return fd >= 0 ? fd : failed(why);
+}
+
+// _O_EXCL refuses any existing name, a link included.
+int create_new_file(const std::string& path, std::string& why) {
+    int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    return fd >= 0 ? fd : failed(why);
+}
+
+bool read_all(int fd, std::string& bytes, std::string& why) {
+    char buffer[65536];
+    for (;;) {
+        int n = _read(fd, buffer, sizeof buffer);
+        if (n == 0) return true;
+        if (n < 0) return refused(why);
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+bool write_all(int fd, std::string_view bytes, std::string& why) {
+    while (!bytes.empty()) {
+        unsigned chunk = bytes.size() > 65536 ? 65536u : static_cast<unsigned>(bytes.size());
+        int n = _write(fd, bytes.data(), chunk);
+        if (n < 0) return refused(why);
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool close_file(int fd, std::string& why) {
+    return _close(fd) == 0 || refused(why);
+}
+
+bool is_folder(int fd) {
+    struct _stat64 status {};
+    return _fstat64(fd, &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFDIR;
+}
+
+}  // namespace ddspulse::load
