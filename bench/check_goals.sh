@@ -3,9 +3,12 @@
 # the same run:
 #   - the library's words and the demo's load, and the demo's whole process, under each
 #     compiler and level (bench/compare_compilers.sh);
-#   - the traced simulator against the untraced one (simulator_trace_bench);
+#   - the traced simulator against a line written straight to a file (simulator_trace_bench);
 #   - the program loader's CPU time against the bus time of its writes (program_bench);
-#   - ddspulse-inspect on a long trace against awk, and its memory (inspect_stream_ratio.sh).
+#   - hostile program files against clean ones of the same size, in time and heap
+#     (hostile_program_bench);
+#   - ddspulse-inspect on a long trace against awk, and its memory; on hostile traces against
+#     a clean one of as many lines (inspect_stream_ratio.sh).
 # Each part prints its own figures as it goes; the last table gathers every verdict. Exits 1
 # when a figure is over its goal, 2 when a build or run fails.
 #
@@ -70,11 +73,15 @@ section "the program loader"
 build/bench/bench/program_bench | tee "$logs/program.txt" || failed=1
 take loader 2 "$logs/program.txt" ' goal <= '
 
+section "hostile program files"
+build/bench/bench/hostile_program_bench | tee "$logs/hostile.txt" || failed=1
+take hostile 2 "$logs/hostile.txt" ' goal <= '
+
 section "ddspulse-inspect on a long trace"
 bench/inspect_stream_ratio.sh build/default/tools/inspect/ddspulse-inspect |
     tee "$logs/inspect.txt"
 check_status "${PIPESTATUS[0]}" inspect_stream_ratio.sh
-take inspect 4 "$logs/inspect.txt" '\(goal .*: (within|ABOVE)\)$'
+take inspect 22 "$logs/inspect.txt" '\(goal .*: (within|ABOVE)\)$'
 
 section "every goal"
 over=0

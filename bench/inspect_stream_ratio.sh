@@ -11,6 +11,11 @@
 # The trace is made by bench/make_long_trace.py in a temporary folder and removed afterwards;
 # the reports go to /dev/null. Exit status 1 when a figure is above its goal: listing 2x,
 # JSON 3x, memory 10 % of the trace; 2 when a command fails.
+#
+# Then hostile traces of HOSTILE_LINES lines (10^5 by default), each a flood of one kind of
+# line the board's writes never hold, against a clean load of the same number of lines: the
+# JSON report's CPU time (REPEAT runs in a row, the best of a few such turns) and peak memory
+# as ratios to the clean trace's, goal 3x each.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 2
 
@@ -92,4 +97,88 @@ echo "  (wall clock: listing $(ratio "$listing" "$floor") x, json $(ratio "$json
 report "listing peak memory / trace size" "$(share "$listing_kb" "$trace_kb")" 10 %
 report "json peak memory / trace size" "$(share "$json_kb" "$trace_kb")" 10 %
 echo "  default diagram: $svg_kb kB"
+
+hostile_lines=${HOSTILE_LINES:-100000}
+repeat=${REPEAT:-10}
+python3 bench/make_long_trace.py $(((hostile_lines - 41) / 10)) >"$work/clean.txt" || exit 2
+lines=$(wc -l <"$work/clean.txt")
+# Each hostile trace: the driver opened, then one kind of line over and over, then the driver
+# closed, to the clean trace's number of lines.
+hostile_kinds=(failed_results failed_mid_word refused_status_reads other_status_ports
+    bad_openings cut_short_openings outside_ports halt_and_failed_write halt_and_outside_port)
+python3 - "$work" "$lines" "${hostile_kinds[@]}" <<'EOF' || exit 2
+import sys
+
+work, lines, kinds = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+write = lambda offset, value, result=0: "kx_outp 0x%04x 0x%02x -> %d\n" % (0x340 + offset, value, result)
+opening = lambda target, size: write(0, 0) + write(2, size) + write(3, target) + write(4, 0)
+floods = {
+    "failed_results": lambda n: write(6, 0x10, -1 - n),
+    "failed_mid_word": lambda n: (opening(0, 10) + write(6, 1)) if n == 0 else write(6, 0x10, -n),
+    "refused_status_reads": lambda n: "kx_inp 0x0340 -> %d\n" % (-1 - n),
+    "other_status_ports": lambda n: "kx_inp 0x%04x -> 0\n" % ((0x341 + n) % 0x10000),
+    "bad_openings": lambda n: opening(5 + n % 200, 4),
+    "cut_short_openings": lambda n: write(0, 0) + write(2, 4, -1 - n),
+    "outside_ports": lambda n: write(0x1000 + n % 0xe000, 0),
+    "halt_and_failed_write": lambda n: write(0, 0) + write(6, 0x10, -1 - n),
+    "halt_and_outside_port": lambda n: write(0, 0) + write(0x1000 + n % 0xe000, 0),
+}
+for kind in kinds:
+    text, held, n = ["InitMorvix -> 0\n"], 2, 0
+    while True:
+        piece = floods[kind](n)
+        if held + piece.count("\n") > lines:
+            break
+        text.append(piece)
+        held += piece.count("\n")
+        n += 1
+    text.append("kx_inp 0x0340 -> 0\n" * (lines - held) + "CloseMorvix -> 0\n")
+    with open("%s/%s.txt" % (work, kind), "w") as out:
+        out.write("".join(text))
+EOF
+
+# The CPU seconds (user and system) of $repeat JSON reports of a trace, one after another.
+cpu_of() {
+    (
+        for ((k = 0; k < repeat; ++k)); do
+            "$inspect" --clock-mhz 100 --format json "$1" >/dev/null 2>&1
+            (($? <= 1)) || exit 2
+        done
+        times
+    ) | awk 'NR == 2 { for (i = 1; i <= 2; ++i) { split($i, t, "m"); s += t[1] * 60 + t[2] } print s }'
+}
+# The peak RSS in kB of one JSON report of a trace.
+kb_of() {
+    /usr/bin/time -f %M -o "$work/kb.txt" "$inspect" --clock-mhz 100 --format json "$1" \
+        >/dev/null 2>&1
+    (($? <= 1)) || return 2
+    tail -1 "$work/kb.txt"
+}
+declare -A best_cpu peak_kb
+for ((n = 0; n < runs; ++n)); do
+    for kind in clean "${hostile_kinds[@]}"; do
+        if ! cpu=$(cpu_of "$work/$kind.txt") || [[ -z $cpu ]]; then
+            echo "inspect_stream_ratio: the report of the $kind trace failed"
+            exit 2
+        fi
+        kb=$(kb_of "$work/$kind.txt") || {
+            echo "inspect_stream_ratio: the report of the $kind trace failed"
+            exit 2
+        }
+        if [[ -z ${best_cpu[$kind]:-} ]] || awk -v a="$cpu" -v b="${best_cpu[$kind]}" \
+            'BEGIN { exit !(a < b) }'; then best_cpu[$kind]=$cpu; fi
+        ((kb > ${peak_kb[$kind]:-0})) && peak_kb[$kind]=$kb
+    done
+done
+# A CPU time of 0 would make every ratio meaningless: a clean trace too short for the clock.
+awk -v c="${best_cpu[clean]}" 'BEGIN { exit !(c > 0) }' || {
+    echo "inspect_stream_ratio: the clean trace took no measurable time; raise REPEAT"
+    exit 2
+}
+echo "ddspulse-inspect --format json on $lines-line traces, CPU time of $repeat runs, best of $runs:"
+echo "  clean load: ${best_cpu[clean]} s, ${peak_kb[clean]} kB"
+for kind in "${hostile_kinds[@]}"; do
+    report "$kind CPU time / clean" "$(ratio "${best_cpu[$kind]}" "${best_cpu[clean]}")" 3 x
+    report "$kind peak memory / clean" "$(ratio "${peak_kb[$kind]}" "${peak_kb[clean]}")" 3 x
+done
 exit $failed

@@ -3,69 +3,19 @@
 // One ISA port write takes about 1 us, so the bus time of a load is its writes in us. Also the
 // peak heap of one more run, counted apart from the timed ones, to show that memory grows with
 // the file and no faster.
-#include <malloc.h>
 #include <time.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "counted_heap.h"
 #include "ddspulse/program/check.h"
 #include "ddspulse/program/load.h"
 #include "ddspulse/program/write.h"
 #include "word_layout.h"
-
-namespace {
-
-// ---- Heap in use, counted at every allocation of the process while counting ----
-
-// Off while a run is timed, so that the timings do not include the counting.
-std::atomic<bool> counting{false};
-std::atomic<long long> heap_now{0};
-std::atomic<long long> heap_peak{0};
-
-void* counted(void* p) {
-    if (!p) throw std::bad_alloc();
-    if (!counting.load(std::memory_order_relaxed)) return p;
-    long long now = heap_now += static_cast<long long>(malloc_usable_size(p));
-    long long peak = heap_peak.load();
-    while (now > peak && !heap_peak.compare_exchange_weak(peak, now)) {
-    }
-    return p;
-}
-
-void uncounted(void* p) {
-    if (!p) return;
-    if (counting.load(std::memory_order_relaxed)) {
-        heap_now -= static_cast<long long>(malloc_usable_size(p));
-    }
-    std::free(p);
-}
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-    return counted(std::malloc(n ? n : 1));
-}
-void* operator new[](std::size_t n) {
-    return counted(std::malloc(n ? n : 1));
-}
-void operator delete(void* p) noexcept {
-    uncounted(p);
-}
-void operator delete[](void* p) noexcept {
-    uncounted(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    uncounted(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    uncounted(p);
-}
 
 namespace {
 
@@ -125,8 +75,6 @@ struct Timing {
 // One read, check and load; the loader's own work, the text already in memory.
 Timing run_once(const std::string& text, Format format, int instruction_count) {
     Timing t;
-    long long before = heap_now.load();
-    heap_peak = before;
     double start = cpu_ns();
     ReadResult read = read_program(text, format);
     double read_end = cpu_ns();
@@ -146,16 +94,14 @@ Timing run_once(const std::string& text, Format format, int instruction_count) {
     t.check_ns = check_end - read_end;
     t.load_ns = load_end - check_end;
     t.writes = outcome.writes;
-    t.peak_bytes = heap_peak.load() - before;
     return t;
 }
 
 // The peak heap of one more run, its allocations counted.
 long long peak_heap(const std::string& text, Format format, int instruction_count) {
-    counting = true;
-    long long peak = run_once(text, format, instruction_count).peak_bytes;
-    counting = false;
-    return peak;
+    counted_heap::start();
+    run_once(text, format, instruction_count);
+    return counted_heap::stop();
 }
 
 // The fastest of a few timed runs, the one least disturbed by the rest of the machine, with

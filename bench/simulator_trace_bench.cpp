@@ -1,7 +1,10 @@
 // The board simulator's cost per kx_outp call with a trace next to the same calls without one,
-// in the same run. The simulator is the real shared library, opened with the settings of each
-// case; every call's result is checked, and a wrong one ends the run.
+// and next to the least a line in a file can cost when it must be there as the call returns:
+// one write(2) of a line of the same length, in the same run. The simulator is the real shared
+// library, opened with the settings of each case; every call's result is checked, and a wrong
+// one ends the run.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -49,6 +52,19 @@ void board_writes(benchmark::State& state, bool traced) {
     std::remove(trace.c_str());
 }
 
+// A trace line's length, written straight to a file of its own.
+void line_written_through(benchmark::State& state) {
+    static const char kLine[] = "kx_outp 0x0340 0x00 -> 0\n";
+    std::string path = trace_path();
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+    expect(fd >= 0 ? 0 : -1, 0, "open");
+    for (auto _ : state) {
+        expect(static_cast<int>(write(fd, kLine, sizeof kLine - 1)), sizeof kLine - 1, "write");
+    }
+    close(fd);
+    std::remove(path.c_str());
+}
+
 void untraced_write(benchmark::State& state) {
     board_writes(state, false);
 }
@@ -58,6 +74,7 @@ void traced_write(benchmark::State& state) {
 
 BENCHMARK(untraced_write)->Iterations(kCalls)->Repetitions(5);
 BENCHMARK(traced_write)->Iterations(kCalls)->Repetitions(5);
+BENCHMARK(line_written_through)->Iterations(kCalls)->Repetitions(5);
 
 }  // namespace
 
@@ -66,8 +83,10 @@ int main(int argc, char** argv) {
         unsetenv(name);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter({{"traced simulator call", "traced_write", "untraced_write", 3.0}}, {},
-                           {});
+    RatioReporter reporter(
+        {{"traced simulator call / line write", "traced_write", "line_written_through", 2.0},
+         {"traced simulator call / untraced", "traced_write", "untraced_write", 0.0}},
+        {}, {});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

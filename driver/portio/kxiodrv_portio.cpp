@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "board_lock.h"
 #include "kxiodrv.h"
 #include "port_base_setting.h"
 #include "port_bus.h"
@@ -28,9 +29,11 @@ std::atomic<pid_t> owner{kNoOwner};
 unsigned board_base = 0;  // first of the eight granted ports; read and written by the owner
 
 // A child made by fork has none of its parent's ports (the kernel does not pass them on) and
-// its one thread is not the owner: it starts with the driver closed, free to open it itself.
+// its one thread is not the owner: it starts with the driver closed, and may open it once no
+// other process, its parent included, holds the board. Its copy of the lock file is closed.
 void forget_owner_in_child() {
     owner.store(kNoOwner);
+    kxiodrv_portio::release_board();
 }
 
 // 0 when the calling thread holds the driver open, else the refusal.
@@ -51,6 +54,14 @@ int check_port(PortAddress port) {
     return 0;
 }
 
+// The ports first: a program without permission learns that, whoever holds the board.
+int open_board(unsigned base) {
+    if (int r = kxiodrv_portio::request_board_ports(base)) return r;
+    int claimed = kxiodrv_portio::claim_board(base);
+    if (claimed != 0) kxiodrv_portio::release_board_ports(base);
+    return claimed;
+}
+
 }  // namespace
 
 extern "C" {
@@ -63,8 +74,8 @@ int InitMorvix(void) {
         return holder == caller ? 0 : KXIODRV_PORTIO_OTHER_THREAD;
     }
     unsigned base = 0;
-    int result = kxiodrv_portio::read_port_base(&base) ? kxiodrv_portio::request_board_ports(base)
-                                                       : KXIODRV_PORTIO_BAD_PORT_BASE;
+    int result =
+        kxiodrv_portio::read_port_base(&base) ? open_board(base) : KXIODRV_PORTIO_BAD_PORT_BASE;
     if (result != 0) {
         owner.store(kNoOwner);
         return result;
@@ -81,6 +92,7 @@ int InitMorvix(void) {
 int CloseMorvix(void) {
     if (int r = check_owner()) return r;
     int result = kxiodrv_portio::release_board_ports(board_base);
+    kxiodrv_portio::release_board();
     owner.store(kNoOwner);
     return result;
 }

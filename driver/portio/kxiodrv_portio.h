@@ -31,7 +31,14 @@
 /* Any call from a thread other than the one whose InitMorvix opened the driver: the kernel
  * granted the ports to that thread alone. Nothing was sent to the bus, and the driver stays
  * open for its thread. A child made by fork is not another thread: it starts with the driver
- * closed, and may open it. */
+ * closed, and may open it once its parent has let go of the board (else
+ * KXIODRV_PORTIO_BOARD_HELD). */
 #define KXIODRV_PORTIO_OTHER_THREAD (-7)
+
+/* InitMorvix: another process holds the board (its eight ports) open, or the lock file that
+ * says so cannot be used; a message on standard error names the holder's process id or the
+ * lock file's fault. Nothing was sent to the bus. The simulator returns it when another process
+ * writes its trace file. */
+#define KXIODRV_PORTIO_BOARD_HELD (-8)
 
 #endif

@@ -9,6 +9,9 @@
 // the simulator, so that one process can run one experiment after another. A rejected setting,
 // or a trace that cannot be written, makes every call fail, so that a misconfigured run never
 // passes for a good one.
+//
+// With a trace, the trace is the board: one process at a time writes it, and another's
+// InitMorvix is refused. Without one, each process has a simulated board of its own.
 #include <cstdint>
 #include <cstdlib>
 
@@ -38,10 +41,12 @@ bool usable() {
     return sim.config.verdict == ConfigVerdict::accepted && !trace_broken();
 }
 
-void read_settings(bool (*start_trace)(const char* path)) {
+void read_settings(TraceStart (*start_trace)(const char* path)) {
     sim.configured = true;
     sim.config = read_config_from_environment();
-    if (!start_trace(sim.config.trace_path)) sim.config.verdict = ConfigVerdict::rejected;
+    TraceStart start = start_trace(sim.config.trace_path);
+    if (start == TraceStart::held) sim.config.verdict = ConfigVerdict::board_held;
+    if (start == TraceStart::refused) sim.config.verdict = ConfigVerdict::rejected;
 }
 
 // The settings for calls made before the process's first InitMorvix.
@@ -87,6 +92,7 @@ int open_result(ThreadId caller) {
     if (!sim.open) {
         start_session(caller);
         if (sim.config.verdict == ConfigVerdict::bad_port_base) return kBadPortBase;
+        if (sim.config.verdict == ConfigVerdict::board_held) return kBoardHeld;
         return sim.open ? sim.config.open_result : kNotOpen;
     }
     if (!sim.config.lenient && sim.owner != caller) return kOtherThread;

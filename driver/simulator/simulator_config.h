@@ -10,6 +10,7 @@ enum class ConfigVerdict {
     accepted,
     rejected,       // a setting was not accepted, and reported
     bad_port_base,  // KXIODRV_PORT_BASE was not accepted, and reported
+    board_held,     // the trace, the simulated board, is another process's, and reported
 };
 
 struct SimulatorConfig {

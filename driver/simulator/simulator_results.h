@@ -13,6 +13,7 @@ constexpr int kOutsideBoard = -2;  // a port outside the board's eight
 constexpr int kBadPortBase = -4;   // InitMorvix: KXIODRV_PORT_BASE not accepted
 constexpr int kNotAByte = -6;      // kx_outp: a value outside 0 to 255
 constexpr int kOtherThread = -7;   // a call from another thread than the opener
+constexpr int kBoardHeld = -8;     // InitMorvix: another process writes the trace
 
 }  // namespace kxiodrv_sim
 

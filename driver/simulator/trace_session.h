@@ -5,6 +5,8 @@
 // at the CloseMorvix that closes it (the file complete and closed). Calls made outside, before
 // the process's first InitMorvix or after a CloseMorvix, are appended to the latest trace;
 // those before the first InitMorvix begin the trace that it continues.
+//
+// The trace is the simulated board: while one process writes a trace, no other may open it.
 #ifndef KXIODRV_TRACE_SESSION_H
 #define KXIODRV_TRACE_SESSION_H
 
@@ -12,16 +14,21 @@
 
 namespace kxiodrv_sim {
 
-// At the process's first call when it is not InitMorvix. path nullptr: no trace. False when
-// the file cannot be created, after one line on standard error.
-bool trace_start_before_open(const char* path);
+enum class TraceStart {
+    started,
+    refused,  // the file cannot be created, after one line on standard error
+    held,     // another process holds the file, after one line on standard error naming it
+};
 
-// At each InitMorvix that opens the simulator. False when the file cannot be created, after
-// one line on standard error.
-bool trace_start_session(const char* path);
+// At the process's first call when it is not InitMorvix. path nullptr: no trace.
+TraceStart trace_start_before_open(const char* path);
 
-// Appends one line. False when it cannot be written, after one line on standard error; the
-// trace is broken from then on, until the next trace_start_session.
+// At each InitMorvix that opens the simulator.
+TraceStart trace_start_session(const char* path);
+
+// Appends one line; outside an open, on the file opened and closed again for it. False when it
+// cannot be written, after one line on standard error; the trace is broken from then on, until
+// the next trace_start_session.
 bool trace_record(const TraceLine& line);
 
 // At the CloseMorvix that closes the simulator. False as trace_record.

@@ -1,7 +1,9 @@
-// The trace file itself: created or reopened, appended to, closed. One per process.
+// The trace file itself: claimed, created or reopened, appended to, closed. One per process.
 //
 // Every line is in the file when the call that wrote it returns, so that a trace survives the
-// program being killed at any moment. Each function returns 0 or the errno of what failed.
+// program being killed at any moment. A regular file has one writer: the process that opened
+// it holds a lock on it until the close, and no other process opens it for writing meanwhile.
+// Each function returns 0, the errno of what failed, or one of the results below.
 #ifndef KXIODRV_TRACE_WRITER_H
 #define KXIODRV_TRACE_WRITER_H
 
@@ -9,21 +11,27 @@
 
 namespace kxiodrv_sim {
 
-// Creates the file (truncating it); lines are then written through one at a time.
-int trace_file_create(const char* path);
+// Another process holds the file: nothing of it was changed.
+constexpr int kTraceHeld = -1;
+// The file is not the length of its lines: cut short (or written to) behind the simulator's
+// back. Nothing more is written to it.
+constexpr int kTraceChanged = -2;
 
-// Opens the file for appending to what it holds (created if it is gone).
-int trace_file_reopen(const char* path);
+// What a refused or failed open found.
+struct TraceHolder {
+    long pid;  // the process holding the file; 0 when the system does not say
+};
 
-// From here to the close, lines may go into space reserved ahead in the file, in large steps,
-// which the close cuts back to the lines' length; where the system or the file does not allow
-// it, they keep being written through. A process killed before the close leaves the rest of
-// the reserved space in the file as NUL bytes after the last line.
-void trace_file_reserve_ahead();
+// Claims the file (created if it is gone), and only then empties it; lines are then written
+// through one at a time.
+int trace_file_create(const char* path, TraceHolder* holder);
+
+// Claims the file for appending to what it holds (created if it is gone).
+int trace_file_reopen(const char* path, TraceHolder* holder);
 
 int trace_file_append(const char* text, std::size_t length);
 
-// Cuts off the reserved space and closes the file.
+// Closes the file and lets go of it; kTraceChanged when it was cut short since the last line.
 int trace_file_close();
 
 // Lets go of the file without changing it: a forked child's copy of its parent's trace.

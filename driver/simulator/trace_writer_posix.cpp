@@ -1,24 +1,22 @@
 // The trace file on Linux and other POSIX systems.
 //
-// Written through, a line costs a write system call, many times the call it records. While
-// the simulator is open the file is instead grown in large steps (with its blocks allocated,
-// so that a full disk is an error here and not a fault later) and shared-mapped: a line is a
-// copy into the page cache, in the file the moment it is made, whatever becomes of the process.
+// Each line is written through (appended, a system call of its own) and never mapped: a file
+// cut short behind the simulator's back is then a failed call, where a shared mapping of it
+// would kill the program with SIGBUS. Before each line the descriptor is checked to still be
+// the trace's: opened as the trace is, and a regular file at the length of its lines. (Asking
+// for the file's identity as well, a stat, would cost twice the line's write.) The identity is
+// checked at the open and the close, and before each line of a device or a FIFO.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
+#include "file_claim.h"
 #include "trace_writer.h"
 
 namespace kxiodrv_sim {
 namespace {
-
-constexpr off_t kFirstStep = 64 * 1024;
-constexpr off_t kLargestStep = 64 * 1024 * 1024;
 
 struct TraceFile {
     int fd;  // -1: none
@@ -26,45 +24,78 @@ struct TraceFile {
     // back, the number may name another file, which must never be cut, written or closed.
     dev_t device;
     ino_t inode;
-    bool can_map;    // a regular file, opened for reading too
-    off_t length;    // bytes of lines in the file
-    bool reserving;  // lines go into reserved space
-    off_t reserved;  // the file's size while reserving
-    off_t step;      // the next reservation
-    char* window;    // the mapped part of the file: window_start to reserved
-    off_t window_start;
+    bool regular;  // a file with a length to check (not a device or a FIFO)
+    off_t length;  // bytes of lines in the file
 };
 
-constexpr TraceFile kNoFile = {-1, 0, 0, false, 0, false, 0, 0, nullptr, 0};
+constexpr int kTraceFlags = O_APPEND | O_CREAT;
+constexpr TraceFile kNoFile = {-1, 0, 0, false, 0};
 TraceFile trace = kNoFile;
 
-int open_file(const char* path, int flags) {
-    int fd = open(path, flags | O_CLOEXEC, 0666);
+int close_keeping_errno(int fd, int error) {
+    close(fd);
+    return error;
+}
+
+// Opens path without changing it, and claims a regular file for this process.
+int open_claimed(const char* path, TraceHolder* holder) {
+    holder->pid = 0;
+    // Read and write where allowed: a FIFO so opened never waits for a reader.
+    int fd = kxiodrv_files::open_above_standard_streams(path, O_RDWR | kTraceFlags, 0666);
+    if (fd < 0 && errno == EACCES) {
+        fd = kxiodrv_files::open_above_standard_streams(path, O_WRONLY | kTraceFlags, 0666);
+    }
     if (fd < 0) return errno;
     struct stat info;
-    if (fstat(fd, &info) != 0) {
-        int error = errno;
-        close(fd);
-        return error;
+    if (fstat(fd, &info) != 0) return close_keeping_errno(fd, errno);
+    bool regular = S_ISREG(info.st_mode);
+    if (regular) {
+        int error = kxiodrv_files::claim_file(fd, &holder->pid);
+        if (error == EAGAIN) return close_keeping_errno(fd, kTraceHeld);
+        if (error != 0) return close_keeping_errno(fd, error);
     }
-    trace = kNoFile;
-    trace.fd = fd;
-    trace.device = info.st_dev;
-    trace.inode = info.st_ino;
-    trace.can_map = S_ISREG(info.st_mode) && (flags & O_ACCMODE) == O_RDWR;
-    trace.length = info.st_size;
+    trace = {fd, info.st_dev, info.st_ino, regular, info.st_size};
     return 0;
 }
 
-// 0 while the descriptor still names the trace's file.
+// 0 while the descriptor still names the trace's file, holding its lines and nothing more.
 int still_the_trace() {
     struct stat info;
     if (fstat(trace.fd, &info) != 0) return errno;
-    return info.st_dev == trace.device && info.st_ino == trace.inode ? 0 : EBADF;
+    if (info.st_dev != trace.device || info.st_ino != trace.inode) return EBADF;
+    return !trace.regular || info.st_size == trace.length ? 0 : kTraceChanged;
 }
 
-int write_through(const char* text, std::size_t length) {
-    if (int error = still_the_trace()) return error;
+// still_the_trace, for a line of a regular file: the length and open flags, without the stat.
+int may_take_a_line() {
+    if (!trace.regular) return still_the_trace();
+    int flags = fcntl(trace.fd, F_GETFL);
+    if (flags < 0) return errno;
+    if ((flags & O_APPEND) == 0 || (flags & O_ACCMODE) == O_RDONLY) return EBADF;
+    off_t end = lseek(trace.fd, 0, SEEK_END);
+    if (end < 0) return errno == ESPIPE ? EBADF : errno;
+    return end == trace.length ? 0 : kTraceChanged;
+}
+
+}  // namespace
+
+int trace_file_create(const char* path, TraceHolder* holder) {
+    if (int error = open_claimed(path, holder)) return error;
+    if (trace.regular && ftruncate(trace.fd, 0) != 0) {
+        int error = errno;
+        trace_file_close();
+        return error;
+    }
+    trace.length = 0;
+    return 0;
+}
+
+int trace_file_reopen(const char* path, TraceHolder* holder) {
+    return open_claimed(path, holder);
+}
+
+int trace_file_append(const char* text, std::size_t length) {
+    if (int error = may_take_a_line()) return error;
     while (length > 0) {
         ssize_t written = write(trace.fd, text, length);
         if (written < 0 && errno == EINTR) continue;
@@ -76,95 +107,16 @@ int write_through(const char* text, std::size_t length) {
     return 0;
 }
 
-void unmap_window() {
-    if (trace.window == nullptr) return;
-    munmap(trace.window, static_cast<std::size_t>(trace.reserved - trace.window_start));
-    trace.window = nullptr;
-}
-
-// Gives the file back its lines' length: no reserved space is left in it.
-int cut_to_length() {
-    unmap_window();
-    trace.reserved = trace.length;
-    return ftruncate(trace.fd, trace.length) == 0 ? 0 : errno;
-}
-
-// Reserves the next step after the lines and maps it, from the page that holds the end of
-// the lines. Where mapping is refused, the lines are written through from here on.
-int grow_reservation() {
-    if (int error = still_the_trace()) return error;
-    unmap_window();
-    off_t page = static_cast<off_t>(sysconf(_SC_PAGESIZE));
-    off_t start = trace.length - trace.length % page;
-    off_t end = trace.length + trace.step;
-    if (int error = posix_fallocate(trace.fd, trace.reserved, end - trace.reserved)) {
-        cut_to_length();
-        return error;
-    }
-    trace.reserved = end;
-    int flags = MAP_SHARED;
-#ifdef MAP_POPULATE
-    flags |= MAP_POPULATE;
-#endif
-    void* window = mmap(nullptr, static_cast<std::size_t>(end - start), PROT_READ | PROT_WRITE,
-                        flags, trace.fd, start);
-    if (window == MAP_FAILED) {
-        trace.reserving = false;
-        return cut_to_length();
-    }
-    trace.window = static_cast<char*>(window);
-    trace.window_start = start;
-    if (trace.step < kLargestStep) trace.step *= 2;
-    return 0;
-}
-
-int write_reserved(const char* text, std::size_t length) {
-    if (trace.length + static_cast<off_t>(length) > trace.reserved) {
-        if (int error = grow_reservation()) return error;
-        if (!trace.reserving) return write_through(text, length);
-    }
-    std::memcpy(trace.window + (trace.length - trace.window_start), text, length);
-    trace.length += static_cast<off_t>(length);
-    return 0;
-}
-
-}  // namespace
-
-int trace_file_create(const char* path) {
-    int error = open_file(path, O_RDWR | O_CREAT | O_TRUNC);
-    // A file that may be written but not read can still take lines written through.
-    if (error == EACCES) error = open_file(path, O_WRONLY | O_CREAT | O_TRUNC);
-    return error;
-}
-
-int trace_file_reopen(const char* path) {
-    return open_file(path, O_WRONLY | O_CREAT | O_APPEND);
-}
-
-void trace_file_reserve_ahead() {
-    if (trace.fd < 0 || !trace.can_map || trace.reserving) return;
-    trace.reserving = true;
-    trace.reserved = trace.length;
-    trace.step = kFirstStep;
-}
-
-int trace_file_append(const char* text, std::size_t length) {
-    return trace.reserving ? write_reserved(text, length) : write_through(text, length);
-}
-
 int trace_file_close() {
     if (trace.fd < 0) return 0;
     int error = still_the_trace();
-    if (error == 0 && trace.reserving) error = cut_to_length();
     if (error != EBADF) close(trace.fd);
-    unmap_window();
     trace = kNoFile;
     return error;
 }
 
 void trace_file_abandon() {
-    unmap_window();
-    if (trace.fd >= 0 && still_the_trace() == 0) close(trace.fd);
+    if (trace.fd >= 0 && still_the_trace() != EBADF) close(trace.fd);
     trace = kNoFile;
 }
 

@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <set>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "ddspulse/board.h"
 #include "ddspulse/number_rules.h"
@@ -56,24 +57,54 @@ int flag_bits() {
     return bits;
 }
 
-// "why: the names are \"a\" and \"b\"", or what it means that there are none.
-std::string with_names(const std::string& why, const std::vector<std::string>& names,
-                       const char* plural, const std::string& when_none) {
-    return names.empty() ? when_none : why + ": the " + plural + " are " + listed(names);
-}
+// The names a file defines for registers, flag bits, opcodes or instructions: each looked up
+// in constant time, the first definition of a name winning, and told a few at a time.
+class NameTable {
+  public:
+    // False, and nothing added, when the name is already defined.
+    bool add(std::string_view name, long long number) {
+        if (!numbers_.emplace(name, number).second) return false;
+        if (first_.size() < kNamesShown) first_.emplace_back(name);
+        return true;
+    }
+    const long long* find(std::string_view name) const {
+        auto found = numbers_.find(name);
+        return found == numbers_.end() ? nullptr : &found->second;
+    }
+    bool empty() const { return numbers_.empty(); }
+    // "the names are \"a\", \"b\" and 3 more".
+    std::string told(const char* plural) const {
+        return std::string("the ") + plural + " are " + first_names(first_, numbers_.size());
+    }
 
-// The bank's register names, for lookups and for messages.
-std::vector<std::string> names_of(const RegisterBank& bank) {
-    std::vector<std::string> names;
-    for (const RegisterValue& r : bank.registers) {
-        if (!r.name.empty()) names.push_back(quoted(r.name));
+  private:
+    std::unordered_map<std::string_view, long long> numbers_;  // into the program's own strings
+    std::vector<std::string> first_;
+};
+
+NameTable register_names(const RegisterBank& bank) {
+    NameTable names;
+    for (std::size_t k = 0; k < bank.registers.size(); ++k) {
+        const std::string& name = bank.registers[k].name;
+        if (!name.empty()) names.add(name, static_cast<long long>(k));
     }
     return names;
 }
 
+NameTable name_table(const std::vector<Name>& names) {
+    NameTable table;
+    for (const Name& n : names) table.add(n.name, n.number.value);
+    return table;
+}
+
 class Checker {
   public:
-    explicit Checker(const Program& program) : program_(program) {}
+    explicit Checker(const Program& program)
+        : program_(program),
+          flag_names_(name_table(program.flag_names)),
+          opcode_names_(name_table(program.opcode_names)),
+          register_names_{register_names(program.frequency), register_names(program.phase_a),
+                          register_names(program.phase_b)} {}
 
     Checked run() {
         check_board();
@@ -174,7 +205,7 @@ class Checker {
                   "a bank has " + std::to_string(layout::kRegistersPerBank) + " registers, 0 to " +
                       std::to_string(layout::kRegistersPerBank - 1));
         }
-        std::set<std::string> seen;
+        std::unordered_set<std::string_view> seen;
         for (std::size_t k = 0; k < bank.registers.size(); ++k) {
             const RegisterValue& r = bank.registers[k];
             if (r.name.empty()) continue;
@@ -267,9 +298,9 @@ class Checker {
             std::string where = indexed("instructions", k) + ".label";
             if (label->value.empty()) {
                 error(label->line, where, "\"\"", "a label may not be empty");
-            } else if (!labels_.emplace(label->value, static_cast<int>(k)).second) {
+            } else if (!labels_.add(label->value, static_cast<long long>(k))) {
                 error(label->line, where, quoted(label->value),
-                      "instruction " + std::to_string(labels_[label->value]) +
+                      "instruction " + std::to_string(*labels_.find(label->value)) +
                           " has the same label: labels must differ");
             }
         }
@@ -279,35 +310,61 @@ class Checker {
         error(ins.line, place.text(), "missing", std::string("expected ") + expected);
     }
 
-    // A register select: its number, or the name of one of the bank's registers.
+    // A register select: its number, or the name of one of the bank's registers, or { kept = N }
+    // for a register the file does not load.
     std::optional<int> register_select(const std::optional<NumberOrName>& value,
-                                       const RegisterBank& bank, const char* bank_key,
-                                       const Instruction& ins, const Place& place) {
+                                       const RegisterBank& bank, const NameTable& names,
+                                       const char* bank_key, const Instruction& ins,
+                                       const Place& place) {
         if (!value) {
             missing(ins, place, "a register number or name");
             return std::nullopt;
         }
-        int count =
-            bank.given ? static_cast<int>(bank.registers.size()) : layout::kRegistersPerBank;
         if (value->is_name) {
-            for (std::size_t k = 0; k < bank.registers.size(); ++k) {
-                if (bank.registers[k].name == value->name) return static_cast<int>(k);
-            }
+            if (const long long* k = names.find(value->name)) return static_cast<int>(*k);
             error(value->line, place.text(), given(*value),
-                  with_names(std::string("no register of ") + bank_key + " has this name",
-                             names_of(bank), "names",
-                             std::string(bank_key) + " names none of its registers"));
+                  names.empty() ? std::string(bank_key) + " names none of its registers"
+                                : std::string("no register of ") + bank_key +
+                                      " has this name: " + names.told("names"));
             return std::nullopt;
         }
-        if (value->number < 0 || value->number >= std::min(count, layout::kRegistersPerBank)) {
-            std::string allowed =
-                count == 0 ? std::string(bank_key) + " has no registers"
-                           : std::string("the registers of ") + bank_key + " are 0 to " +
-                                 std::to_string(std::min(count, layout::kRegistersPerBank) - 1);
-            error(value->line, place.text(), given(*value), "no such register: " + allowed);
+        int loaded = loaded_registers(bank);
+        int count = bank.given ? loaded : layout::kRegistersPerBank;
+        std::string registers = count == 0 ? std::string(bank_key) + " has no registers"
+                                           : std::string("the registers of ") + bank_key +
+                                                 " are 0 to " + std::to_string(count - 1);
+        if (value->number < 0 || value->number >= layout::kRegistersPerBank) {
+            error(value->line, place.text(), select_text(*value),
+                  "no such register: " + (value->kept
+                                              ? "a bank's registers are 0 to " +
+                                                    std::to_string(layout::kRegistersPerBank - 1)
+                                              : registers));
+            return std::nullopt;
+        }
+        if (value->kept && value->number < loaded) {
+            error(value->line, place.text(), select_text(*value),
+                  "this file loads register " + given(*value) + " of " + bank_key + ": write " +
+                      given(*value) + " without kept");
+            return std::nullopt;
+        }
+        if (!value->kept && value->number >= count) {
+            error(value->line, place.text(), given(*value),
+                  "no such register: " + registers + "; for register " + given(*value) +
+                      " as the board holds it from before, write { kept = " + given(*value) + " }");
             return std::nullopt;
         }
         return static_cast<int>(value->number);
+    }
+
+    // The registers a bank's load gives; one the file leaves out gives none.
+    static int loaded_registers(const RegisterBank& bank) {
+        if (!bank.given) return 0;
+        return static_cast<int>(
+            std::min<std::size_t>(bank.registers.size(), layout::kRegistersPerBank));
+    }
+
+    static std::string select_text(const NumberOrName& value) {
+        return value.kept ? "{ kept = " + given(value) + " }" : given(value);
     }
 
     std::optional<int> enable(const std::optional<Located<bool>>& value, const Instruction& ins,
@@ -319,18 +376,15 @@ class Checker {
         return value->value ? 1 : 0;
     }
 
-    std::optional<long long> named(const NumberOrName& value, const std::vector<Name>& names,
+    std::optional<long long> named(const NumberOrName& value, const NameTable& names,
                                    const Place& place, const char* table, long long highest,
                                    const char* what) {
         if (value.is_name) {
-            std::vector<std::string> known;
-            for (const Name& n : names) {
-                if (n.name == value.name) return n.number.value;
-                known.push_back(quoted(n.name));
-            }
+            if (const long long* number = names.find(value.name)) return *number;
             error(value.line, place.text(), given(value),
-                  with_names(std::string("not a name in ") + table, known, "names",
-                             std::string("the file has no ") + table));
+                  names.empty()
+                      ? std::string("the file has no ") + table
+                      : std::string("not a name in ") + table + ": " + names.told("names"));
             return std::nullopt;
         }
         if (value.number < 0 || value.number > highest) {
@@ -343,7 +397,7 @@ class Checker {
 
     std::optional<int> flags(const Flags& flags, const Place& place) {
         if (!flags.as_list) {
-            auto value = named(flags.number, {}, place, "flag_names", layout::kMaxFlags,
+            auto value = named(flags.number, NameTable(), place, "flag_names", layout::kMaxFlags,
                                "flags as one number");
             return value ? std::optional<int>(static_cast<int>(*value)) : std::nullopt;
         }
@@ -351,8 +405,8 @@ class Checker {
         bool ok = true;
         for (std::size_t k = 0; k < flags.bits.size(); ++k) {
             Place bit_place = place.item_at(k);
-            auto bit = named(flags.bits[k], program_.flag_names, bit_place, "flag_names",
-                             flag_bits() - 1, "flag bits");
+            auto bit = named(flags.bits[k], flag_names_, bit_place, "flag_names", flag_bits() - 1,
+                             "flag bits");
             if (!bit) {
                 ok = false;
             } else if (bits & (1LL << *bit)) {
@@ -371,8 +425,8 @@ class Checker {
             missing(ins, place, "an opcode number or a name from opcode_names");
             return std::nullopt;
         }
-        auto value = named(*ins.opcode, program_.opcode_names, place, "opcode_names",
-                           layout::kMaxOpcode, "opcodes");
+        auto value =
+            named(*ins.opcode, opcode_names_, place, "opcode_names", layout::kMaxOpcode, "opcodes");
         return value ? std::optional<int>(static_cast<int>(*value)) : std::nullopt;
     }
 
@@ -380,16 +434,14 @@ class Checker {
         const NumberOrName& value = ins.operand;
         long long data = value.number;
         if (value.is_name) {
-            auto label = labels_.find(value.name);
-            if (label == labels_.end()) {
-                std::vector<std::string> known;
-                for (const auto& [name, number] : labels_) known.push_back(quoted(name));
+            const long long* label = labels_.find(value.name);
+            if (!label) {
                 error(value.line, place.text(), given(value),
-                      with_names("no instruction has this label", known, "labels",
-                                 "no instruction has a label"));
+                      labels_.empty() ? std::string("no instruction has a label")
+                                      : "no instruction has this label: " + labels_.told("labels"));
                 return std::nullopt;
             }
-            data = label->second;
+            data = *label;
         }
         if (!op) return std::nullopt;
         long long low = layout::given_operand(*op, 0);
@@ -464,12 +516,12 @@ class Checker {
 
     std::optional<PlannedInstruction> check_instruction(const Instruction& ins, std::size_t k) {
         Place at{k};
-        auto freq = register_select(ins.frequency_register, program_.frequency,
+        auto freq = register_select(ins.frequency_register, program_.frequency, register_names_[0],
                                     "frequency_registers", ins, at.of("frequency_register"));
-        auto phase_a = register_select(ins.phase_a_register, program_.phase_a, "phase_bank_a", ins,
-                                       at.of("phase_a_register"));
-        auto phase_b = register_select(ins.phase_b_register, program_.phase_b, "phase_bank_b", ins,
-                                       at.of("phase_b_register"));
+        auto phase_a = register_select(ins.phase_a_register, program_.phase_a, register_names_[1],
+                                       "phase_bank_a", ins, at.of("phase_a_register"));
+        auto phase_b = register_select(ins.phase_b_register, program_.phase_b, register_names_[2],
+                                       "phase_bank_b", ins, at.of("phase_b_register"));
         auto enable_a = enable(ins.channel_a, ins, at.of("channel_a"));
         auto enable_b = enable(ins.channel_b, ins, at.of("channel_b"));
         auto bits = flags(ins.flags, at.of("flags"));
@@ -485,6 +537,9 @@ class Checker {
         if (ins.label) planned.label = ins.label->value;
         planned.call = {*freq, *phase_a, *enable_a, *phase_b,  *enable_b,
                         *bits, *op,      *data,     *length_ns};
+        planned.frequency_kept = *freq >= loaded_registers(program_.frequency);
+        planned.phase_a_kept = *phase_a >= loaded_registers(program_.phase_a);
+        planned.phase_b_kept = *phase_b >= loaded_registers(program_.phase_b);
         if (!library_accepts(planned.call, at.text(), ins.line)) return std::nullopt;
         encode(planned);
         check_length_tolerance(ins, at.of("length_ns"), planned);
@@ -539,17 +594,26 @@ class Checker {
     Problems problems_;
     Plan plan_;
     bool clock_ok_ = false;
-    std::map<std::string, int> labels_;
+    NameTable flag_names_;
+    NameTable opcode_names_;
+    NameTable register_names_[3];  // frequency_registers, phase_bank_a, phase_bank_b
+    NameTable labels_;
 };
 
 // The reader leaves a value of the wrong kind out, and the check then finds it, or the fields
 // inside it, missing: one message for it is enough.
-void drop_repeated_missing(Problems& read, Problems& checked) {
-    auto reported = [&read](const Problem& p) {
-        return p.given == "missing" &&
-               std::any_of(read.errors.begin(), read.errors.end(), [&p](const Problem& r) {
-                   return p.where == r.where || p.where.rfind(r.where + ".", 0) == 0;
-               });
+void drop_repeated_missing(const Problems& read, Problems& checked) {
+    std::unordered_set<std::string_view> read_places;
+    for (const Problem& r : read.errors) read_places.insert(r.where);
+    // The place itself, or one that holds it: "instructions[2]" holds "instructions[2].opcode".
+    auto reported = [&read_places](const Problem& p) {
+        if (p.given != "missing") return false;
+        std::string_view where = p.where;
+        for (std::size_t end = where.size(); end != std::string_view::npos;
+             end = end == 0 ? std::string_view::npos : where.rfind('.', end - 1)) {
+            if (read_places.count(where.substr(0, end))) return true;
+        }
+        return false;
     };
     checked.errors.erase(std::remove_if(checked.errors.begin(), checked.errors.end(), reported),
                          checked.errors.end());

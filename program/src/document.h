@@ -22,7 +22,8 @@ struct Node {
     double real = 0.0;
     bool boolean = false;
     bool hex = false;             // a whole number written in hex
-    std::string text;             // a text value; for `other`, what the value was
+    std::string text;             // a text value; for `other`, what the value was; for a
+                                  // `real`, when not empty, the number as written
     std::vector<Member> members;  // a table's keys, in the order written
     std::vector<Node> items;      // a list's items
 };

@@ -82,7 +82,10 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
     }
     bool number_unsigned(number_unsigned_t value) override {
         if (value > static_cast<number_unsigned_t>(std::numeric_limits<long long>::max())) {
-            add(Node::Kind::real).real = static_cast<double>(value);
+            // Past a whole number's range: kept as a number, and as written for messages.
+            Node& node = add(Node::Kind::real);
+            node.real = static_cast<double>(value);
+            node.text = std::to_string(value);
         } else {
             add(Node::Kind::whole).whole = static_cast<long long>(value);
         }

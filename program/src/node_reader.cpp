@@ -20,7 +20,7 @@ std::string describe(const Node& node) {
                        ? hex_text(static_cast<unsigned long long>(node.whole), 1)
                        : std::to_string(node.whole);
         case Node::Kind::real:
-            return shortest(node.real);
+            return node.text.empty() ? shortest(node.real) : node.text;
         case Node::Kind::boolean:
             return node.boolean ? "true" : "false";
         case Node::Kind::none:

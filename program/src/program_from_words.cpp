@@ -51,12 +51,20 @@ NumberOrName number(long long value) {
     return {false, value, false, "", 0};
 }
 
-Instruction instruction_of(const layout::InstructionWords& w, double clock_ghz) {
+// A register the words do not load is selected as { kept = N }: the board keeps what it held.
+NumberOrName select(int reg, const std::optional<std::vector<std::uint32_t>>& bank) {
+    NumberOrName value = number(reg);
+    value.kept = !bank || static_cast<std::size_t>(reg) >= bank->size();
+    return value;
+}
+
+Instruction instruction_of(const layout::InstructionWords& w, const BoardWords& words,
+                           double clock_ghz) {
     layout::InstructionFields f = layout::decode_instruction(w);
     Instruction ins;
-    ins.frequency_register = number(f.freq_reg);
-    ins.phase_a_register = number(f.phase_a_reg);
-    ins.phase_b_register = number(f.phase_b_reg);
+    ins.frequency_register = select(f.freq_reg, words.frequency);
+    ins.phase_a_register = select(f.phase_a_reg, words.phase_a);
+    ins.phase_b_register = select(f.phase_b_reg, words.phase_b);
     ins.channel_a = Located<bool>{f.enable_a == 1, 0};
     ins.channel_b = Located<bool>{f.enable_b == 1, 0};
     ins.flags.number = number(f.flags);
@@ -84,7 +92,7 @@ Program program_from_words(const BoardWords& words) {
     if (words.instructions) {
         program.instructions_given = true;
         for (const layout::InstructionWords& w : *words.instructions) {
-            program.instructions.push_back(instruction_of(w, clock_ghz));
+            program.instructions.push_back(instruction_of(w, words, clock_ghz));
         }
     }
     return program;

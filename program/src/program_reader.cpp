@@ -131,6 +131,34 @@ void read_flags(TableReader& reader, Flags& flags) {
     }
 }
 
+// A register's number or name, or { kept = N }: register N, which the file does not load. One
+// message for any other table, at the select itself, so that the check does not call it missing.
+std::optional<NumberOrName> read_register_select(TableReader& reader, const char* key) {
+    const Node* node = reader.value(key);
+    if (!node) return std::nullopt;
+    if (node->kind == Node::Kind::table) {
+        const Node* number = node->members.size() == 1 && node->members[0].key == "kept"
+                                 ? &node->members[0].value
+                                 : nullptr;
+        if (number && number->kind == Node::Kind::whole) {
+            NumberOrName select{false, number->whole, number->hex, "", number->line};
+            select.kept = true;
+            return select;
+        }
+        reader.wrong(*node, reader.place(key),
+                     "{ kept = N } alone, N a whole number: register N, which the file does not "
+                     "load");
+        return std::nullopt;
+    }
+    auto value = as_number_or_name(*node);
+    if (!value) {
+        reader.wrong(*node, reader.place(key),
+                     "a whole number or a name, or { kept = N } for a register the file does not "
+                     "load");
+    }
+    return value;
+}
+
 Instruction read_instruction(const Node& node, std::size_t index, Problems& problems) {
     std::string where = indexed("instructions", index);
     Instruction ins;
@@ -143,9 +171,9 @@ Instruction read_instruction(const Node& node, std::size_t index, Problems& prob
     // Missing fields are the check's to report, with the rest of what is wrong.
     TableReader r(node, where, problems);
     ins.label = r.text("label", false);
-    ins.frequency_register = r.number_or_name("frequency_register", false);
-    ins.phase_a_register = r.number_or_name("phase_a_register", false);
-    ins.phase_b_register = r.number_or_name("phase_b_register", false);
+    ins.frequency_register = read_register_select(r, "frequency_register");
+    ins.phase_a_register = read_register_select(r, "phase_a_register");
+    ins.phase_b_register = read_register_select(r, "phase_b_register");
     ins.channel_a = r.boolean("channel_a", false);
     ins.channel_b = r.boolean("channel_b", false);
     read_flags(r, ins.flags);

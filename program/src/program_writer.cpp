@@ -76,6 +76,15 @@ void toml_instruction(std::ostream& out, const Instruction& ins) {
     out << "\n[[instructions]]\n";
     if (ins.label) out << "label = " << quoted(ins.label->value) << '\n';
     auto select = [&out](const char* key, const std::optional<NumberOrName>& value) {
+        if (!value) return;
+        out << key << " = ";
+        if (value->kept) {
+            out << "{ kept = " << toml_number_or_name(*value) << " }\n";
+        } else {
+            out << toml_number_or_name(*value) << '\n';
+        }
+    };
+    auto number_or_name = [&out](const char* key, const std::optional<NumberOrName>& value) {
         if (value) out << key << " = " << toml_number_or_name(*value) << '\n';
     };
     select("frequency_register", ins.frequency_register);
@@ -84,7 +93,7 @@ void toml_instruction(std::ostream& out, const Instruction& ins) {
     if (ins.channel_a) out << "channel_a = " << (ins.channel_a->value ? "true" : "false") << '\n';
     if (ins.channel_b) out << "channel_b = " << (ins.channel_b->value ? "true" : "false") << '\n';
     toml_flags(out, ins.flags);
-    select("opcode", ins.opcode);
+    number_or_name("opcode", ins.opcode);
     out << "operand = " << toml_number_or_name(ins.operand) << '\n';
     if (ins.length_ns) out << "length_ns = " << toml_real(ins.length_ns->value) << '\n';
 }
@@ -96,6 +105,9 @@ std::string write_toml(const Program& p) {
     toml_bank(out, "phase_bank_a", "degrees", p.phase_a);
     toml_bank(out, "phase_bank_b", "degrees", p.phase_b);
     toml_tolerances(out, p.tolerances);
+    // An instruction load opened with no instruction is still a load: a top-level key, as an
+    // [[instructions]] table cannot say it.
+    if (p.instructions_given && p.instructions.empty()) out << "instructions = []\n";
     out << "\n[board]\nport_base = " << toml_number_or_name(p.port_base) << '\n';
     if (p.clock_mhz) out << "clock_mhz = " << toml_real(p.clock_mhz->value) << '\n';
     toml_names(out, "flag_names", p.flag_names);
@@ -126,7 +138,9 @@ Json json_instruction(const Instruction& ins) {
     Json out = Json::object();
     if (ins.label) out["label"] = ins.label->value;
     auto select = [&out](const char* key, const std::optional<NumberOrName>& value) {
-        if (value) out[key] = json_number_or_name(*value);
+        if (!value) return;
+        Json number = json_number_or_name(*value);
+        out[key] = value->kept ? Json{{"kept", std::move(number)}} : std::move(number);
     };
     select("frequency_register", ins.frequency_register);
     select("phase_a_register", ins.phase_a_register);
@@ -140,7 +154,7 @@ Json json_instruction(const Instruction& ins) {
     } else {
         out["flags"] = json_number_or_name(ins.flags.number);
     }
-    select("opcode", ins.opcode);
+    if (ins.opcode) out["opcode"] = json_number_or_name(*ins.opcode);
     out["operand"] = json_number_or_name(ins.operand);
     if (ins.length_ns) out["length_ns"] = ins.length_ns->value;
     return out;

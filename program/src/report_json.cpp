@@ -35,6 +35,15 @@ Json bank_json(const PlannedBank& bank) {
     return out;
 }
 
+// The selects of registers the file does not load, by their keys.
+Json kept_registers(const PlannedInstruction& ins) {
+    Json keys = Json::array();
+    if (ins.frequency_kept) keys.push_back("frequency_register");
+    if (ins.phase_a_kept) keys.push_back("phase_a_register");
+    if (ins.phase_b_kept) keys.push_back("phase_b_register");
+    return keys;
+}
+
 Json instruction_json(const PlannedInstruction& ins) {
     const InstructionCall& c = ins.call;
     return {{"number", ins.number},
@@ -42,6 +51,7 @@ Json instruction_json(const PlannedInstruction& ins) {
             {"frequency_register", c.freq_reg},
             {"phase_a_register", c.phase_a_reg},
             {"phase_b_register", c.phase_b_reg},
+            {"kept_registers", kept_registers(ins)},
             {"channel_a", c.enable_a == 1},
             {"channel_b", c.enable_b == 1},
             {"flags", c.flags},

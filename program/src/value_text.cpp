@@ -1,5 +1,6 @@
 #include "value_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -52,6 +53,28 @@ std::string listed(const std::vector<std::string>& items) {
         out += (k + 1 == items.size() ? " and " : ", ") + items[k];
     }
     return out;
+}
+
+std::string quoted_short(const std::string& name) {
+    if (name.size() <= kNameBytesShown) return quoted(name);
+    std::size_t cut = kNameBytesShown;
+    // UTF-8 continuation bytes are 10xxxxxx, three at most after a character's first byte: the
+    // cut goes before the character they belong to.
+    constexpr std::size_t kMostContinuations = 3;
+    while (cut > kNameBytesShown - kMostContinuations &&
+           (static_cast<unsigned char>(name[cut]) & 0xc0) == 0x80) {
+        --cut;
+    }
+    return quoted(name.substr(0, cut)) + "...";
+}
+
+std::string first_names(const std::vector<std::string>& first, std::size_t total) {
+    std::size_t shown = std::min({first.size(), total, kNamesShown});
+    std::vector<std::string> items;
+    items.reserve(shown + 1);
+    for (std::size_t k = 0; k < shown; ++k) items.push_back(quoted_short(first[k]));
+    if (total > shown) items.push_back(std::to_string(total - shown) + " more");
+    return listed(items);
 }
 
 }  // namespace ddspulse::program

@@ -13,4 +13,5 @@ build/bench/bench/board_bench --benchmark_min_time=0.002 --benchmark_color=false
 env -u KXIODRV_TRACE build/bench/bench/spawn_ratio 10 build/bench/demo/demo -- \
     build/bench/bench/startup_bare || exit 1
 build/bench/bench/simulator_trace_bench --benchmark_color=false || exit 1
-build/bench/bench/program_bench --quick
+build/bench/bench/program_bench --quick || exit 1
+build/bench/bench/hostile_program_bench --quick

@@ -198,6 +198,41 @@ TEST(BadTraceWarnings, RepeatsAreJoinedAndCounted) {
                                        write_line(0x343, 1, -1), write_line(0x344, 0, -1)}),
          0x340, 2, 5,
          "4 writes to ports 0x0340 and 0x0342-0x0344 failed with result -1: not applied"},
+        {"failed writes with different results",
+         open +
+             lines({write_line(0x346, 1, -1), write_line(0x346, 2, -7), write_line(0x346, 3, 5)}),
+         0x340, 2, 4, "3 writes to DATA (0x0346) failed with results from -7 to 5: not applied"},
+        {"failed writes in the middle of words",
+         open + opening(1, 4) + data({1}) + lines({write_line(0x346, 0, -1)}) + data({2, 3, 4, 5}) +
+             lines({write_line(0x346, 0, -2)}) + data({6, 7, 8}) + lines({write_line(0x347, 0)}),
+         0x340, 7, 12,
+         "2 writes to DATA (0x0346) failed with results from -2 to -1 in the middle of words 0 to "
+         "1 of the frequency registers: not applied; the bytes that follow complete them out of "
+         "step with the words sent"},
+        {"status reads of other ports",
+         open + lines({"kx_inp 0x0000 -> 5", "kx_inp 0x0001 -> 5", "kx_inp 0x0340 -> 0",
+                       "kx_inp 0x0002 -> 5"}),
+         0x340, 2, 5,
+         "3 status reads of ports 0x0000-0x0002, not the board's status register 0x0340"},
+        {"status reads the driver refused",
+         open + lines({"kx_inp 0x0340 -> -1", "kx_inp 0x0340 -> -9"}), 0x340, 2, 3,
+         "2 status reads at port 0x0340 returned values from -9 to -1, which are not bytes (0 "
+         "to 255): the driver refused the reads"},
+        {"a status read between writes outside the ports",
+         open + lines({write_line(0x350, 1), "kx_inp 0x0340 -> 0", write_line(0x350, 1)}), 0x340, 2,
+         4,
+         "2 writes to port 0x0350 (not one of the board's eight, 0x0340-0x0347): not applied; "
+         "a board at another base? try --port-base 0x0350"},
+        {"openings that fit no memory, one after another",
+         open + opening(1, 10) + opening(7, 4) + opening(0, 4), 0x340, 2, 13,
+         "3 load openings fit no memory (word size 10 with target 0, 4 with targets 1 to 3, "
+         "address 0); the board was reset each time and no load is open"},
+        {"openings cut short, one after another",
+         open + lines({write_line(0x340, 0), write_line(0x342, 4, -4), write_line(0x340, 0),
+                       write_line(0x342, 10, 3)}),
+         0x340, 2, 5,
+         "2 load openings were cut short by failed writes (results from -4 to 3); the board was "
+         "reset each time and no load is open"},
         {"values that are not bytes",
          open + opening(1, 4) + repeat(lines({"kx_outp 0x0346 0x100 -> 0"}), 3) +
              lines({write_line(0x347, 0)}),
@@ -244,6 +279,20 @@ TEST(BadTraceWarnings, RepeatsAreJoinedAndCounted) {
         EXPECT_EQ(contents.warnings[0].last_line, c.last_line) << all;
         EXPECT_EQ(contents.warnings[0].message, c.message);
     }
+}
+
+// Each failed write with a result of its own once made a run of its own, and every write
+// looked through all of them: at this size that took minutes, where one run takes a moment.
+TEST(BadTraceWarnings, FailedWritesWithDistinctResultsAreOneWarningAtAnySize) {
+    constexpr int kWrites = 200000;
+    std::string trace = "InitMorvix -> 0\n";
+    for (int n = 1; n <= kWrites; ++n) trace += write_line(0x346, 0x10, -n) + "\n";
+    BoardContents contents = decode(trace);
+    ASSERT_EQ(contents.warnings.size(), 1u);
+    EXPECT_EQ(contents.warnings[0].last_line, kWrites + 1);
+    EXPECT_EQ(contents.warnings[0].message,
+              "200000 writes to DATA (0x0346) failed with results from -200000 to -1: not "
+              "applied");
 }
 
 // A board command ends a run: the same warning on both sides of it is given twice.

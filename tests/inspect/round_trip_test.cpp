@@ -1,6 +1,10 @@
 // The library encodes through the recording driver, the decoder decodes: what the caller gave
 // comes back, exactly for the instruction fields, within one word step for the values.
+#include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "board_fixture.h"
 #include "inspect_test_support.h"
@@ -125,4 +129,264 @@ TEST_F(RoundTripTest, TheLibrarysOwnCommandsAreRecognised) {
     EXPECT_TRUE(contents.warnings.empty());
 }
 
+// The registers an instruction selects that its trace did not load, by bank: loaded with some
+// registers, opened with none (0), or never opened (-1).
+struct KeptCase {
+    int loaded[3];  // frequency registers, phase bank A, phase bank B
+    int selects[3];
+    std::vector<std::string> kept;  // the keys of the selects the trace did not load
+};
+
+const KeptCase kKeptCases[] = {
+    {{2, 1, 1}, {1, 0, 0}, {}},
+    {{2, 1, 1}, {2, 0, 0}, {"frequency_register"}},
+    {{2, 1, 1}, {1, 1, 0}, {"phase_a_register"}},
+    {{2, 1, 3}, {0, 0, 3}, {"phase_b_register"}},
+    {{16, 16, 16}, {15, 15, 15}, {}},
+    {{0, 16, -1}, {0, 15, 0}, {"frequency_register", "phase_b_register"}},
+    {{-1, -1, -1}, {15, 0, 7}, {"frequency_register", "phase_a_register", "phase_b_register"}},
+};
+
+TEST_F(RoundTripTest, TheReportsMarkTheRegistersTheTraceDidNotLoad) {
+    const int targets[] = {TARGET_FREQUENCY, TARGET_PHASE_A, TARGET_PHASE_B};
+    for (const KeptCase& c : kKeptCases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "selects " << c.selects[0] << ", " << c.selects[1] << ", " << c.selects[2]);
+        recording_driver::reset();
+        board_set_clock_mhz(100.0);
+        for (int bank = 0; bank < 3; ++bank) {
+            if (c.loaded[bank] < 0) continue;
+            board_begin_load(targets[bank]);
+            for (int k = 0; k < c.loaded[bank]; ++k) {
+                ASSERT_EQ(bank == 0 ? board_load_frequency(1.0 + k) : board_load_phase(10.0 * k),
+                          0);
+            }
+        }
+        board_begin_load(TARGET_INSTRUCTIONS);
+        ASSERT_EQ(
+            load_instruction({c.selects[0], c.selects[1], 1, c.selects[2], 1, 0, 0, 0, 100.0}), 0);
+        board_end_load();
+        std::string trace = "InitMorvix -> 0\n";
+        for (const recording_driver::PortWrite& w : recording_driver::writes()) {
+            trace += write_line(w.port, w.value) + '\n';
+        }
+
+        CliRun json = run_cli({"--format", "json", "-"}, trace);
+        ASSERT_EQ(json.status, 0) << json.err;
+        EXPECT_EQ(nlohmann::json::parse(json.out)["instructions"][0]["kept_registers"],
+                  nlohmann::json(c.kept));
+
+        CliRun listing = run_cli({"-"}, trace);
+        ASSERT_EQ(listing.status, 0) << listing.err;
+        std::size_t row = listing.out.find("\n   0  ", listing.out.find("\nInstructions: 1\n"));
+        ASSERT_NE(row, std::string::npos) << listing.out;
+        std::string line = listing.out.substr(row + 1, listing.out.find('\n', row + 1) - row - 1);
+        const char* keys[] = {"frequency_register", "phase_a_register", "phase_b_register"};
+        std::size_t marks = 0;
+        for (int bank = 0; bank < 3; ++bank) {
+            std::string cell = "  " + std::to_string(c.selects[bank]) + " kept";
+            bool kept = std::count(c.kept.begin(), c.kept.end(), keys[bank]) == 1;
+            if (kept) {
+                ++marks;
+                EXPECT_NE(line.find(cell), std::string::npos) << line;
+            }
+        }
+        std::size_t found = 0;
+        for (std::size_t at = line.find(" kept"); at != std::string::npos;
+             at = line.find(" kept", at + 1)) {
+            ++found;
+        }
+        EXPECT_EQ(found, marks) << line;
+        bool noted = listing.out.find(
+                         "\n  kept: a register this trace did not load; the board "
+                         "used what it held before\n") != std::string::npos;
+        EXPECT_EQ(noted, marks > 0) << listing.out;
+    }
+}
+
 }  // namespace
+
+// A trace comes back as a program that loads it again, byte for byte: the board library loads a
+// random configuration, ddspulse-inspect writes the program file of its trace, and the program
+// library loads that file (and its JSON form) through the same board library. On Windows the
+// program library reaches the driver through the import table, which the recording fake does
+// not fill.
+#if defined(DDSPULSE_INSPECT_WRITES_PROGRAMS) && !defined(_WIN32)
+#include <random>
+
+#include "ddspulse/program/check.h"
+#include "ddspulse/program/load.h"
+#include "ddspulse/program/write.h"
+#include "word_layout.h"
+
+namespace {
+
+using namespace inspect_test;
+namespace layout = ddspulse::layout;
+namespace program = ddspulse::program;
+
+struct Clock {
+    const char* text;  // as given to --clock-mhz
+    double mhz;
+};
+const Clock kClocks[] = {{"12.5", 12.5},   {"63.7", 63.7}, {"99.99", 99.99},
+                         {"1000", 1000.0}, {"100", 100.0}, {"0.75", 0.75}};
+
+// The calls of one load: the banks and the instructions the configuration gives, in the
+// program library's order, each bank with 0 to 16 registers and each instruction selecting any
+// of the 16 registers of each bank, loaded or not.
+class ConfigurationLoader {
+  public:
+    explicit ConfigurationLoader(unsigned seed) : random_(seed) {}
+
+    void load(const Clock& clock) {
+        board_set_port_base(static_cast<int>(8 * whole(0, 0xfff8 / 8)));
+        board_set_clock_mhz(clock.mhz);
+        clock_ghz_ = layout::clock_ghz_from_mhz(clock.mhz);
+        bool opened = false;
+        if (whole(0, 3)) bank(TARGET_FREQUENCY, opened);
+        if (whole(0, 3)) bank(TARGET_PHASE_A, opened);
+        if (whole(0, 3)) bank(TARGET_PHASE_B, opened);
+        if (whole(0, 9)) instructions(opened);
+        if (opened) {
+            ASSERT_EQ(board_end_load(), 0);
+        }
+    }
+
+  private:
+    long long whole(long long low, long long high) {
+        return std::uniform_int_distribution<long long>(low, high)(random_);
+    }
+    double real(double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random_);
+    }
+    template <class T, std::size_t N>
+    T pick(const T (&items)[N]) {
+        return items[whole(0, N - 1)];
+    }
+
+    double frequency_mhz() {
+        const std::uint32_t edges[] = {0u, 1u, 0x7fffffffu, 0x80000000u, 0xfffffffeu, 0xffffffffu};
+        if (whole(0, 2) == 0) return layout::frequency_mhz_from_word(pick(edges), clock_ghz_);
+        return real(0.0, 1000.0 * clock_ghz_);
+    }
+
+    double phase_degrees() {
+        const double edges[] = {0.0, 90.0, 180.0, -180.0, 359.9999999, -359.9999999, 1e-9, -1e-9};
+        return whole(0, 2) == 0 ? pick(edges) : real(-359.999, 359.999);
+    }
+
+    void bank(int target, bool& opened) {
+        ASSERT_EQ(board_begin_load(target), 0);
+        opened = true;
+        long long count = whole(0, 3) == 0 ? pick({0LL, 1LL, 15LL, 16LL}) : whole(0, 16);
+        for (long long k = 0; k < count; ++k) {
+            int status = target == TARGET_FREQUENCY ? board_load_frequency(frequency_mhz())
+                                                    : board_load_phase(phase_degrees());
+            ASSERT_EQ(status, 0);
+        }
+    }
+
+    // The shortest and longest counts, those near a power of two, and any between.
+    double length_ns() {
+        const double edges[] = {layout::kMinCount, layout::kMinCount + 1, 255.0,
+                                65536.0,           layout::kMaxCount - 1, layout::kMaxCount};
+        for (;;) {
+            double count =
+                whole(0, 2) == 0 ? pick(edges) : std::exp(real(std::log(2.0), std::log(4.2e9)));
+            double ns = (count + 3.0) / clock_ghz_;
+            if (layout::count_in_range(layout::length_count(ns, clock_ghz_))) return ns;
+        }
+    }
+
+    Instruction instruction() {
+        int opcode = static_cast<int>(whole(0, layout::kMaxOpcode));
+        long long low = layout::given_operand(opcode, 0);
+        long long high = layout::given_operand(opcode, layout::kMaxStoredOperand);
+        long long operand = pick({low, low + 1, high - 1, high, whole(low, high)});
+        int flags = static_cast<int>(pick({0LL, 1LL, 512LL, 1023LL, whole(0, layout::kMaxFlags)}));
+        auto reg = [this] { return static_cast<int>(whole(0, layout::kRegistersPerBank - 1)); };
+        return {
+            reg(), reg(),  static_cast<int>(whole(0, 1)), reg(),      static_cast<int>(whole(0, 1)),
+            flags, opcode, static_cast<int>(operand),     length_ns()};
+    }
+
+    void instructions(bool& opened) {
+        ASSERT_EQ(board_begin_load(TARGET_INSTRUCTIONS), 0);
+        opened = true;
+        long long count = whole(0, 12);
+        for (long long k = 0; k < count; ++k) {
+            Instruction ins = instruction();
+            ASSERT_EQ(load_instruction(ins), k);
+        }
+    }
+
+    std::mt19937 random_;
+    double clock_ghz_ = 0.0;
+};
+
+std::string recorded_trace() {
+    std::string trace = "InitMorvix -> 0\n";
+    for (const recording_driver::PortWrite& w : recording_driver::writes()) {
+        trace += write_line(w.port, w.value) + '\n';
+    }
+    return trace + "CloseMorvix -> 0\n";
+}
+
+// The writes that loading the program text makes; none when it fails the check.
+Writes loaded_writes(const std::string& text, program::Format format) {
+    recording_driver::reset();
+    program::Checked checked = program::read_and_check(text, format);
+    for (const program::Problem& p : checked.problems.errors) {
+        ADD_FAILURE() << p.line << ": " << p.where << ": " << p.given << ": " << p.why;
+    }
+    if (!checked.plan) return {};
+    EXPECT_TRUE(program::load_plan(*checked.plan, {}).ok);
+    return recording_driver::writes();
+}
+
+// Where two write sequences part, for a message that a long sequence would bury.
+::testing::AssertionResult same_writes(const Writes& loaded, const Writes& traced) {
+    if (loaded == traced) return ::testing::AssertionSuccess();
+    std::size_t k = 0;
+    while (k < loaded.size() && k < traced.size() && loaded[k] == traced[k]) ++k;
+    auto at = [k](const Writes& w) {
+        if (k >= w.size()) return std::string("nothing");
+        char text[32];
+        std::snprintf(text, sizeof text, "0x%02x to 0x%04x", static_cast<unsigned>(w[k].value),
+                      static_cast<unsigned>(w[k].port));
+        return std::string(text);
+    };
+    return ::testing::AssertionFailure()
+           << loaded.size() << " writes loaded, " << traced.size() << " traced; write " << k + 1
+           << " is " << at(loaded) << ", traced " << at(traced);
+}
+
+TEST_F(RoundTripTest, ATraceComesBackAsAProgramThatLoadsItAgainByteForByte) {
+    for (unsigned seed = 1; seed <= 1500; ++seed) {
+        const Clock& clock = kClocks[seed % std::size(kClocks)];
+        SCOPED_TRACE(::testing::Message() << "seed " << seed << ", clock " << clock.text);
+        recording_driver::reset();
+        ConfigurationLoader(seed).load(clock);
+        if (::testing::Test::HasFatalFailure()) return;
+        const Writes traced = recording_driver::writes();
+        const int port_base = traced.empty() ? 0x340 : traced.front().port & ~7;
+        char base[8];
+        std::snprintf(base, sizeof base, "%#x", static_cast<unsigned>(port_base));
+
+        CliRun back =
+            run_cli({"--format", "program", "--clock-mhz", clock.text, "--port-base", base, "-"},
+                    recorded_trace());
+        ASSERT_EQ(back.status, 0) << back.err;
+        EXPECT_EQ(back.err, "");
+        EXPECT_TRUE(same_writes(loaded_writes(back.out, program::Format::toml), traced))
+            << back.out;
+
+        program::ReadResult read = program::read_program(back.out, program::Format::toml);
+        std::string json = program::write_program(read.program, program::Format::json);
+        EXPECT_TRUE(same_writes(loaded_writes(json, program::Format::json), traced)) << json;
+    }
+}
+
+}  // namespace
+#endif

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "load_test_support.h"
@@ -212,6 +213,12 @@ TEST_F(BadProgramTest, BadJsonProgramsNameTheirLine) {
         {3, R"(  "version": 1,,)", "3: JSON: "},
         {4, R"(  "board": {"clock_mhz": null},)", "4: board.clock_mhz: null: expected a number"},
         {4, R"(  "board": {"clock_mhz": 1e999},)", "4: JSON: number overflow parsing '1e999'"},
+        // Past a whole number's range, echoed as written, not as the nearest double.
+        {9, R"(     "length_ns": 1000, "operand": 18446744073709551615})",
+         "9: instructions[0].operand: 18446744073709551615: expected a whole number or a name"},
+        {7,
+         R"(    {"frequency_register": 9223372036854775809, "phase_a_register": 0, "phase_b_register": 0,)",
+         "7: instructions[0].frequency_register: 9223372036854775809: expected a whole number"},
     };
     for (const BadLine& c : kCases) {
         SCOPED_TRACE(c.text);
@@ -310,6 +317,170 @@ TEST_F(BadProgramTest, AValueOfTheWrongKindIsOneProblem) {
         ToolRun run = load({(dir_ / c.name).string()});
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
         EXPECT_NE(run.err.find(": 1 problem; nothing was written"), std::string::npos) << run.err;
+    }
+}
+
+}  // namespace
+}  // namespace load_test
+
+namespace load_test {
+namespace {
+
+// `count` lines "PREFIX<k>SUFFIX" for k from `first`, two digits at least so that they sort as
+// written (a TOML table's keys come back sorted).
+std::string numbered_lines(const std::string& prefix, int first, int count,
+                           const std::string& suffix) {
+    std::string out;
+    for (int k = first; k < first + count; ++k) {
+        out += prefix + (k < 10 ? "0" : "") + std::to_string(k) + suffix + "\n";
+    }
+    return out;
+}
+
+// Whether one line of `text` starts with `start` and ends with `end`.
+bool has_line(const std::string& text, const std::string& start, const std::string& end) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() >= start.size() + end.size() && line.rfind(start, 0) == 0 &&
+            line.compare(line.size() - end.size(), end.size(), end) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* const kLabelledInstruction = R"(
+frequency_register = 0
+phase_a_register = 0
+phase_b_register = 0
+channel_a = true
+channel_b = true
+opcode = 0
+length_ns = 500.0)";
+
+// A message that names what the file defines names a few of them, then how many more.
+TEST_F(BadProgramTest, AMessageNamesAFewOfTheNamesThenHowManyMore) {
+    // 39 bytes, then a two-byte character across the 40th byte.
+    const std::string kCutInACharacter = std::string(39, 'y') + "\xc3\xa9z";
+    auto with_flag_names = [](const std::string& names) {
+        return with_line(with_line(kBase, 24, R"(flags = ["trig"])"), 12, names + "trigger = 0");
+    };
+    auto with_label = [](const std::string& label) {
+        return with_line(with_line(kBase, 36, R"(operand = "frist")"), 18,
+                         "label = \"" + label + "\"");
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string message;  // the end of the line
+    };
+    const Case kCases[] = {
+        {"labels past the first five",
+         with_line(kBase, 36, R"(operand = "frist")") +
+             numbered_lines("[[instructions]]\nlabel = \"l", 1, 11,
+                            std::string("\"") + kLabelledInstruction),
+         R"(: instructions[1].operand: "frist": no instruction has this label: the labels are "first", "l01", "l02", "l03", "l04" and 7 more)"},
+        {"six flag names", with_flag_names(numbered_lines("f", 1, 5, " = 1")),
+         R"(: instructions[0].flags[0]: "trig": not a name in flag_names: the names are "f01", "f02", "f03", "f04", "f05" and 1 more)"},
+        {"five flag names, each shown", with_flag_names(numbered_lines("f", 1, 4, " = 1")),
+         R"(: instructions[0].flags[0]: "trig": not a name in flag_names: the names are "f01", "f02", "f03", "f04" and "trigger")"},
+        {"2000 flag names", with_flag_names(numbered_lines("f", 10, 1999, " = 1")),
+         R"(: instructions[0].flags[0]: "trig": not a name in flag_names: the names are "f10", "f100", "f1000", "f1001", "f1002" and 1995 more)"},
+        {"opcode names",
+         with_line(with_line(kBase, 25, R"(opcode = "jmp")"), 15,
+                   numbered_lines("jump", 1, 8, " = 2") + "loop = 6"),
+         R"(: instructions[0].opcode: "jmp": not a name in opcode_names: the names are "jump01", "jump02", "jump03", "jump04", "jump05" and 4 more)"},
+        {"register names",
+         with_line(with_line(kBase, 19, R"(frequency_register = "carier")"), 3,
+                   R"(frequency_registers = [{ mhz = 6.25, name = "carrier" }, )"
+                   R"({ mhz = 1, name = "r1" }, { mhz = 2, name = "r2" }, )"
+                   R"({ mhz = 3, name = "r3" }, { mhz = 4, name = "r4" }, )"
+                   R"({ mhz = 5, name = "r5" }, { mhz = 6, name = "r6" }])"),
+         R"(: instructions[0].frequency_register: "carier": no register of frequency_registers has this name: the names are "carrier", "r1", "r2", "r3", "r4" and 2 more)"},
+        // A long name is cut short, and never inside a character.
+        {"a long label", with_label(std::string(60, 'x')),
+         ": instructions[1].operand: \"frist\": no instruction has this label: the labels are \"" +
+             std::string(40, 'x') + "\"..."},
+        {"a label cut in a character", with_label(kCutInACharacter),
+         ": instructions[1].operand: \"frist\": no instruction has this label: the labels are \"" +
+             std::string(39, 'y') + "\"..."},
+        {"a label cut in a four-byte character",
+         with_label(std::string(38, 'y') + "\xf0\x9f\x98\x80z"),
+         ": instructions[1].operand: \"frist\": no instruction has this label: the labels are \"" +
+             std::string(38, 'y') + "\"..."},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::string path = program_file("bad.toml", c.text);
+        ToolRun run = load({path});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(has_line(run.err, path + ":", c.message)) << run.err.substr(0, 4000);
+        EXPECT_EQ(run.trace, "") << "the driver was opened";
+    }
+}
+
+// The tool prints the first 20 problems, then how many more it left out; the JSON dry run
+// lists them all.
+TEST_F(BadProgramTest, TheToolPrintsTheFirstProblemsAndCountsTheRest) {
+    // Each instruction's opcode 9 is an error; each frequency above half the clock a warning.
+    auto program = [](int errors, int warnings) {
+        std::string frequencies =
+            R"(frequency_registers = [{ mhz = 6.25, name = "carrier" }, 12.5)";
+        for (int k = 0; k < warnings; ++k) frequencies += ", " + std::to_string(60 + k);
+        std::string text = with_line(kBase, 3, frequencies + "]");
+        std::string instruction = "[[instructions]]" + std::string(kLabelledInstruction) + "\n";
+        for (int k = 0; k < errors; ++k) text += with_line(instruction, 7, "opcode = 9");
+        return text;
+    };
+    struct Case {
+        int errors, warnings;
+        int printed_errors, printed_warnings;
+        std::string rest;  // the line after them, "" for none
+    };
+    const Case kCases[] = {
+        {20, 0, 20, 0, ""},
+        {21, 0, 20, 0, "1 more problem not shown"},
+        {25, 3, 20, 0, "5 more problems and 3 more warnings not shown"},
+        {15, 8, 15, 5, "3 more warnings not shown"},
+        {10, 14, 10, 10, "4 more warnings not shown"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.errors) + " errors, " + std::to_string(c.warnings) +
+                     " warnings");
+        std::string path = program_file("many.toml", program(c.errors, c.warnings));
+        for (const char* check : {"--check", ""}) {
+            std::vector<std::string> args = {path};
+            if (*check) args.insert(args.begin(), check);
+            ToolRun run = load(args);
+            EXPECT_EQ(run.status, 2);
+            std::istringstream lines(run.err);
+            int errors = 0, warnings = 0;
+            std::string line, rest;
+            while (std::getline(lines, line) && line.rfind(path + ":", 0) == 0) {
+                if (line.find(": warning: ") != std::string::npos) {
+                    ++warnings;
+                } else if (line.find(": opcode 9") != std::string::npos ||
+                           line.find(".opcode: 9: ") != std::string::npos) {
+                    ++errors;
+                } else {
+                    rest = line;
+                }
+            }
+            EXPECT_EQ(errors, c.printed_errors) << run.err;
+            EXPECT_EQ(warnings, c.printed_warnings) << run.err;
+            EXPECT_EQ(rest, c.rest.empty() ? ""
+                                           : path + ": " + c.rest +
+                                                 ": ddspulse-load --check --format json lists "
+                                                 "them all")
+                << run.err;
+        }
+        ToolRun json = load({"--check", "--format", "json", path});
+        EXPECT_EQ(json.status, 2);
+        auto count = [&json](const std::string& key) {
+            return nlohmann::json::parse(json.out).at(key).size();
+        };
+        EXPECT_EQ(count("problems"), static_cast<std::size_t>(c.errors));
+        EXPECT_EQ(count("warnings"), static_cast<std::size_t>(c.warnings));
     }
 }
 

@@ -3,6 +3,7 @@
 // dry run says each word realises is what ddspulse-inspect reads from the trace.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <random>
 
@@ -21,8 +22,9 @@ struct Clock {
     const char* text;  // as given to ddspulse-inspect
     double mhz;
 };
-const Clock kClocks[] = {{"100", 100.0}, {"63.7", 63.7}, {"127", 127.0},      {"1000", 1000.0},
-                         {"0.5", 0.5},   {"300", 300.0}, {"33.3333", 33.3333}};
+const Clock kClocks[] = {{"100", 100.0},       {"63.7", 63.7}, {"127", 127.0},
+                         {"1000", 1000.0},     {"0.5", 0.5},   {"300", 300.0},
+                         {"33.3333", 33.3333}, {"12.5", 12.5}, {"99.99", 99.99}};
 
 class Generator {
   public:
@@ -51,12 +53,12 @@ class Generator {
         return std::uniform_real_distribution<double>(low, high)(random_);
     }
 
-    // Given four times in five, with 1 to 16 registers, some of them named.
+    // Given four times in five, with 0 to 16 registers, some of them named.
     RegisterBank bank(double high, double low, const std::string& prefix) {
         RegisterBank b;
         b.given = whole(0, 4) > 0;
         if (!b.given) return b;
-        int count = static_cast<int>(whole(1, layout::kRegistersPerBank));
+        int count = static_cast<int>(whole(0, layout::kRegistersPerBank));
         for (int k = 0; k < count; ++k) {
             std::string name = whole(0, 2) == 0 ? prefix + std::to_string(k) : "";
             b.registers.push_back({k == 0 ? 0.0 : real(low, high), name, 0});
@@ -64,14 +66,21 @@ class Generator {
         return b;
     }
 
+    // One of the registers the file loads, by number or name, or one time in four (always for
+    // a bank left out) any register it does not load, as { kept = N }: a bank left out also
+    // takes a bare number.
     NumberOrName select(const RegisterBank& bank) {
-        long long count =
-            bank.given ? static_cast<long long>(bank.registers.size()) : layout::kRegistersPerBank;
-        long long k = whole(0, count - 1);
-        if (bank.given && !bank.registers[k].name.empty() && whole(0, 1)) {
-            return {true, 0, false, bank.registers[k].name, 0};
+        long long loaded = bank.given ? static_cast<long long>(bank.registers.size()) : 0;
+        if (loaded == layout::kRegistersPerBank || (loaded > 0 && whole(0, 3) > 0)) {
+            long long k = whole(0, loaded - 1);
+            if (!bank.registers[k].name.empty() && whole(0, 1)) {
+                return {true, 0, false, bank.registers[k].name, 0};
+            }
+            return {false, k, false, "", 0};
         }
-        return {false, k, false, "", 0};
+        NumberOrName kept{false, whole(loaded, layout::kRegistersPerBank - 1), false, "", 0};
+        kept.kept = bank.given || whole(0, 1) == 1;
+        return kept;
     }
 
     Flags flags() {
@@ -155,9 +164,9 @@ void expect_same_values(const nlohmann::json& planned, const nlohmann::json& rea
         const nlohmann::json& p = planned["instructions"][k];
         const nlohmann::json& r = read["instructions"][k];
         for (const char* key :
-             {"frequency_register", "phase_a_register", "phase_b_register", "channel_a",
-              "channel_b", "flags", "opcode", "operand_given", "operand_stored", "length_count",
-              "control_word_hex", "opcode_word_hex", "duration_ns", "start_ns"}) {
+             {"frequency_register", "phase_a_register", "phase_b_register", "kept_registers",
+              "channel_a", "channel_b", "flags", "opcode", "operand_given", "operand_stored",
+              "length_count", "control_word_hex", "opcode_word_hex", "duration_ns", "start_ns"}) {
             EXPECT_EQ(p[key], r[key]) << "instruction " << k << " " << key;
         }
     }
@@ -165,7 +174,7 @@ void expect_same_values(const nlohmann::json& planned, const nlohmann::json& rea
 }
 
 TEST_F(ProgramRoundTripTest, GeneratedProgramsLoadTheSameWritesThroughEveryRoute) {
-    for (unsigned seed = 1; seed <= 40; ++seed) {
+    for (unsigned seed = 1; seed <= 60; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         Generator generator(seed);
         const Clock& clock = kClocks[seed % std::size(kClocks)];
@@ -190,7 +199,10 @@ TEST_F(ProgramRoundTripTest, GeneratedProgramsLoadTheSameWritesThroughEveryRoute
             return o;
         }());
         ASSERT_EQ(back.status, 0) << back.err;
-        EXPECT_EQ(loaded("from_trace.toml", back.out), writes) << back.out;
+        EXPECT_EQ(back.err, "");
+        ToolRun again = load({program_file("from_trace.toml", back.out)});
+        EXPECT_EQ(again.status, 0) << again.err << back.out;
+        EXPECT_EQ(again.trace, first.trace) << back.out;
 
         ToolRun read = inspect(first.trace, [&] {
             auto o = options;
@@ -231,6 +243,176 @@ TEST_F(LoadTest, AProgramFromATraceSaysWhatWillNotLoadAgain) {
     EXPECT_EQ(again.status, 2);
     EXPECT_NE(again.err.find("opcode"), std::string::npos) << again.err;
     EXPECT_EQ(again.trace, "");
+}
+
+// A hand-written select of a register the file does not load: the explicit { kept = N } loads,
+// in both formats; the bare number, a typo as often as not, is refused with the form to write.
+// The file loads two frequency registers, an empty phase bank A, and leaves phase bank B out.
+struct SelectCase {
+    const char* key;
+    const char* toml;
+    const char* json;
+    int selected;         // when accepted: the register the instruction selects
+    bool kept;            // and whether the dry run reports it as one the file does not load
+    const char* refused;  // or the whole message after "FILE:LINE: instructions[0].KEY: "
+};
+
+const SelectCase kSelects[] = {
+    {"frequency_register", "{ kept = 2 }", R"({"kept": 2})", 2, true, nullptr},
+    {"frequency_register", "{ kept = 15 }", R"({"kept": 15})", 15, true, nullptr},
+    {"frequency_register", "{ kept = 0xf }", R"({"kept": 15})", 15, true, nullptr},
+    {"frequency_register", "1", "1", 1, false, nullptr},
+    {"frequency_register", R"("carrier")", R"("carrier")", 0, false, nullptr},
+    {"phase_a_register", "{ kept = 0 }", R"({"kept": 0})", 0, true, nullptr},
+    {"phase_b_register", "{ kept = 9 }", R"({"kept": 9})", 9, true, nullptr},
+    {"phase_b_register", "9", "9", 9, true, nullptr},
+    {"frequency_register", "2", "2", 0, false,
+     "2: no such register: the registers of frequency_registers are 0 to 1; for register 2 as "
+     "the board holds it from before, write { kept = 2 }"},
+    {"frequency_register", "15", "15", 0, false,
+     "15: no such register: the registers of frequency_registers are 0 to 1; for register 15 as "
+     "the board holds it from before, write { kept = 15 }"},
+    {"phase_a_register", "3", "3", 0, false,
+     "3: no such register: phase_bank_a has no registers; for register 3 as the board holds it "
+     "from before, write { kept = 3 }"},
+    {"frequency_register", "16", "16", 0, false,
+     "16: no such register: the registers of frequency_registers are 0 to 1"},
+    {"phase_b_register", "-1", "-1", 0, false,
+     "-1: no such register: the registers of phase_bank_b are 0 to 15"},
+    {"frequency_register", "{ kept = 1 }", R"({"kept": 1})", 0, false,
+     "{ kept = 1 }: this file loads register 1 of frequency_registers: write 1 without kept"},
+    {"frequency_register", "{ kept = 16 }", R"({"kept": 16})", 0, false,
+     "{ kept = 16 }: no such register: a bank's registers are 0 to 15"},
+    {"phase_b_register", "{ kept = -1 }", R"({"kept": -1})", 0, false,
+     "{ kept = -1 }: no such register: a bank's registers are 0 to 15"},
+    {"frequency_register", "{ kept = 2.0 }", R"({"kept": 2.5})", 0, false,
+     "a table: expected { kept = N } alone, N a whole number: register N, which the file does "
+     "not load"},
+    {"frequency_register", R"({ kept = "carrier" })", R"({"kept": "carrier"})", 0, false,
+     "a table: expected { kept = N } alone, N a whole number: register N, which the file does "
+     "not load"},
+    {"frequency_register", "{ keep = 2 }", R"({"keep": 2})", 0, false,
+     "a table: expected { kept = N } alone, N a whole number: register N, which the file does "
+     "not load"},
+    {"frequency_register", R"({ kept = 2, name = "x" })", R"({"kept": 2, "name": "x"})", 0, false,
+     "a table: expected { kept = N } alone, N a whole number: register N, which the file does "
+     "not load"},
+    {"frequency_register", "{}", "{}", 0, false,
+     "a table: expected { kept = N } alone, N a whole number: register N, which the file does "
+     "not load"},
+    {"frequency_register", "[2]", "[2]", 0, false,
+     "a list: expected a whole number or a name, or { kept = N } for a register the file does not "
+     "load"},
+};
+
+constexpr const char* kSelectKeys[] = {"frequency_register", "phase_a_register",
+                                       "phase_b_register"};
+constexpr int kSelectLine = 9;  // of the first key, in both formats
+
+// The program with the case's select in place of the key's default: register 0, which
+// phase_bank_a only has as { kept = 0 }.
+std::string select_program(const SelectCase& c, Format format) {
+    bool toml = format == Format::toml;
+    std::string text =
+        toml ? "format = \"ddspulse-program\"\nversion = 1\n"
+               "frequency_registers = [{ mhz = 6.25, name = \"carrier\" }, 12.5]\n"
+               "phase_bank_a = []\n[board]\nclock_mhz = 100.0\n\n[[instructions]]\n"
+             : "{\"format\": \"ddspulse-program\",\n\"version\": 1,\n"
+               "\"frequency_registers\": [{\"mhz\": 6.25, \"name\": \"carrier\"}, 12.5],\n"
+               "\"phase_bank_a\": [],\n\"board\": {\"clock_mhz\": 100.0},\n\n"
+               "\"instructions\": [\n{\n";
+    for (const char* key : kSelectKeys) {
+        std::string value = std::string(key) == "phase_a_register"
+                                ? (toml ? "{ kept = 0 }" : R"({"kept": 0})")
+                                : "0";
+        if (std::string(key) == c.key) value = toml ? c.toml : c.json;
+        text += toml ? std::string(key) + " = " + value + "\n"
+                     : "\"" + std::string(key) + "\": " + value + ",\n";
+    }
+    return text + (toml ? "channel_a = true\nchannel_b = true\nopcode = 0\nlength_ns = 1000.0\n"
+                        : "\"channel_a\": true, \"channel_b\": true, \"opcode\": 0, "
+                          "\"length_ns\": 1000.0\n}\n]}\n");
+}
+
+int select_line(const SelectCase& c) {
+    int line = kSelectLine;
+    for (const char* key : kSelectKeys) {
+        if (std::string(key) == c.key) break;
+        ++line;
+    }
+    return line;
+}
+
+TEST_F(LoadTest, ARegisterTheFileDoesNotLoadIsSelectedOnlyAsKept) {
+    for (const SelectCase& c : kSelects) {
+        for (Format format : {Format::toml, Format::json}) {
+            bool toml = format == Format::toml;
+            SCOPED_TRACE(std::string(c.key) + " = " + (toml ? c.toml : c.json));
+            std::string path =
+                program_file(toml ? "select.toml" : "select.json", select_program(c, format));
+            if (c.refused) {
+                ToolRun run = load({path});
+                EXPECT_EQ(run.status, 2);
+                std::string message = path + ":" + std::to_string(select_line(c)) +
+                                      ": instructions[0]." + c.key + ": " + c.refused + "\n";
+                EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+                EXPECT_EQ(run.trace, "") << "the driver was opened";
+                continue;
+            }
+            ToolRun run = load({"--check", "--format", "json", path});
+            ASSERT_EQ(run.status, 0) << run.err;
+            nlohmann::json ins = nlohmann::json::parse(run.out)["board"]["instructions"][0];
+            EXPECT_EQ(ins[c.key], c.selected);
+            const nlohmann::json& kept = ins["kept_registers"];
+            EXPECT_EQ(std::count(kept.begin(), kept.end(), c.key), c.kept ? 1 : 0) << kept;
+            EXPECT_EQ(std::count(kept.begin(), kept.end(), "phase_a_register"), 1) << kept;
+            EXPECT_EQ(load({path}).status, 0);
+        }
+    }
+}
+
+// The dry run's table marks each register the file does not load, and says once what that
+// means; a file that loads every register it selects shows neither.
+TEST_F(LoadTest, TheDryRunMarksTheRegistersTheFileDoesNotLoad) {
+    const std::string kept = R"(format = "ddspulse-program"
+version = 1
+frequency_registers = [6.25]
+phase_bank_a = [0.0]
+[board]
+clock_mhz = 100.0
+[[instructions]]
+frequency_register = 0
+phase_a_register = { kept = 12 }
+phase_b_register = 3
+channel_a = true
+channel_b = true
+opcode = 0
+length_ns = 1000.0
+[[instructions]]
+frequency_register = { kept = 1 }
+phase_a_register = 0
+phase_b_register = 0
+channel_a = true
+channel_b = true
+opcode = 0
+length_ns = 1000.0
+)";
+    ToolRun run = load({"--check", program_file("kept.toml", kept)});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("  no  label    freq  phase A  phase B  chan A"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\n   0              0  12 kept   3 kept  on "), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\n   1         1 kept        0   0 kept  on "), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\n  kept: a register this program does not load; the board uses "
+                           "what it held\n"),
+              std::string::npos)
+        << run.out;
+
+    ToolRun all_loaded = load({"--check", DDSPULSE_EXAMPLES_DIR "/demo.toml"});
+    ASSERT_EQ(all_loaded.status, 0) << all_loaded.err;
+    EXPECT_EQ(all_loaded.out.find("kept"), std::string::npos) << all_loaded.out;
 }
 
 }  // namespace

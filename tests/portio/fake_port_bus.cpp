@@ -1,5 +1,10 @@
 #include "fake_port_bus.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "board_lock_folders.h"
 #include "port_bus.h"
 
 namespace fake_port_bus {
@@ -18,9 +23,44 @@ Bus& bus() {
     return b;
 }
 
+// A lock folder of this test process's own, so that tests run at the same time never meet
+// each other's boards; gone when the process ends.
+struct LockFolder {
+    LockFolder() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/portio-locks.XXXXXX";
+        path = pattern;
+        if (mkdtemp(&path[0]) == nullptr) std::abort();
+    }
+    ~LockFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::string path;
+};
+
+const LockFolder& own() {
+    static const LockFolder folder;
+    return folder;
+}
+
+std::string& lock_folder() {
+    static std::string chosen = own().path;
+    return chosen;
+}
+
 }  // namespace
 
+void set_lock_folder(const std::string& folder) {
+    lock_folder() = folder;
+}
+
+const std::string& own_lock_folder() {
+    return own().path;
+}
+
 void reset() {
+    lock_folder();  // made now, before a test forks, so that parent and child share it
     bus() = Bus();
 }
 
@@ -47,6 +87,13 @@ const std::vector<std::uint16_t>& reads() {
 }  // namespace fake_port_bus
 
 namespace kxiodrv_portio {
+
+const char* const* board_lock_folders() {
+    static const char* folders[2];
+    folders[0] = fake_port_bus::lock_folder().c_str();
+    folders[1] = nullptr;
+    return folders;
+}
 
 int bus_set_port_access(unsigned first, unsigned count, bool on) {
     fake_port_bus::bus().requests.push_back({first, count, on});

@@ -1,9 +1,10 @@
-// A stand-in for the port-I/O driver's bus: records every grant request, write and read that
-// would have reached the kernel or the ports, and answers as told.
+// A stand-in for the port-I/O driver's bus and the machine's lock folder: records every grant
+// request, write and read that would have reached the kernel or the ports, and answers as told.
 #ifndef FAKE_PORT_BUS_H
 #define FAKE_PORT_BUS_H
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace fake_port_bus {
@@ -22,6 +23,10 @@ struct Write {
     std::uint8_t value;
     bool operator==(const Write& o) const { return port == o.port && value == o.value; }
 };
+
+// The lock folder the driver uses: at first one of this process's own, removed at its end.
+void set_lock_folder(const std::string& folder);
+const std::string& own_lock_folder();
 
 // Forgets everything recorded; grants every request and reads 0 again.
 void reset();

@@ -99,31 +99,47 @@ std::vector<int> in_a_forked_child(Calls calls) {
     return results;
 }
 
-TEST_F(PortIoDriverTest, AForkedChildStartsClosedAndMayOpenTheDriverItself) {
-    open_at(nullptr);
+// The child's board is its parent's until the parent closes it: a child never holds its
+// parent's lock.
+TEST_F(PortIoDriverTest, AForkedChildStartsClosedAndMayOpenTheBoardItsParentDoesNotHold) {
     const int closed = KXIODRV_PORTIO_NOT_OPEN;
+    std::vector<int> (*open_write_close)() = [] {
+        return std::vector<int>{InitMorvix(), kx_outp(0x341, 0x42), kx_inp(0x341), CloseMorvix(),
+                                kx_outp(0x341, 0x43)};
+    };
     const struct {
         const char* what;
+        bool parent_open;
         std::vector<int> (*calls)();
         std::vector<int> results;  // then the child's grant requests and writes
     } cases[] = {
-        {"calls before opening",
+        {"calls before opening, the parent open",
+         true,
          [] {
              return std::vector<int>{kx_outp(0x340, 0x11), kx_inp(0x340), CloseMorvix()};
          },
          {closed, closed, closed, 0, 0}},
-        {"an open, a write and a close of its own",
-         [] {
-             return std::vector<int>{InitMorvix(), kx_outp(0x341, 0x42), kx_inp(0x341),
-                                     CloseMorvix(), kx_outp(0x341, 0x43)};
-         },
+        {"an open of the board the parent holds",
+         true,
+         open_write_close,
+         {KXIODRV_PORTIO_BOARD_HELD, closed, closed, closed, closed, 2, 0}},
+        {"an open, a write and a close of its own, the parent closed",
+         false,
+         open_write_close,
          {0, 0, 0, 0, closed, 2, 1}},
     };
     for (const auto& c : cases) {
+        fake_port_bus::reset();
+        if (c.parent_open) open_at(nullptr);
         EXPECT_EQ(in_a_forked_child(c.calls), c.results) << c.what;
+        EXPECT_TRUE(bus_untouched()) << c.what << ": the child's calls reach only its own ports";
+        if (c.parent_open) {
+            EXPECT_EQ(kx_outp(0x340, 0x33), 0) << c.what << ": the parent stays open";
+            EXPECT_EQ(CloseMorvix(), 0);
+        }
+        EXPECT_EQ(InitMorvix(), 0) << c.what << ": the board is free again";
+        EXPECT_EQ(CloseMorvix(), 0);
     }
-    EXPECT_TRUE(bus_untouched()) << "the child's calls reach only the child's ports";
-    EXPECT_EQ(kx_outp(0x340, 0x33), 0) << "the parent stays open for its own thread";
 }
 
 }  // namespace

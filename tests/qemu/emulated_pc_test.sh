@@ -145,16 +145,16 @@ check_probe() {
         "kx_inp 0x348 -> -2" \
         "kx_outp 0x340 0x66 from another thread -> -7" \
         "child: kx_outp 0x346 0x45 before its InitMorvix -> -1" \
-        "child: InitMorvix -> 0" \
-        "child: kx_outp 0x346 0x46 -> 0" \
-        "child: CloseMorvix -> 0" \
+        "child: InitMorvix -> -8" \
+        "child: kx_outp 0x346 0x46 -> -1" \
+        "child: CloseMorvix -> -1" \
         "child exit status -> 0" \
         "kx_outp 0x347 0x44 -> 0" \
         "kx_inp 0x347 -> 55" \
         "CloseMorvix -> 0" \
         "kx_outp 0x340 0x55 after CloseMorvix -> -1"
     expect_lines probe exit 0
-    local expected_writes=$'0x346 0x46 1\n0x347 0x44 1'
+    local expected_writes='0x347 0x44 1'
     [[ $(board_writes probe) == "$expected_writes" ]] ||
         fail probe "the board's writes were '$(board_writes probe)', expected '$expected_writes'"
     ! grep -qE ' addr 0x(33f|348) ' "$work/probe/trace.log" ||

@@ -16,8 +16,8 @@ void show(const char* call, int result) {
     std::printf("%s -> %d\n", call, result);
 }
 
-// A child made by fork holds none of its parent's ports: it finds the driver closed, and once
-// it opens the driver itself, its writes reach the board.
+// A child made by fork holds none of its parent's ports: it finds the driver closed, and the
+// board its parent holds is refused to it, so none of its writes reach the board.
 void in_a_forked_child() {
     std::fflush(stdout);
     pid_t child = fork();

@@ -4,8 +4,8 @@ Usage: killed_trace_check.py KILLED RETURNED RETURNED_PLUS_TWO
 
 RETURNED holds every line of the calls made by the instructions that had returned before the
 kill; RETURNED_PLUS_TWO those of two more. The killed trace must hold all of the first, be a
-prefix of the second (a call cut off by the kill may have left part of its line), and end in
-nothing but NUL bytes of reserved space.
+prefix of the second (a call cut off by the kill may have left part of its line), and hold
+nothing else: no NUL byte, no space reserved after the lines.
 """
 import sys
 
@@ -27,12 +27,12 @@ def main():
         at = next((i for i, (a, b) in enumerate(zip(killed, more)) if a != b), len(more))
         problems.append(f"the killed trace holds what no call wrote there, from byte {at}: "
                         f"{killed[at - 60:at + 40]!r} where the calls wrote {more[at - 60:at + 40]!r}")
-    if b"\0" in killed:
-        problems.append("a NUL byte among the lines")
+    if b"\0" in killed or killed_rest:
+        problems.append("a NUL byte in the trace")
     for problem in problems:
         print("FAIL:", problem, file=sys.stderr)
     print(f"{len(returned)} bytes of returned calls, {len(killed)} in the killed trace, "
-          f"{len(killed_rest)} bytes of reserved space after them")
+          f"{len(killed_rest)} NUL bytes after them")
     return 1 if problems else 0
 
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <thread>
@@ -118,32 +119,50 @@ TEST_F(ThreadTest, LinesOfTheOpenerAndARefusedThreadNeverInterleave) {
 }
 
 // The child's results, as its exit status: 0 when they are all as expected.
-int child_calls(const std::string& child_trace) {
+int child_calls(const std::string& child_trace, int open_result) {
     if (kx_outp(0x340, 0x01) != -1) return 1;  // the parent's open is not the child's
     setenv("KXIODRV_TRACE", child_trace.c_str(), 1);
-    if (InitMorvix() != 0) return 2;
-    if (kx_outp(0x340, 0x02) != 0) return 3;
-    return CloseMorvix() == 0 ? 0 : 4;
+    if (InitMorvix() != open_result) return 2;
+    int later = open_result == 0 ? 0 : -1;
+    if (kx_outp(0x340, 0x02) != later) return 3;
+    return CloseMorvix() == later ? 0 : 4;
 }
 
+// The parent's trace is the parent's board: the child opens with a trace of its own, and is
+// refused the parent's.
 TEST_F(ThreadTest, AForkedChildOpensOnItsOwnAndLeavesItsParentsTraceAlone) {
-    ASSERT_EQ(InitMorvix(), 0);
-    ASSERT_EQ(kx_outp(0x341, 0x10), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) _exit(child_calls(path("child.txt")));
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(kx_outp(0x341, 0x11), 0) << "the parent is still open";
-    ASSERT_EQ(CloseMorvix(), 0);
-    EXPECT_EQ(read_lines(trace_),
-              (std::vector<std::string>{"InitMorvix -> 0", "kx_outp 0x0341 0x10 -> 0",
-                                        "kx_outp 0x0341 0x11 -> 0", "CloseMorvix -> 0"}));
-    EXPECT_EQ(read_lines(path("child.txt")),
-              (std::vector<std::string>{"InitMorvix -> 0", "kx_outp 0x0340 0x02 -> 0",
-                                        "CloseMorvix -> 0"}));
+    const std::string child_trace = path("child.txt");
+    const struct {
+        const char* what;
+        std::string trace;
+        int open_result;
+        std::vector<std::string> child_lines;  // in child.txt
+    } cases[] = {
+        {"a trace of its own",
+         child_trace,
+         0,
+         {"InitMorvix -> 0", "kx_outp 0x0340 0x02 -> 0", "CloseMorvix -> 0"}},
+        {"its parent's trace", trace_, -8, {}},
+    };
+    for (const auto& c : cases) {
+        std::remove(child_trace.c_str());
+        ASSERT_EQ(InitMorvix(), 0) << c.what;
+        ASSERT_EQ(kx_outp(0x341, 0x10), 0) << c.what;
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) _exit(child_calls(c.trace, c.open_result));
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << c.what << ": the child's calls (1 to 4: which failed)";
+        EXPECT_EQ(kx_outp(0x341, 0x11), 0) << c.what << ": the parent is still open";
+        ASSERT_EQ(CloseMorvix(), 0);
+        EXPECT_EQ(read_lines(trace_),
+                  (std::vector<std::string>{"InitMorvix -> 0", "kx_outp 0x0341 0x10 -> 0",
+                                            "kx_outp 0x0341 0x11 -> 0", "CloseMorvix -> 0"}))
+            << c.what;
+        EXPECT_EQ(read_lines(child_trace), c.child_lines) << c.what;
+    }
 }
 
 }  // namespace

@@ -89,47 +89,22 @@ class ClosedTraceTest : public SimulatorTest {
     int other_fd_ = -1;
 };
 
-// While open, lines go into space reserved ahead: the first call that needs more finds out.
-TEST_F(ClosedTraceTest, WhileOpenTheCallThatNeedsMoreSpaceFails) {
+// While open, each line is written through: the next call finds out.
+TEST_F(ClosedTraceTest, WhileOpenTheNextCallFails) {
     ASSERT_EQ(InitMorvix(), 0);
     ASSERT_EQ(kx_outp(0x340, 0x01), 0);
     take_over_the_trace_descriptor();
 
     ::testing::internal::CaptureStderr();
-    int result = 0;
-    long calls = 0;
-    while (result == 0 && calls < 10000000) {
-        result = kx_outp(0x341, 0x02);
-        ++calls;
-    }
-    std::vector<int> later = {kx_outp(0x341, 0x02), kx_inp(0x340), CloseMorvix()};
+    std::vector<int> results = {kx_outp(0x341, 0x02), kx_outp(0x341, 0x02), kx_inp(0x340),
+                                CloseMorvix()};
     std::string err = ::testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(result, -1) << "after " << calls << " calls";
-    EXPECT_EQ(later, (std::vector<int>{-1, -1, -1}));
+    EXPECT_EQ(results, (std::vector<int>{-1, -1, -1, -1}));
     EXPECT_EQ(err, reported());
     expect_the_other_file_untouched();
-    std::vector<std::string> lines = read_lines(trace_);
-    ASSERT_EQ(lines.size(), static_cast<std::size_t>(calls) + 1) << "every call that returned 0";
-    EXPECT_EQ(lines.back(), "kx_outp 0x0341 0x02 -> 0");
-}
-
-// After a close, a call's line is written through on the file reopened for it.
-TEST_F(ClosedTraceTest, AfterACloseTheNextCallFails) {
-    ASSERT_EQ(InitMorvix(), 0);
-    ASSERT_EQ(CloseMorvix(), 0);
-    ASSERT_EQ(kx_outp(0x340, 0x01), -1);
-    take_over_the_trace_descriptor();
-
-    ::testing::internal::CaptureStderr();
-    std::vector<int> results = {kx_outp(0x341, 0x02), kx_inp(0x340), CloseMorvix()};
-    std::string err = ::testing::internal::GetCapturedStderr();
-
-    EXPECT_EQ(results, (std::vector<int>{-1, -1, -1}));
-    EXPECT_EQ(err, reported());
-    expect_the_other_file_untouched();
-    EXPECT_EQ(read_lines(trace_), (std::vector<std::string>{"InitMorvix -> 0", "CloseMorvix -> 0",
-                                                            "kx_outp 0x0340 0x01 -> -1"}));
+    EXPECT_EQ(read_lines(trace_),
+              (std::vector<std::string>{"InitMorvix -> 0", "kx_outp 0x0340 0x01 -> 0"}));
 }
 
 }  // namespace

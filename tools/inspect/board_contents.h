@@ -57,8 +57,8 @@ struct BoardContents {
     std::vector<RegisterEntry> phase_a;
     std::vector<RegisterEntry> phase_b;
     std::deque<InstructionEntry> instructions;  // grows without copying what it holds
-    std::vector<Command> commands;
-    std::vector<Warning> warnings;
+    std::deque<Command> commands;  // as instructions: a trace may hold a command a line
+    std::deque<Warning> warnings;
 };
 
 // Whether the trace opened a load of the memory, with or without writing it any words.

@@ -68,19 +68,24 @@ class BoardModel {
         return 1;
     }
 
+    // A status read changes nothing on the board: the runs of warnings go on past it.
     std::size_t status_read(const TraceCall& call) {
-        log_.end_runs();
         if (call.port != base_) {
-            log_.add(call.line, "status read of port " + port_hex(call.port) +
-                                    ", which is not the board's status register " +
-                                    port_hex(base_));
+            repeat(Repeated::OtherStatusPort, 0, call, [&] {
+                return "status read of port " + port_hex(call.port) +
+                       ", which is not the board's status register " + port_hex(base_);
+            });
         }
         if (!is_byte(call.result)) {
-            log_.add(
-                call.line,
-                "status read at " + port_hex(call.port) + " returned " +
-                    std::to_string(call.result) + ", which is not a byte (0 to 255): " +
-                    (call.result < 0 ? "the driver refused the read" : "no driver returns it"));
+            bool refused = call.result < 0;
+            log_.repeat(
+                {Repeated::StatusNotAByte, refused ? 0 : 1, call.line, call.port, 0, call.result,
+                 0},
+                [&] {
+                    return "status read at " + port_hex(call.port) + " returned " +
+                           std::to_string(call.result) + ", which is not a byte (0 to 255): " +
+                           (refused ? "the driver refused the read" : "no driver returns it");
+                });
         }
         out_.commands.push_back({CommandKind::StatusRead, call.line, call.line,
                                  Memory::Instructions, call.port, call.result});
@@ -136,16 +141,20 @@ class BoardModel {
                    " failed with result " + std::to_string(call.result) + ": not applied";
         };
         if (offset == REG_DATA && load_ && load_->partial_bytes > 0) {
-            log_.add(call.line,
-                     message() + "; the board holds " + std::to_string(load_->partial_bytes) +
-                         " of the " + std::to_string(load_->word_size) + " bytes of word " +
-                         std::to_string(load_->words_written) + " of " +
-                         memory_name(load_->memory) +
-                         ", and the bytes that follow complete it out of step with the words "
-                         "sent");
+            const OpenLoad& load = *load_;
+            log_.repeat(
+                {Repeated::FailedMidWord, static_cast<long long>(load.memory), call.line, call.port,
+                 load.words_written, call.result, 0},
+                [&] {
+                    return message() + "; the board holds " + std::to_string(load.partial_bytes) +
+                           " of the " + std::to_string(load.word_size) + " bytes of word " +
+                           std::to_string(load.words_written) + " of " + memory_name(load.memory) +
+                           ", and the bytes that follow complete it out of step with "
+                           "the words sent";
+                });
             return 1;
         }
-        repeat(Repeated::FailedWrite, call.result, call, message);
+        log_.repeat({Repeated::FailedWrite, 0, call.line, call.port, 0, call.result, 0}, message);
         return 1;
     }
 
@@ -166,12 +175,26 @@ class BoardModel {
                 break;
             case SequenceKind::BadOpening:
             case SequenceKind::CutShort:
-                log_.add(first_line, last_line,
-                         match.problem + "; the board was reset and no load is open");
-                record(CommandKind::Reset, first_line, last_line);
+                bad_reset(match, first_line, last_line);
                 break;
         }
         return match.calls;
+    }
+
+    // Resets that open nothing, one after another, are one warning however many there are.
+    void bad_reset(const SequenceMatch& match, int first_line, int last_line) {
+        bool cut = match.kind == SequenceKind::CutShort;
+        Repeat r{cut ? Repeated::CutShortSequence : Repeated::BadOpening,
+                 match.run_sequence ? 1 : 0,
+                 first_line,
+                 0,
+                 0,
+                 match.failed_result,
+                 last_line};
+        log_.repeat(r, [&] { return match.problem + "; the board was reset and no load is open"; });
+        log_.end_runs_other_than(Repeated::BadOpening, Repeated::CutShortSequence);
+        out_.commands.push_back(
+            {CommandKind::Reset, first_line, last_line, Memory::Instructions, 0, 0});
     }
 
     void record(CommandKind kind, int line, int last_line) {
@@ -210,8 +233,13 @@ class BoardModel {
             return;
         }
         if (number >= kRegisterBankSize) {
-            Repeat r{Repeated::ExtraBankWord, static_cast<long long>(load_->memory), line, 0,
-                     number};
+            Repeat r{Repeated::ExtraBankWord,
+                     static_cast<long long>(load_->memory),
+                     line,
+                     0,
+                     number,
+                     0,
+                     0};
             log_.repeat(r, [&] {
                 return "word " + std::to_string(number) + " for " + memory_name(load_->memory) +
                        ", which hold 16 words (0 to 15): not applied";
@@ -226,13 +254,13 @@ class BoardModel {
         InstructionFields f = instruction_fields(word);
         auto which = [number] { return "instruction " + std::to_string(number); };
         if (f.opcode > layout::kMaxOpcode) {
-            log_.repeat({Repeated::UnwrittenOpcode, f.opcode, line, 0, number}, [&] {
+            log_.repeat({Repeated::UnwrittenOpcode, f.opcode, line, 0, number, 0, 0}, [&] {
                 return which() + " has opcode " + std::to_string(f.opcode) +
                        ", which the library never writes (it writes 0 to 8)";
             });
         }
         if (word.length < layout::kMinCount) {
-            log_.repeat({Repeated::ShortCount, 0, line, 0, number}, [&] {
+            log_.repeat({Repeated::ShortCount, 0, line, 0, number, 0, 0}, [&] {
                 return which() + " has length count " + std::to_string(word.length) +
                        ", below the library's least count of 2";
             });
@@ -302,7 +330,7 @@ class BoardModel {
 
     template <typename Single>
     void repeat(Repeated kind, long long detail, const TraceCall& call, Single single) {
-        log_.repeat({kind, detail, call.line, call.port, 0}, single);
+        log_.repeat({kind, detail, call.line, call.port, 0, 0, 0}, single);
     }
 
     static bool is_byte(int value) { return value >= 0 && value <= 0xFF; }

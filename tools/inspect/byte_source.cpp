@@ -14,7 +14,7 @@ long StreamBytes::read(char* into, std::size_t most) {
 }
 
 FileBytes::~FileBytes() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0 && owned_) ::close(fd_);
 }
 
 std::optional<std::string> FileBytes::open(const std::string& path) {

@@ -38,6 +38,11 @@ class FileBytes : public ByteSource {
 
     // Opens a file that is not a directory; the reason when it cannot.
     std::optional<std::string> open(const std::string& path);
+    // Reads a descriptor that stays open after this is gone, such as standard input's.
+    void read_descriptor(int fd) {
+        fd_ = fd;
+        owned_ = false;
+    }
     long read(char* into, std::size_t most) override;
     std::string failure() const override;
     // The file that was opened, as the output checks compare it.
@@ -45,6 +50,7 @@ class FileBytes : public ByteSource {
 
   private:
     int fd_ = -1;
+    bool owned_ = true;
     int error_ = 0;
 };
 

@@ -21,7 +21,10 @@ void DriverState::follow_change(const TraceCall& call) {
         return;
     }
     if (call.result != 0) return;  // refused, as the board's driver does
-    if (count_ == 0) first_line_ = call.line;
+    if (count_ == 0) {
+        first_line_ = call.line;
+        place_ = log_.reserve(call.line);
+    }
     last_line_ = call.line;
     ++count_;
 }
@@ -43,10 +46,10 @@ void DriverState::end_stretch() {
         case State::Open:
             break;
     }
-    log_.add(first_line_, last_line_,
-             std::to_string(count_) + (count_ == 1 ? " call" : " calls") + " " + when +
-                 " succeeded in this trace; the board's driver refuses " +
-                 (count_ == 1 ? "it" : "them") + " with -1");
+    log_.give(place_, first_line_, last_line_,
+              std::to_string(count_) + (count_ == 1 ? " call" : " calls") + " " + when +
+                  " succeeded in this trace; the board's driver refuses " +
+                  (count_ == 1 ? "it" : "them") + " with -1");
     count_ = 0;
 }
 

@@ -4,6 +4,8 @@
 #ifndef DDSPULSE_INSPECT_DRIVER_STATE_H
 #define DDSPULSE_INSPECT_DRIVER_STATE_H
 
+#include <cstddef>
+
 #include "trace_call.h"
 #include "warning_log.h"
 
@@ -34,6 +36,7 @@ class DriverState {
     int first_line_ = 0;
     int last_line_ = 0;
     long long count_ = 0;
+    std::size_t place_ = 0;  // of the stretch's warning, reserved at its first call
 };
 
 }  // namespace ddspulse::inspect

@@ -15,6 +15,7 @@
 #include "program_file.h"
 #endif
 #include "listing.h"
+#include "standard_streams.h"
 #include "svg_diagram.h"
 #include "trace_reader.h"
 
@@ -267,6 +268,18 @@ void warn_about_program_file(const BoardContents& contents, const ReportSettings
         << "where the warnings above say so\n";
 }
 
+// Why the last write or close failed, as the system said, for a message.
+std::string write_failure() {
+    return errno != 0 ? std::string(": ") + std::strerror(errno) : std::string();
+}
+
+// Whether everything written to `out` reached its file; errno is cleared before the writes
+// begin, so that write_failure() gives the first failure's reason.
+bool flushed(std::ostream& out) {
+    out.flush();
+    return static_cast<bool>(out);
+}
+
 int write_svg_file(const std::string& path, const BoardContents& contents, const Checked& c,
                    std::ostream& err) {
     std::ofstream svg(path, std::ios::binary | std::ios::trunc);
@@ -274,9 +287,12 @@ int write_svg_file(const std::string& path, const BoardContents& contents, const
         return report_error(err,
                             "cannot create the SVG file \"" + path + "\": " + std::strerror(errno));
     }
+    errno = 0;
     write_svg_diagram(svg, contents, c.report, c.diagram);
     svg.close();
-    if (!svg) return report_error(err, "cannot write the SVG file \"" + path + "\"");
+    if (!svg) {
+        return report_error(err, "cannot write the SVG file \"" + path + "\"" + write_failure());
+    }
     return kExitDecoded;
 }
 
@@ -284,19 +300,42 @@ int report(const Options& o, const Checked& c, BoardContents& contents, std::ost
            std::ostream& err) {
     int status = contents.warnings.empty() ? kExitDecoded : kExitWarnings;
     if (o.svg == "-") {
+        errno = 0;
         write_svg_diagram(out, contents, c.report, c.diagram);
+        if (!flushed(out)) {
+            return report_error(err,
+                                "cannot write the diagram to standard output" + write_failure());
+        }
         c.writer(err, contents, c.report);
-        return status;
+        // Where the listing itself was lost, no message can be read either: the status says it.
+        return flushed(err) ? status : kExitError;
     }
     if (!o.svg.empty()) {
         int svg_status = write_svg_file(o.svg, contents, c, err);
         if (svg_status != kExitDecoded) return svg_status;
     }
+    errno = 0;
     c.writer(out, contents, c.report);
-    out.flush();
-    if (!out) return report_error(err, "cannot write the report to standard output");
+    if (!flushed(out)) {
+        return report_error(err, "cannot write the report to standard output" + write_failure());
+    }
     if (o.format == "program") warn_about_program_file(contents, c.report, err);
     return status;
+}
+
+// A stream the process was started without is not written to in its place: what it would
+// carry is lost, so the run stops before it reads anything.
+std::optional<OptionError> check_standard_streams(const Options& o, unsigned closed) {
+    if ((closed & tools::kStandardErrorClosed) != 0 && o.svg == "-") {
+        return OptionError{
+            "standard error is closed, so the listing that --svg - sends there would be lost"};
+    }
+    if ((closed & tools::kStandardInputClosed) != 0 && o.trace == "-") {
+        return OptionError{
+            "cannot read the trace from standard input: standard input is closed; give the "
+            "trace's file name, or - with the trace on standard input"};
+    }
+    return std::nullopt;
 }
 
 int inspect(const Options& o, const Checked& c, ByteSource& bytes, std::ostream& out,
@@ -321,6 +360,11 @@ int inspect(const Options& o, const Checked& c, ByteSource& bytes, std::ostream&
 
 int run_inspect(int argc, const char* const* argv, std::istream& in, std::ostream& out,
                 std::ostream& err, const StandardFiles& files) {
+    if ((files.closed & tools::kStandardOutputClosed) != 0) {
+        return report_error(err,
+                            "standard output is closed, so what this program writes there would "
+                            "be lost: send it to a file, or to /dev/null to discard it");
+    }
     CLI::App app(kDescription, kProgram);
     app.footer(kExamples);
     Options o;
@@ -330,11 +374,13 @@ int run_inspect(int argc, const char* const* argv, std::istream& in, std::ostrea
     }
     Checked c;
     if (auto e = check_options(app, o, c)) return report_error(err, e->message);
+    if (auto e = check_standard_streams(o, files.closed)) return report_error(err, e->message);
 
     bool from_stdin = o.trace == "-";
     c.report.trace_name = from_stdin ? "standard input" : o.trace;
     if (from_stdin) {
         if (auto e = check_outputs(o, files.input, files)) return report_error(err, e->message);
+        if (files.input_bytes != nullptr) return inspect(o, c, *files.input_bytes, out, err);
         StreamBytes bytes(in);
         return inspect(o, c, bytes, out, err);
     }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 
+#include "byte_source.h"
 #include "file_identity.h"
 
 namespace ddspulse::inspect {
@@ -19,6 +20,10 @@ constexpr int kExitError = 2;     // bad option, unreadable file, or a line not 
 struct StandardFiles {
     std::optional<FileId> input;
     std::optional<FileId> output;
+    unsigned closed = 0;  // the streams the process began without: claim_standard_streams()
+    // Standard input's own descriptor, so that a read error is told from the end of the trace;
+    // `in` is read where there is none.
+    ByteSource* input_bytes = nullptr;
 };
 
 // `in` is read for the trace name "-". Returns the exit status.

@@ -1,6 +1,7 @@
 #include "json_report.h"
 
 #include "json_writer.h"
+#include "kept_registers.h"
 #include "number_format.h"
 #include "output_buffer.h"
 #include "program_timing.h"
@@ -113,6 +114,14 @@ class JsonReport {
         json_.end_array();
     }
 
+    void kept(const KeptRegisters& kept) {
+        json_.key("kept_registers").begin_array();
+        if (kept.frequency) json_.value("frequency_register");
+        if (kept.phase_a) json_.value("phase_a_register");
+        if (kept.phase_b) json_.value("phase_b_register");
+        json_.end_array();
+    }
+
     std::uint64_t instructions() {
         json_.key("instructions").begin_array();
         ProgramTiming timing(contents_);
@@ -126,6 +135,7 @@ class JsonReport {
             json_.key("frequency_register").value(f.frequency_register);
             json_.key("phase_a_register").value(f.phase_a_register);
             json_.key("phase_b_register").value(f.phase_b_register);
+            kept(kept_registers(contents_, f));
             json_.key("channel_a").value(f.channel_a);
             json_.key("channel_b").value(f.channel_b);
             json_.key("flags").value(f.flags);

@@ -4,7 +4,10 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <string>
+#include <string_view>
 
+#include "kept_registers.h"
 #include "number_format.h"
 #include "output_buffer.h"
 #include "program_timing.h"
@@ -56,13 +59,20 @@ RowCells& add_time(RowCells& cells, std::uint64_t cycles, const ReportSettings& 
     return cells.add_decimal(duration_ns(cycles, *settings.clock_mhz), " ns");
 }
 
-RowCells& instruction_row(RowCells& cells, const TimedInstruction& i,
+constexpr std::string_view kKept = " kept";
+
+// A register the trace did not load is marked: the board used what it held before.
+RowCells& add_register(RowCells& cells, int reg, bool kept) {
+    if (!kept) return cells.add(reg);
+    return cells.add(std::to_string(reg).append(kKept));
+}
+
+RowCells& instruction_row(RowCells& cells, const TimedInstruction& i, const KeptRegisters& kept,
                           const ReportSettings& settings) {
     const InstructionFields& f = i.fields;
-    cells.add(i.number)
-        .add(f.frequency_register)
-        .add(f.phase_a_register)
-        .add(f.phase_b_register)
+    add_register(cells.add(i.number), f.frequency_register, kept.frequency);
+    add_register(cells, f.phase_a_register, kept.phase_a);
+    add_register(cells, f.phase_b_register, kept.phase_b)
         .add(on_off(f.channel_a))
         .add(on_off(f.channel_b))
         .add_hex(static_cast<std::uint64_t>(f.flags), 3)
@@ -74,15 +84,21 @@ RowCells& instruction_row(RowCells& cells, const TimedInstruction& i,
 }
 
 // The widest row of the instruction table, cell by cell: whole numbers are as wide as the
-// largest of their column, so that only the durations are written out to be measured.
-void measure_instructions(TextTable& table, const BoardContents& contents,
-                          const ReportSettings& settings) {
+// largest of their column, so that only the durations are written out to be measured. Returns
+// which register columns mark a register the trace did not load.
+KeptRegisters measure_instructions(TextTable& table, const BoardContents& contents,
+                                   const ReportSettings& settings) {
     constexpr std::size_t kColumns = 12;
     long long largest[kColumns] = {};
+    KeptRegisters marked;
     RowCells widths(true);
     ProgramTiming timing(contents);
     for (TimedInstruction i{}; timing.next(i);) {
         const InstructionFields& f = i.fields;
+        KeptRegisters kept = kept_registers(contents, f);
+        marked.frequency = marked.frequency || kept.frequency;
+        marked.phase_a = marked.phase_a || kept.phase_a;
+        marked.phase_b = marked.phase_b || kept.phase_b;
         const long long values[kColumns] = {i.number,
                                             f.frequency_register,
                                             f.phase_a_register,
@@ -116,10 +132,11 @@ void measure_instructions(TextTable& table, const BoardContents& contents,
     widest.word.length = static_cast<std::uint32_t>(largest[10]);
     widest.fields.cycles = static_cast<std::uint64_t>(largest[kColumns - 1]);
     RowCells row(true);
-    instruction_row(row, widest, settings);
+    instruction_row(row, widest, marked, settings);
     for (std::size_t k = 0; k + (settings.clock_mhz ? 1 : 0) < kColumns; ++k) {
         table.widen(k, row.width(k));
     }
+    return marked;
 }
 
 void instructions(OutputBuffer& out, const BoardContents& contents,
@@ -139,12 +156,13 @@ void instructions(OutputBuffer& out, const BoardContents& contents,
                      {"operand given", Align::Right},
                      {"count", Align::Right},
                      {settings.clock_mhz ? "duration" : "cycles", Align::Right}});
-    measure_instructions(table, contents, settings);
+    KeptRegisters marked = measure_instructions(table, contents, settings);
     table.print_heading(out);
     RowCells cells(false);
     ProgramTiming timing(contents);
     for (TimedInstruction i{}; timing.next(i);) {
-        table.print_row(out, instruction_row(cells.clear(), i, settings));
+        KeptRegisters kept = kept_registers(contents, i.fields);
+        table.print_row(out, instruction_row(cells.clear(), i, kept, settings));
     }
     std::uint64_t total = timing.elapsed_cycles();
     out << "  total " << time_text(total, settings);
@@ -153,6 +171,9 @@ void instructions(OutputBuffer& out, const BoardContents& contents,
         out << " (" << readable_duration(duration_ns(total, *settings.clock_mhz)) << ")";
     }
     out << " in program order\n";
+    if (marked.any()) {
+        out << "  kept: a register this trace did not load; the board used what it held before\n";
+    }
 }
 
 std::string lines_text(int line, int last_line) {
@@ -183,7 +204,7 @@ std::string command_text(const Command& c) {
     return "";
 }
 
-void commands(OutputBuffer& out, const std::vector<Command>& list) {
+void commands(OutputBuffer& out, const std::deque<Command>& list) {
     out << "\nBoard commands: " << list.size() << '\n';
     if (list.empty()) return;
     TextTable table({{"trace", Align::Left}, {"command", Align::Left}});
@@ -193,7 +214,7 @@ void commands(OutputBuffer& out, const std::vector<Command>& list) {
     });
 }
 
-void warnings(OutputBuffer& out, const std::vector<Warning>& list) {
+void warnings(OutputBuffer& out, const std::deque<Warning>& list) {
     out << "\nWarnings: " << (list.empty() ? "none" : std::to_string(list.size())) << '\n';
     std::size_t shown = std::min(list.size(), kListedWarnings);
     for (std::size_t k = 0; k < shown; ++k) {

@@ -6,6 +6,7 @@
 
 #include "port_names.h"
 #include "register_map.h"
+#include "write_sequences.h"
 
 namespace ddspulse::inspect {
 namespace {
@@ -14,32 +15,76 @@ std::string counted(long long n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+std::string results_text(long long least, long long most) {
+    if (least == most) return "result " + std::to_string(least);
+    return "results from " + std::to_string(least) + " to " + std::to_string(most);
+}
+
 }  // namespace
 
+// A message is made by appending, which leaves it room to grow: a trace may hold a warning a
+// line, so each keeps only its text.
 void WarningLog::add(int first_line, int last_line, std::string message) {
+    message.shrink_to_fit();
     warnings_.push_back({first_line, last_line, std::move(message)});
 }
 
-WarningLog::Run* WarningLog::open_run(const Repeat& r) {
-    for (Run& run : runs_) {
-        if (run.first.kind == r.kind && run.first.detail == r.detail) return &run;
-    }
-    return nullptr;
+std::size_t WarningLog::reserve(int line) {
+    warnings_.push_back({line, line, {}});
+    return warnings_.size() - 1;
+}
+
+void WarningLog::give(std::size_t place, int first_line, int last_line, std::string message) {
+    message.shrink_to_fit();
+    warnings_[place] = {first_line, last_line, std::move(message)};
+}
+
+void WarningLog::end_run(Run& run) {
+    give(run.place, run.first.line, run.last_line, run_message(run));
+}
+
+void WarningLog::join(Run& run, const Repeat& r) {
+    run.last_line = last_line(r);
+    run.last_number = r.number;
+    ++run.count;
+    run.ports.insert(r.port);
+    run.least_value = std::min(run.least_value, r.value);
+    run.most_value = std::max(run.most_value, r.value);
 }
 
 void WarningLog::end_runs() {
-    for (const Run& run : runs_) add(run.first.line, run.last_line, run_message(run));
+    for (Run& run : runs_) end_run(run);
     runs_.clear();
+    open_.clear();
 }
 
-std::vector<Warning> WarningLog::finish() {
+void WarningLog::end_runs_other_than(Repeated kept, Repeated also_kept) {
+    std::size_t going_on = 0;
+    for (std::size_t k = 0; k < runs_.size(); ++k) {
+        Run& run = runs_[k];
+        if (run.first.kind != kept && run.first.kind != also_kept) {
+            end_run(run);
+        } else if (going_on++ != k) {
+            runs_[going_on - 1] = std::move(run);
+        }
+    }
+    runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(going_on), runs_.end());
+    open_.clear();
+    for (std::size_t k = 0; k < runs_.size(); ++k) {
+        open_.emplace(RunKey{runs_[k].first.kind, runs_[k].first.detail}, k);
+    }
+}
+
+std::deque<Warning> WarningLog::finish() {
     end_runs();
-    std::stable_sort(warnings_.begin(), warnings_.end(),
-                     [](const Warning& a, const Warning& b) { return a.line < b.line; });
+    auto by_line = [](const Warning& a, const Warning& b) { return a.line < b.line; };
+    if (!std::is_sorted(warnings_.begin(), warnings_.end(), by_line)) {
+        std::stable_sort(warnings_.begin(), warnings_.end(), by_line);
+    }
     return std::move(warnings_);
 }
 
-std::string WarningLog::run_message(const Run& run) const {
+std::string WarningLog::run_message(Run& run) const {
     const Repeat& first = run.first;
     std::string numbers = std::to_string(first.number) + " to " + std::to_string(run.last_number);
     switch (first.kind) {
@@ -63,14 +108,23 @@ std::string WarningLog::run_message(const Run& run) const {
         default:
             break;
     }
-    if (run.count == 1) return run.single;
+    if (run.count == 1) return std::move(run.single);
     std::string n = std::to_string(run.count);
     std::string where =
         run.ports.size() == 1 ? register_label(first.port, base_) : ports_text(run.ports);
     switch (first.kind) {
         case Repeated::FailedWrite:
-            return n + " writes to " + where + " failed with result " +
-                   std::to_string(first.detail) + ": not applied";
+            return n + " writes to " + where + " failed with " +
+                   results_text(run.least_value, run.most_value) + ": not applied";
+        case Repeated::FailedMidWord:
+            return n + " writes to " + where + " failed with " +
+                   results_text(run.least_value, run.most_value) + " in the middle of " +
+                   (first.number == run.last_number ? "word " + std::to_string(first.number)
+                                                    : "words " + numbers) +
+                   " of " + memory_name(static_cast<Memory>(first.detail)) +
+                   ": not applied; the bytes that follow complete " +
+                   (first.number == run.last_number ? "it" : "them") +
+                   " out of step with the words sent";
         case Repeated::NotAByte:
             return n + " values written to " + where + " are not bytes (0 to 255): not applied";
         case Repeated::UnusedOffset:
@@ -86,11 +140,30 @@ std::string WarningLog::run_message(const Run& run) const {
             return n + " instructions, from " + numbers + ", have opcode " +
                    std::to_string(first.detail) +
                    ", which the library never writes (it writes 0 to 8)";
+        case Repeated::OtherStatusPort:
+            return n + " status reads of " + ports_text(run.ports) +
+                   ", not the board's status register " + port_hex(base_);
+        case Repeated::StatusNotAByte:
+            return n + " status reads at " + ports_text(run.ports) + " returned " +
+                   (run.least_value == run.most_value
+                        ? std::to_string(run.least_value)
+                        : "values from " + std::to_string(run.least_value) + " to " +
+                              std::to_string(run.most_value)) +
+                   ", which are not bytes (0 to 255): " +
+                   (first.detail == 0 ? "the driver refused the reads" : "no driver returns them");
+        case Repeated::BadOpening:
+            return n + " load openings fit no memory (" + kOpeningsThatFit +
+                   "); the board was reset each time and no load is open";
+        case Repeated::CutShortSequence:
+            return n + (first.detail == 0 ? " load openings" : " run sequences") +
+                   " were cut short by failed writes (" +
+                   results_text(run.least_value, run.most_value) +
+                   "); the board was reset each time and no load is open";
         case Repeated::ShortCount:
             return n + " instructions, from " + numbers +
                    ", have length counts below the library's least count of 2";
         default:
-            return run.single;
+            return std::move(run.single);
     }
 }
 

@@ -3,8 +3,12 @@
 #ifndef DDSPULSE_INSPECT_WARNING_LOG_H
 #define DDSPULSE_INSPECT_WARNING_LOG_H
 
+#include <cstddef>
+#include <deque>
+#include <functional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "board_contents.h"
@@ -13,23 +17,31 @@ namespace ddspulse::inspect {
 
 // Warnings that a trace can repeat many times over.
 enum class Repeated {
-    StrayData,        // DATA with no load open; detail: the line the last load ended on
-    OutsidePorts,     // writes to ports that are not the board's
-    FailedWrite,      // detail: the result
-    NotAByte,         // detail: the port
-    UnusedOffset,     // detail: the port
-    OutsideSequence,  // detail: the port
-    ExtraBankWord,    // detail: the memory; number: the word
-    UnwrittenOpcode,  // detail: the opcode; number: the instruction
-    ShortCount,       // number: the instruction
+    StrayData,         // DATA with no load open; detail: the line the last load ended on
+    OutsidePorts,      // writes to ports that are not the board's
+    FailedWrite,       // value: the result
+    FailedMidWord,     // a failed DATA write inside a word; detail: the memory; number: the word
+    NotAByte,          // detail: the port
+    UnusedOffset,      // detail: the port
+    OutsideSequence,   // detail: the port
+    ExtraBankWord,     // detail: the memory; number: the word
+    UnwrittenOpcode,   // detail: the opcode; number: the instruction
+    ShortCount,        // number: the instruction
+    OtherStatusPort,   // a status read of a port that is not the status register
+    StatusNotAByte,    // detail: 0 refused (below 0), 1 above 255; value: the status
+    BadOpening,        // an opening that fits no memory
+    CutShortSequence,  // detail: 0 a load opening, 1 the run sequence; value: the result
 };
 
+// Repeats of one kind and detail join into one run; their numbers and values may differ.
 struct Repeat {
     Repeated kind;
     long long detail;
     int line;
     int port;
     long long number;
+    long long value;  // the result or status, where the kind says so
+    int last_line;    // of a repeat that takes several lines; 0 for one line
 };
 
 class WarningLog {
@@ -43,21 +55,27 @@ class WarningLog {
     // called only for the first of a run.
     template <typename Single>
     void repeat(const Repeat& r, Single single) {
-        if (Run* run = open_run(r)) {
-            run->last_line = r.line;
-            run->last_number = r.number;
-            ++run->count;
-            run->ports.insert(r.port);
+        auto [at, opened] = open_.try_emplace(RunKey{r.kind, r.detail}, runs_.size());
+        if (!opened) {
+            join(runs_[at->second], r);
             return;
         }
-        runs_.push_back({r, r.line, r.number, 1, {r.port}, single()});
+        runs_.push_back(
+            {r, last_line(r), r.number, 1, {r.port}, r.value, r.value, single(), reserve(r.line)});
     }
+
+    // A place for a warning that begins at `line` and is given later, with give(): the warnings
+    // stay in the order of their first lines as they are made.
+    std::size_t reserve(int line);
+    void give(std::size_t place, int first_line, int last_line, std::string message);
 
     // A board command: the warnings after it start runs of their own.
     void end_runs();
+    // A command that continues the runs of these two kinds and ends the others.
+    void end_runs_other_than(Repeated kept, Repeated also_kept);
 
     // Every warning, in the order of their first lines.
-    std::vector<Warning> finish();
+    std::deque<Warning> finish();
 
   private:
     struct Run {
@@ -66,15 +84,33 @@ class WarningLog {
         long long last_number;
         long long count;
         std::set<int> ports;
+        long long least_value;
+        long long most_value;
         std::string single;
+        std::size_t place;  // reserved in warnings_
+    };
+    struct RunKey {
+        Repeated kind;
+        long long detail;
+        bool operator==(const RunKey& other) const {
+            return kind == other.kind && detail == other.detail;
+        }
+    };
+    struct RunKeyHash {
+        std::size_t operator()(const RunKey& key) const {
+            return std::hash<long long>()(key.detail) * 31 + static_cast<std::size_t>(key.kind);
+        }
     };
 
-    Run* open_run(const Repeat& r);
-    std::string run_message(const Run& run) const;
+    static int last_line(const Repeat& r) { return r.last_line == 0 ? r.line : r.last_line; }
+    static void join(Run& run, const Repeat& r);
+    void end_run(Run& run);
+    std::string run_message(Run& run) const;  // takes a run of one's message from it
 
     int base_;
     std::vector<Run> runs_;
-    std::vector<Warning> warnings_;
+    std::unordered_map<RunKey, std::size_t, RunKeyHash> open_;  // where each run is in runs_
+    std::deque<Warning> warnings_;  // grows without copying what it holds
 };
 
 }  // namespace ddspulse::inspect

@@ -55,16 +55,21 @@ SequenceMatch WriteSequences::match() const {
     const std::vector<Step>& steps = run_like ? kRunSteps : kOpeningSteps;
     std::size_t n = applied_prefix(steps);
     if (n == steps.size()) {
-        return run_like ? SequenceMatch{SequenceKind::Run, n, Memory::Instructions, {}} : opening();
+        return run_like ? SequenceMatch{SequenceKind::Run, n, Memory::Instructions, {}, true, 0}
+                        : opening();
     }
     if (n >= 1 && fails_at(n, steps[n])) {
         const TraceCall& failed = *calls_.peek(n);
         std::string what = run_like ? "run sequence" : "load opening";
-        return {SequenceKind::CutShort, n + 1, Memory::Instructions,
+        return {SequenceKind::CutShort,
+                n + 1,
+                Memory::Instructions,
                 what + " cut short by the failed write at line " + std::to_string(failed.line) +
-                    " (result " + std::to_string(failed.result) + ")"};
+                    " (result " + std::to_string(failed.result) + ")",
+                run_like,
+                failed.result};
     }
-    return {SequenceKind::Halt, layout::kHaltWrites.size(), Memory::Instructions, {}};
+    return {SequenceKind::Halt, layout::kHaltWrites.size(), Memory::Instructions, {}, false, 0};
 }
 
 SequenceMatch WriteSequences::opening() const {
@@ -75,13 +80,17 @@ SequenceMatch WriteSequences::opening() const {
     }
     int target = layout::opened_target(written);
     if (target >= 0) {
-        return {SequenceKind::LoadOpening, written.size(), static_cast<Memory>(target), {}};
+        return {
+            SequenceKind::LoadOpening, written.size(), static_cast<Memory>(target), {}, false, 0};
     }
-    return {SequenceKind::BadOpening, written.size(), Memory::Instructions,
+    return {SequenceKind::BadOpening,
+            written.size(),
+            Memory::Instructions,
             "load opening with word size " + std::to_string(written[1].value) + ", target " +
                 std::to_string(written[2].value) + " and load address " +
-                std::to_string(written[3].value) +
-                " fits no memory (word size 10 with target 0, 4 with targets 1 to 3, address 0)"};
+                std::to_string(written[3].value) + " fits no memory (" + kOpeningsThatFit + ")",
+            false,
+            0};
 }
 
 }  // namespace ddspulse::inspect

@@ -12,6 +12,10 @@
 
 namespace ddspulse::inspect {
 
+// The openings the board takes, as the messages about the others name them.
+constexpr const char* kOpeningsThatFit =
+    "word size 10 with target 0, 4 with targets 1 to 3, address 0";
+
 enum class SequenceKind {
     LoadOpening,
     Run,
@@ -25,6 +29,8 @@ struct SequenceMatch {
     std::size_t calls;    // trace calls taken up, the reset included
     Memory memory;        // LoadOpening only
     std::string problem;  // BadOpening and CutShort
+    bool run_sequence;    // CutShort: the run sequence, not a load opening
+    int failed_result;    // CutShort
 };
 
 class WriteSequences {

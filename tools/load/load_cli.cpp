@@ -175,9 +175,10 @@ std::optional<Source> read_source(const std::string& path, std::istream& in,
     return source;
 }
 
+// The first problems, and how many more there are: the JSON dry run lists them all.
 void print_problems(std::ostream& err, const program::Problems& problems, const std::string& name) {
-    for (const auto& p : problems.errors) err << program::problem_message(p, name) << '\n';
-    for (const auto& p : problems.warnings) err << program::problem_message(p, name, true) << '\n';
+    program::write_problems(err, problems, name,
+                            "ddspulse-load --check --format json lists them all");
 }
 
 int dry_run(const Options& o, const Source& source, const program::Checked& checked,

@@ -28,6 +28,9 @@ struct NumberOrName {
     bool hex = false;  // the number was written in hex
     std::string name;
     int line = 0;
+    // A register select written { kept = N }: register N, which the file does not load, as the
+    // board holds it from before.
+    bool kept = false;
 };
 
 struct RegisterValue {

@@ -42,6 +42,10 @@ struct PlannedInstruction {
     double count = 0.0;        // length_ns × clock − 3, before truncation
     double duration_ns = 0.0;  // what the stored count realises
     double start_ns = 0.0;     // in program order
+    // Selects of registers the file does not load: the board keeps what they held before.
+    bool frequency_kept = false;
+    bool phase_a_kept = false;
+    bool phase_b_kept = false;
 };
 
 struct PlannedBank {

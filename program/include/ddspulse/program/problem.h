@@ -2,6 +2,8 @@
 #ifndef DDSPULSE_PROGRAM_PROBLEM_H
 #define DDSPULSE_PROGRAM_PROBLEM_H
 
+#include <cstddef>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,15 @@ std::string problem_message(const Problem& problem, const std::string& source_na
 
 // Errors, then warnings, each in line order (problems without a line first).
 void sort_by_line(Problems& problems);
+
+// A tool prints this many problems at most; the JSON report has them all.
+constexpr std::size_t kProblemsPrinted = 20;
+
+// One message a line, errors first, then warnings, `most` in all; then, when some are left
+// out, "FILE: N more problems and M more warnings not shown: " and `where_all`, which tells
+// where to find them all.
+void write_problems(std::ostream& out, const Problems& problems, const std::string& source_name,
+                    const char* where_all, std::size_t most = kProblemsPrinted);
 
 }  // namespace ddspulse::program
 

@@ -1,0 +1,18 @@
+// One process at a time drives a board: while the driver is open, its process holds a lock on
+// a file named for the board's first port, in the machine's lock folder.
+#ifndef KXIODRV_PORTIO_BOARD_LOCK_H
+#define KXIODRV_PORTIO_BOARD_LOCK_H
+
+namespace kxiodrv_portio {
+
+// Claims the board at base for this process. 0, or KXIODRV_PORTIO_BOARD_HELD after one line on
+// standard error naming the process that holds it, or what is wrong with the lock file.
+int claim_board(unsigned base);
+
+// Lets go of the board. In a forked child, which never holds its parent's lock, closes only
+// the child's copy of the file.
+void release_board();
+
+}  // namespace kxiodrv_portio
+
+#endif
