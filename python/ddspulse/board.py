@@ -279,7 +279,9 @@ class Board:
         receipt as a dict. A program with any problem raises ProgramError before anything is
         written; a failed write raises DriverError with the memory, entry and write. `retries`
         re-sends a failed memory from its start up to that many times; `run` starts the board
-        after the load."""
+        after the load. SIGINT or SIGTERM stops the load between words with the board halted,
+        and then acts as it would have: KeyboardInterrupt, whose `receipt` says where the load
+        stopped, or SIGTERM raised again under its previous handler."""
         self._require_open("load")
         run = bool(run)
         retries = rules.whole("load", "retries", retries)
