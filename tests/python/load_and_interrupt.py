@@ -3,8 +3,9 @@
 
     load_and_interrupt.py N FORM MOMENT SIGNAL HANDLER
 
-FORM: "file" (a ProgramFile), "dict", or "dict with a problem" (its last instruction's opcode
-is 9; after the interrupt the demo program is loaded). MOMENT: "writing" (once the first 64 KB of the trace are
+FORM: "file" (a ProgramFile), "dict", "dict from a thread" (the Board opened and loaded in a
+thread of its own), or "dict with a problem" (its last instruction's opcode is 9; after the
+interrupt the demo program is loaded). MOMENT: "writing" (once the first 64 KB of the trace are
 written), or the name of a thread of the package whose start marks it. HANDLER: "python" (the
 interpreter's own), "exit 3" (a handler that ends the process with status 3) or "ignore".
 
@@ -35,6 +36,22 @@ def program(instructions, form):
             '"frequency_registers": [1.0], "phase_bank_a": [0.0], "phase_bank_b": [0.0],\n'
             '"instructions": [\n' + ",\n".join([one] * (instructions - 1) + [last]) + "\n]}\n")
     return ddspulse.ProgramFile(text, "big.json") if form == "file" else json.loads(text)
+
+
+def load(loaded, form, moment, number):
+    fired = []
+    with ddspulse.Board(clock_mhz=100.0) as board:
+        threading.Thread(target=send_at, args=(moment, number, fired), daemon=True).start()
+        try:
+            board.load(loaded)
+            report(raised=None)
+        except KeyboardInterrupt as error:
+            receipt = getattr(error, "receipt", None)
+            report(raised="KeyboardInterrupt", after=time.monotonic() - fired[0],
+                   message=str(error), interrupted=receipt and receipt["interrupted"])
+        if form == "dict with a problem":
+            demo = os.path.join(os.environ["DDSPULSE_SOURCE_DIR"], "examples", "demo.toml")
+            report(then=board.load(ddspulse.read_program(demo)))
 
 
 def report(**event):
@@ -85,19 +102,12 @@ def main(instructions, form, moment, signal_name, handler):
         signal.signal(number, signal.SIG_IGN)
     loaded = program(instructions, form)
     ddspulse.simulator.configure(trace=TRACE)
-    fired = []
-    with ddspulse.Board(clock_mhz=100.0) as board:
-        threading.Thread(target=send_at, args=(moment, number, fired), daemon=True).start()
-        try:
-            board.load(loaded)
-            report(raised=None)
-        except KeyboardInterrupt as error:
-            receipt = getattr(error, "receipt", None)
-            report(raised="KeyboardInterrupt", after=time.monotonic() - fired[0],
-                   message=str(error), interrupted=receipt and receipt["interrupted"])
-        if form == "dict with a problem":
-            demo = os.path.join(os.environ["DDSPULSE_SOURCE_DIR"], "examples", "demo.toml")
-            report(then=board.load(ddspulse.read_program(demo)))
+    if form == "dict from a thread":
+        loader = threading.Thread(target=load, args=(loaded, form, moment, number))
+        loader.start()
+        loader.join()
+    else:
+        load(loaded, form, moment, number)
 
 
 if __name__ == "__main__":

@@ -32,6 +32,8 @@ CASES = [
     ("SIGINT while a program file is checked before the load", "file", "ddspulse check",
      "SIGINT", "python", 0, "KeyboardInterrupt", None),
     ("SIGINT ignored by the program", "dict", "writing", "SIGINT", "ignore", 0, None, None),
+    ("SIGINT while a thread that is not the main one writes", "dict from a thread", "writing",
+     "SIGINT", "python", 0, "KeyboardInterrupt", None),
 ]
 
 
