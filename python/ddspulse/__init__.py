@@ -14,7 +14,8 @@ from ._version import __version__
 from .board import Board, BoardWarning
 from .declarations import CONSTANTS
 from .errors import (BoardNotOpen, DdspulseError, DriverError, InvalidArgument, LibraryError,
-                     LoadNotOpen, ProgramError, TraceError, WrongThread, WrongType)
+                     LoadInterrupted, LoadNotOpen, ProgramError, TraceError, WrongThread,
+                     WrongType)
 from .programs import (CheckResult, Instruction, Problem, Program, ProgramFile, Register,
                        Tolerances, check, dry_run, read_program)
 from .traces import Trace, read_trace

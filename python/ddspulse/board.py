@@ -11,14 +11,19 @@ The board library's state (port base, clock, instruction numbering) is one per p
 Board is open at a time; every call must come from the thread that opened it.
 """
 
+import atexit
 import ctypes
+import os
+import signal
 import threading
 import warnings
+import weakref
 
 from . import argument_rules as rules
-from . import libraries, programs, threads
-from .declarations import CONSTANTS
-from .errors import BoardNotOpen, DriverError, InvalidArgument, LoadNotOpen, ProgramError
+from . import interrupts, libraries, programs, threads
+from .declarations import CONSTANTS, MOST_RETRIES
+from .errors import (BoardNotOpen, DriverError, InvalidArgument, LoadInterrupted, LoadNotOpen,
+                     ProgramError, WrongThread)
 
 INVALID_ARGUMENT = CONSTANTS["BOARD_ERR_INVALID_ARGUMENT"]
 DEFAULT_PORT_BASE = 0x340
@@ -34,13 +39,62 @@ FREQUENCY_TARGETS = (CONSTANTS["TARGET_FREQUENCY"],)
 PHASE_TARGETS = (CONSTANTS["TARGET_PHASE_A"], CONSTANTS["TARGET_PHASE_B"])
 INSTRUCTION_TARGETS = (CONSTANTS["TARGET_INSTRUCTIONS"],)
 
-_open_board = None
-_open_lock = threading.Lock()
+_open_lock = threading.RLock()
+_open_board = None  # _Opening of the Board open in this process, if any
+
+
+if hasattr(os, "register_at_fork"):
+    def _new_lock():
+        global _open_lock
+        _open_lock = threading.RLock()
+
+    os.register_at_fork(after_in_child=_new_lock)
 
 
 class BoardWarning(UserWarning):
     """A value the board loads as given that is probably not what was meant (a frequency above
     half the clock aliases)."""
+
+
+class _Opening:
+    """One opening of the driver by a Board: what its finalizer needs to close it, without the
+    Board itself (a finalizer that held the Board would keep it from being collected)."""
+
+    def __init__(self):
+        self.process = os.getpid()
+        self.thread = threading.current_thread()
+        self.open = True
+        self.dropped = False  # collected in another thread, left for its own to close
+
+    def is_here(self):
+        """True while open in this process (a child made by fork inherits the parent's)."""
+        return self.open and self.process == os.getpid()
+
+
+def _close_dropped(opening):
+    """Closes the driver for a Board collected, or still open at interpreter exit, without
+    close(). Nothing is closed in a child made by fork (the opening is its parent's), nor from
+    another thread (the driver is the opening thread's alone): that thread's next Board.open(),
+    or the interpreter's exit when it is the main thread, closes it then."""
+    global _open_board
+    with _open_lock:
+        if not opening.is_here():
+            return
+        if opening.thread is not threading.current_thread():
+            opening.dropped = True
+            return
+        opening.open = False
+        if _open_board is opening:
+            _open_board = None
+        libraries.board().CloseMorvix()
+        threads.closed()
+
+
+@atexit.register
+def _close_left_open():
+    opening = _open_board
+    if opening is not None and opening.dropped:
+        _close_dropped(opening)
 
 
 class Board:
@@ -52,7 +106,8 @@ class Board:
         rules.check_board("Board", port_base, clock_mhz)
         self._port_base = port_base
         self._clock_mhz = clock_mhz
-        self._open = False
+        self._opening = None  # _Opening while open
+        self._finalizer = None
         self._memory = None  # target code of the open load
         self._entries = 0  # words loaded into it
 
@@ -69,29 +124,34 @@ class Board:
     @clock_mhz.setter
     def clock_mhz(self, mhz):
         """A new clock, used by the frequency and instruction loads that follow."""
+        if self._opening is not None:
+            self._require_own("clock_mhz")
         mhz = rules.real("clock_mhz", "clock_mhz", mhz)
         rules.check_board("clock_mhz", self._port_base, mhz)
         self._clock_mhz = mhz
-        if self._open:
+        if self.is_open:
             self._c().board_set_clock_mhz(mhz)
 
     # Opening and closing
 
     @property
     def is_open(self):
-        return self._open
+        """True while open in this process (not in a child made by fork: the parent's)."""
+        return self._opening is not None and self._opening.is_here()
 
     def open(self):
         """Sets the port base and clock in the board library and opens the driver
         (InitMorvix). Returns the Board."""
         global _open_board
         with _open_lock:
-            if _open_board is not None and _open_board is not self:
+            if self.is_open:
+                raise BoardNotOpen("open: this Board is open already")
+            if _open_board is not None and _open_board.dropped:
+                _close_dropped(_open_board)
+            if _open_board is not None and _open_board.is_here():
                 raise BoardNotOpen("open: another Board is open in this process; close it "
                                    "first (the board library keeps one port base, clock and "
                                    "instruction numbering per process)")
-            if self._open:
-                raise BoardNotOpen("open: this Board is open already")
             library = self._c()
             threads.check("InitMorvix", opening=True)
             library.board_set_port_base(self._port_base)
@@ -105,8 +165,8 @@ class Board:
                                   f"CloseMorvix after it {closed}): the driver did not open; "
                                   "see its message on standard error")
             threads.opened()
-            self._open = True
-            _open_board = self
+            self._opening = _open_board = _Opening()
+            self._finalizer = weakref.finalize(self, _close_dropped, self._opening)
         return self
 
     def close(self):
@@ -114,12 +174,15 @@ class Board:
         DriverError, and the Board is closed all the same."""
         global _open_board
         self._require_open("close")
+        self._finalizer.detach()
         result = self._c().CloseMorvix()
         threads.closed()
         with _open_lock:
-            self._open = False
+            self._opening.open = False
+            if _open_board is self._opening:
+                _open_board = None
+            self._opening = None
             self._memory = None
-            _open_board = None
         if result != 0:
             raise DriverError("close", result, f"CloseMorvix returned {result}")
         return result
@@ -128,7 +191,7 @@ class Board:
         return self.open()
 
     def __exit__(self, kind, error, trace):
-        if self._open:
+        if self.is_open:
             self.close()
         return False
 
@@ -216,24 +279,39 @@ class Board:
         receipt as a dict. A program with any problem raises ProgramError before anything is
         written; a failed write raises DriverError with the memory, entry and write. `retries`
         re-sends a failed memory from its start up to that many times; `run` starts the board
-        after the load."""
+        after the load. SIGINT or SIGTERM stops the load between words with the board halted,
+        and then acts as it would have: KeyboardInterrupt, whose `receipt` says where the load
+        stopped, or SIGTERM raised again under its previous handler."""
         self._require_open("load")
         run = bool(run)
         retries = rules.whole("load", "retries", retries)
-        report = programs.dry_run(program)
-        if not report["ok"]:
-            raise ProgramError(programs.problems_of(report, "problems"),
-                               programs.problems_of(report, "warnings"))
-        self._require_same_board(report["board"])
+        if not 0 <= retries <= MOST_RETRIES:
+            raise InvalidArgument("load", "retries",
+                                  f"retries: given {retries}: the times a failed memory is sent "
+                                  f"again must be from 0 to {MOST_RETRIES}")
+        text, format, source_name = programs.as_text(program)
+        self._require_program_for_this_board(program)
         threads.check("load")
-        options = programs.json.dumps({"run": run, "retries": retries})
+        options = programs.json.dumps({"run": run, "retries": retries,
+                                       "stop_on_signals": interrupts.library_may_catch()})
         self._memory = None
+        watch = interrupts.Watch(libraries.program().ddspulse_program_request_stop)
+        receipt = None
         try:
-            receipt = programs.call("ddspulse_program_load", program, options)
+            with watch:
+                receipt = programs.call("ddspulse_program_load",
+                                        programs.ProgramFile(text, source_name, format), options)
         finally:
+            if watch.requested and (receipt or {}).get("interrupted") is None:
+                self._clear_stop_request()
             library = self._c()
             library.board_set_port_base(self._port_base)
             library.board_set_clock_mhz(self._clock_mhz)
+        stopped_by = (receipt.get("interrupted") or {}).get("signal") or \
+            next(iter(watch.signals), None)
+        if stopped_by:
+            interrupts.deliver(stopped_by, _interruption_text(stopped_by, receipt),
+                               LoadInterrupted, signal=stopped_by, receipt=receipt)
         failure = receipt.get("failure")
         if failure:
             raise _load_failure(failure, receipt)
@@ -241,6 +319,29 @@ class Board:
             raise ProgramError(programs.problems_of(receipt, "problems"),
                                programs.problems_of(receipt, "warnings"))
         return receipt
+
+    def _require_program_for_this_board(self, program):
+        """Refuses a program for another port base or clock before anything is written. Given
+        as data, its board alone is checked here (the load checks the rest); a file's text is
+        checked whole, in another thread so that an interrupt is not held up."""
+        board = programs.board_of(program)
+        if board is not None:
+            report = programs.dry_run(programs.board_only(board))
+            if report["ok"]:
+                self._require_same_board(report["board"])
+            return
+        report = interrupts.in_worker(lambda: programs.dry_run(program), "ddspulse check")
+        if not report["ok"]:
+            raise ProgramError(programs.problems_of(report, "problems"),
+                               programs.problems_of(report, "warnings"))
+        self._require_same_board(report["board"])
+
+    def _clear_stop_request(self):
+        # A stop asked for while the library read the program, when no load followed (the
+        # program had problems) or after the load had ended, stays asked until a load has run:
+        # the load of a program of no memories, which writes nothing, takes it.
+        programs.call("ddspulse_program_load", programs.board_only(
+            {"port_base": self._port_base, "clock_mhz": self._clock_mhz}), None)
 
     # Helpers
 
@@ -251,8 +352,18 @@ class Board:
     def _settings(self):
         return self._port_base, self._clock_mhz
 
+    def _require_own(self, operation):
+        """Raises WrongThread unless this thread of this process opened this Board."""
+        if self._opening.process != os.getpid():
+            raise WrongThread(f"{operation}: this Board was opened by process "
+                              f"{self._opening.process}; this process was made from it by fork "
+                              "and must open a Board of its own")
+        threads.check(operation)
+
     def _require_open(self, operation):
-        if not self._open:
+        if self._opening is not None:
+            self._require_own(operation)
+        if not self.is_open:
             raise BoardNotOpen(f"{operation}: the Board is not open: call open() first, or use "
                                "it in a with statement")
         threads.check(operation)
@@ -307,10 +418,40 @@ def _load_failure(failure, receipt):
     return DriverError("load", failure["result"],
                        f"a port write of {failure['memory']}{entry} ({failure['operation']}, "
                        f"{writes} of the load) failed with the driver's result "
-                       f"{failure['result']}; the load stopped there and the board was halted",
+                       f"{failure['result']}; the load stopped there and {_halt_text(receipt)}",
                        memory=failure["memory"], entry=failure.get("entry"),
                        write=failure["write"], last_write=failure["last_write"],
                        receipt=receipt)
+
+
+def _interruption_text(number, receipt):
+    name = signal.Signals(number).name
+    stop = receipt.get("interrupted")
+    if stop is None:
+        if receipt["ok"]:
+            return f"load: {name} arrived after the load had ended: the board holds the program"
+        if receipt.get("failure"):
+            return f"{_load_failure(receipt['failure'], receipt)}; then {name} arrived"
+        return (f"load: {name} arrived while the program was checked: it has "
+                f"{len(receipt.get('problems', []))} problem(s) and nothing was written")
+    places = {"word": f"{stop['memory']}[{stop['entry']}]",
+              "opening": f"the opening of {stop['memory']}",
+              "end_load": "the end of the load", "run": "the run sequence"}
+    return (f"load: interrupted by {name} before {places.get(stop['operation'], stop['operation'])}"
+            f", after write {stop['after_write']} of the load: the load stopped there and "
+            f"{_halt_text(receipt)}")
+
+
+def _halt_text(receipt):
+    """What became of the halt that follows a failed load, as its step in the receipt says."""
+    halts = [step for step in receipt.get("steps", []) if step.get("step") == "halt"]
+    if not halts:
+        return "the board was not halted"
+    result = halts[-1]["result"]
+    if result == 0:
+        return "the board was halted"
+    return (f"the board could not be halted either (the halt's write failed with the driver's "
+            f"result {result}) and does not hold the program")
 
 
 def _target_names(targets):

@@ -80,6 +80,10 @@ PROGRAM_FUNCTIONS = (
               reaches_driver=False),
 )
 
+# program/include/ddspulse/program/load.h (kMostRetries): the most times ddspulse_program_load
+# sends a failed memory again.
+MOST_RETRIES = 100
+
 # board/include/ddspulse/board.h: the register offsets from the port base, the board's four
 # memories and the library's own result.
 CONSTANTS = {

@@ -78,3 +78,14 @@ class ProgramError(DdspulseError, ValueError):
 class TraceError(DdspulseError):
     """ddspulse-inspect could not read a trace (a file that cannot be opened, a line that is not
     in the trace format); the message is the tool's."""
+
+
+class LoadInterrupted(DdspulseError):
+    """A program load stopped by a signal (SIGTERM, or SIGINT under a handler of the program's
+    own) whose handler returned. The board was halted; `signal` is the signal's number and
+    `receipt` the loader's record, whose "interrupted" says where the load stopped."""
+
+    def __init__(self, message, signal=None, receipt=None):
+        super().__init__(message)
+        self.signal = signal
+        self.receipt = receipt

@@ -11,11 +11,13 @@ A program is any of:
 import ctypes
 import dataclasses
 import json
+import math
 import os
 from dataclasses import dataclass, field
 from typing import Dict, List, Optional, Union
 
 from . import libraries
+from .errors import InvalidArgument, WrongType
 
 FORMAT_NAME = "ddspulse-program"
 FORMAT_VERSION = 1
@@ -101,6 +103,8 @@ class Program(_Checkable):
         return document
 
     def to_json(self):
+        """The program as JSON text (NaN and infinities written as Python's json module does,
+        which JSON readers refuse)."""
         return _json_text(self.to_dict())
 
 
@@ -115,22 +119,113 @@ def _register(entry, unit):
 
 
 def _json_text(document):
-    # One key per line, so that a problem's line points at its value. NaN and infinities are
-    # written as JSON has no number for them, and the reader refuses them with the key's name.
+    # One key per line, so that a problem's line points at its value.
     return json.dumps(document, indent=2, allow_nan=True) + "\n"
+
+
+def _program_text(document):
+    """(text, format) of a program given as data: JSON, or TOML when it holds a NaN or an
+    infinity, which JSON has no number for and TOML has: the check then refuses the value by
+    its key, with what is allowed there."""
+    try:
+        return json.dumps(document, indent=2, allow_nan=False) + "\n", "json"
+    except ValueError:
+        if not _holds_non_finite(document):
+            raise
+    lines = [f"{_toml_key(key)} = {_toml_value(value, key, True)}"
+             for key, value in document.items()]
+    return "\n".join(lines) + "\n", "toml"
+
+
+def _holds_non_finite(value):
+    if isinstance(value, float):
+        return not math.isfinite(value)
+    if isinstance(value, dict):
+        return any(_holds_non_finite(v) for v in value.values())
+    if isinstance(value, (list, tuple)):
+        return any(_holds_non_finite(v) for v in value)
+    return False
+
+
+def _toml_string(text):
+    escaped = "".join("\\" + c if c in '"\\' else
+                      f"\\u{ord(c):04x}" if ord(c) < 0x20 or ord(c) == 0x7F else c
+                      for c in text)
+    return f'"{escaped}"'
+
+
+def _toml_key(key):
+    return _toml_string(str(key))
+
+
+def _toml_value(value, where, top=False):
+    """One value as TOML, inline; a top-level list has one item a line, so that a problem's
+    line points at its item."""
+    if isinstance(value, bool):
+        return "true" if value else "false"
+    if isinstance(value, int):
+        return int.__repr__(value)
+    if isinstance(value, float):
+        return float.__repr__(value)
+    if isinstance(value, str):
+        return _toml_string(value)
+    if isinstance(value, dict):
+        items = ", ".join(f"{_toml_key(k)} = {_toml_value(v, f'{where}.{k}')}"
+                          for k, v in value.items())
+        return "{" + items + "}"
+    if isinstance(value, (list, tuple)):
+        items = [_toml_value(v, f"{where}[{i}]") for i, v in enumerate(value)]
+        if top and items:
+            return "[\n" + "".join(f"  {item},\n" for item in items) + "]"
+        return "[" + ", ".join(items) + "]"
+    if value is None:
+        raise InvalidArgument("program", where, f"{where}: given None: leave the key out, or "
+                              "give a value")
+    raise WrongType("program", where, f"{where}: given {value!r} ({type(value).__name__}): "
+                    "expected a number, text, true or false, a list or a dict")
 
 
 @dataclass
 class ProgramFile(_Checkable):
-    """The text of a program file (TOML or JSON), handed to the program library as it is."""
+    """The text of a program file (TOML or JSON), handed to the program library as it is: a str,
+    or the file's bytes (UTF-8)."""
     text: str
-    source_name: str
+    source_name: str = "program"
     format: Optional[str] = None  # "toml", "json", or None to tell by the first byte
+
+    def __post_init__(self):
+        if isinstance(self.source_name, os.PathLike):
+            self.source_name = os.fspath(self.source_name)
+        if not isinstance(self.source_name, str):
+            raise WrongType("ProgramFile", "source_name",
+                            f"source_name: given {self.source_name!r} "
+                            f"({type(self.source_name).__name__}): expected the file's name (str)")
+        if self.format is not None and not isinstance(self.format, str):
+            raise WrongType("ProgramFile", "format",
+                            f"format: given {self.format!r} ({type(self.format).__name__}): "
+                            'expected "toml", "json" or None')
+        if isinstance(self.text, (bytes, bytearray, memoryview)):
+            self.text = _utf8_text(bytes(self.text), self.source_name)
+        elif not isinstance(self.text, str):
+            raise WrongType("ProgramFile", "text",
+                            f"text: given {type(self.text).__name__}: expected the program "
+                            "file's text (str) or its bytes (bytes)")
+
+
+def _utf8_text(data, source_name):
+    try:
+        return data.decode("utf-8")
+    except UnicodeDecodeError as error:
+        line = data.count(b"\n", 0, error.start) + 1
+        raise InvalidArgument("ProgramFile", "text",
+                              f"{source_name}:{line}: byte {error.start} (0x"
+                              f"{data[error.start]:02x}) is not UTF-8 text ({error.reason}): a "
+                              "program file is UTF-8") from None
 
 
 def read_program(path, format=None):
     """The program file at `path`, to check, dry-run, load or draw."""
-    with open(path, encoding="utf-8") as file:
+    with open(path, "rb") as file:
         return ProgramFile(file.read(), os.fspath(path), format)
 
 
@@ -156,11 +251,26 @@ def as_text(program, source_name="program"):
     if isinstance(program, ProgramFile):
         return program.text, program.format, program.source_name
     if isinstance(program, Program):
-        return program.to_json(), "json", source_name
+        return (*_program_text(program.to_dict()), source_name)
     if isinstance(program, dict):
-        return _json_text(program), "json", source_name
+        return (*_program_text(program), source_name)
     raise TypeError(f"a program is a Program, a dict with the program file's keys or a "
                     f"ProgramFile (read_program(path)); got {type(program).__name__}")
+
+
+def board_of(program):
+    """The board table of a program given as data (None for a file's text, which only the
+    library reads)."""
+    if isinstance(program, Program):
+        return {"port_base": program.port_base, "clock_mhz": program.clock_mhz}
+    if isinstance(program, dict):
+        return program.get("board", {})
+    return None
+
+
+def board_only(board):
+    """A program of this board table and no memories."""
+    return {"format": FORMAT_NAME, "version": FORMAT_VERSION, "board": board}
 
 
 def _encoded(value):

@@ -16,6 +16,15 @@ _lock = threading.Lock()
 _owner = None  # (process id, threading.Thread) of the thread whose InitMorvix succeeded
 
 
+if hasattr(os, "register_at_fork"):
+    def _new_lock():
+        # Another thread may have held it at the fork: it would never be released here.
+        global _lock
+        _lock = threading.Lock()
+
+    os.register_at_fork(after_in_child=_new_lock)
+
+
 def _current():
     return os.getpid(), threading.current_thread()
 

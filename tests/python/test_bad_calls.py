@@ -3,6 +3,7 @@ for a type) naming the argument, with what was given and what is allowed, and th
 untouched."""
 
 import math
+import os
 
 import pytest
 
@@ -116,3 +117,104 @@ def test_a_frequency_above_half_the_clock_loads_with_a_warning(board, trace):
     with pytest.warns(ddspulse.BoardWarning, match="load_frequency"):
         board.load_frequency(75.0)
     assert len(writes(trace)) == 4 + 4
+
+
+def one_instruction(length_ns):
+    return dict(frequency_register=0, phase_a_register=0, phase_b_register=0, channel_a=True,
+                channel_b=True, opcode=0, length_ns=length_ns)
+
+
+def with_banks(**fields):
+    return ddspulse.Program(clock_mhz=100.0, frequency_registers=[1.0], phase_bank_a=[0.0],
+                            phase_bank_b=[0.0], **fields)
+
+
+# (case, program, the place of its problem, words of the message: the value and what is allowed)
+NOT_FINITE = [
+    ("clock NaN", ddspulse.Program(clock_mhz=math.nan), "board.clock_mhz", ["nan", "above 0"]),
+    ("frequency infinite", ddspulse.Program(clock_mhz=100.0, frequency_registers=[2.0, math.inf]),
+     "frequency_registers[1]", ["inf", "from 0 to below the 100 MHz clock"]),
+    ("named phase below minus infinity",
+     ddspulse.Program(clock_mhz=100.0, phase_bank_b=[ddspulse.Register(-math.inf, 'a "b"')]),
+     "phase_bank_b[0]", ["-inf", "above -360 and below 360"]),
+    ("tolerance NaN", ddspulse.Program(clock_mhz=100.0,
+                                       tolerances=ddspulse.Tolerances(frequency_hz=math.nan)),
+     "tolerances.frequency_hz", ["nan", "0 or more"]),
+    ("length infinite",
+     with_banks(instructions=[ddspulse.Instruction(**one_instruction(length))
+                              for length in (1e3, math.inf)]),
+     "instructions[1].length_ns", ["inf", "from 50 to 42949672980 ns"]),
+    ("length NaN in a dict", dict(with_banks().to_dict(), instructions=[one_instruction(math.nan)]),
+     "instructions[0].length_ns", ["nan", "from 50 to 42949672980 ns"]),
+]
+
+
+@pytest.mark.parametrize("case, program, where, words", NOT_FINITE,
+                         ids=[c[0] for c in NOT_FINITE])
+def test_a_value_that_is_not_finite_is_refused_by_its_key_with_what_is_allowed(case, program,
+                                                                                where, words):
+    problems = ddspulse.check(program).problems
+    assert [p.where for p in problems] == [where], problems
+    for word in words:
+        assert word in problems[0].message, problems[0].message
+
+
+def test_a_none_in_a_program_with_a_value_that_is_not_finite_is_refused_by_its_key():
+    program = dict(ddspulse.Program(clock_mhz=math.nan).to_dict(), tolerances={"length_ns": None})
+    with pytest.raises(ddspulse.InvalidArgument) as error:
+        ddspulse.check(program)
+    assert str(error.value) == "program: tolerances.length_ns: given None: leave the key out, " \
+        "or give a value"
+
+
+EXAMPLE = os.path.join(os.environ["DDSPULSE_SOURCE_DIR"], "examples", "demo.toml")
+
+# (case, what ProgramFile is given, error, the argument named, words of the message)
+BAD_PROGRAM_FILES = [
+    ("bytes not UTF-8 on line 3", dict(text=b"a = 1\nb = 2\nc = \"\xff\"\n", source_name="x.toml"),
+     ddspulse.InvalidArgument, "text", ["x.toml:3:", "byte 17 (0xff)", "UTF-8"]),
+    ("a number as the text", dict(text=5, source_name="x.toml"), ddspulse.WrongType, "text",
+     ["int", "str", "bytes"]),
+    ("a number as the name", dict(text="", source_name=5), ddspulse.WrongType, "source_name",
+     ["5", "int"]),
+    ("a number as the format", dict(text="", source_name="x", format=1), ddspulse.WrongType,
+     "format", ["1", "int", '"toml"']),
+]
+
+
+@pytest.mark.parametrize("case, given, kind, argument, words", BAD_PROGRAM_FILES,
+                         ids=[c[0] for c in BAD_PROGRAM_FILES])
+def test_a_program_file_of_what_is_not_text_is_refused_naming_it(case, given, kind, argument,
+                                                                 words):
+    with pytest.raises(kind) as error:
+        ddspulse.ProgramFile(**given)
+    assert error.value.argument == argument
+    assert str(error.value).startswith("ProgramFile: ")
+    for word in words:
+        assert word in str(error.value), str(error.value)
+
+
+@pytest.mark.parametrize("form", [bytes, bytearray, memoryview])
+def test_a_program_file_of_bytes_is_its_utf8_text(form):
+    with open(EXAMPLE, "rb") as file:
+        data = file.read()
+    given = ddspulse.ProgramFile(form(data), "demo.toml")
+    assert given.text == data.decode("utf-8")
+    assert given.dry_run() == ddspulse.ProgramFile(data.decode("utf-8"), "demo.toml").dry_run()
+
+
+def test_read_program_names_the_file_and_line_of_a_byte_that_is_not_utf8(tmp_path):
+    path = tmp_path / "latin1.toml"
+    path.write_bytes('format = "ddspulse-program"\n# café\n'.encode("latin-1"))
+    with pytest.raises(ddspulse.InvalidArgument, match=f"{path}:2: byte 33 \\(0xe9\\)"):
+        ddspulse.read_program(path)
+
+
+@pytest.mark.parametrize("retries", [-1, 101, 2**64])
+def test_retries_out_of_range_are_refused_before_anything_is_written(board, trace, retries):
+    with pytest.raises(ddspulse.InvalidArgument) as error:
+        board.load(ddspulse.read_program(EXAMPLE), retries=retries)
+    assert error.value.argument == "retries"
+    assert str(error.value) == f"load: retries: given {retries}: the times a failed memory is " \
+        "sent again must be from 0 to 100"
+    assert writes(trace) == []

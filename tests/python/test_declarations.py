@@ -107,6 +107,12 @@ def test_the_constants_are_the_board_headers_and_module_attributes():
         assert getattr(lowlevel, name) == value
 
 
+def test_the_most_retries_are_the_program_librarys():
+    load_h = (SOURCE_DIR / "program" / "include" / "ddspulse" / "program" / "load.h").read_text()
+    assert re.findall(r"constexpr int kMostRetries = (\d+);", load_h) == \
+        [str(declarations.MOST_RETRIES)]
+
+
 BOARD_H = HEADERS["board"].read_text()
 
 # Each edit of the header is one kind of disagreement that the comparison must catch.

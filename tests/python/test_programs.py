@@ -1,6 +1,7 @@
 """Whole programs from Python: built as dataclasses or dicts, or read from a file; checked,
 dry-run and loaded by the program library, with the same results as ddspulse-load."""
 
+import dataclasses
 import hashlib
 import json
 import os
@@ -51,6 +52,8 @@ def load_and_read_status(program, **options):
 FORMS = [
     ("dataclasses", demo_program),
     ("a dict", lambda: demo_program().to_dict()),
+    ("dataclasses with the port base as text",
+     lambda: dataclasses.replace(demo_program(), port_base="0x340")),
     ("the example's TOML", lambda: ddspulse.read_program(EXAMPLE)),
     ("the example's JSON", lambda: ddspulse.read_program(EXAMPLE_JSON)),
     ("the golden trace read back",
@@ -185,11 +188,43 @@ SETTING_MISMATCHES = [
 ]
 
 
+@pytest.mark.parametrize("form, program", FORMS[:4], ids=[f[0] for f in FORMS[:4]])
 @pytest.mark.parametrize("case, settings, words", SETTING_MISMATCHES,
                          ids=[m[0] for m in SETTING_MISMATCHES])
-def test_a_program_for_another_board_is_refused(trace, case, settings, words):
+def test_a_program_for_another_board_is_refused(trace, case, settings, words, form, program):
     ddspulse.simulator.configure(trace=trace, port_base=settings.get("port_base", 0x340))
     with ddspulse.Board(**settings) as board:
         with pytest.raises(ddspulse.InvalidArgument, match=words):
-            board.load(ddspulse.read_program(EXAMPLE))
+            board.load(program())
     assert writes(trace) == []
+
+
+def test_a_program_whose_board_has_problems_is_refused_by_the_loads_check(board, trace):
+    program = dict(demo_program().to_dict(), board={"clock_mhz": -1.0})
+    with pytest.raises(ddspulse.ProgramError, match="board.clock_mhz: -1"):
+        board.load(program)
+    assert writes(trace) == []
+
+
+# (the fault, the words of the message about the halt, the halt's result in the receipt)
+HALTS_AFTER_A_FAILURE = [
+    ("one failed write", dict(), "and the board was halted", 0),
+    ("every write failing from then on", dict(fail_sticky=True),
+     "the board could not be halted either (the halt's write failed with the driver's result 9)",
+     9),
+]
+
+
+@pytest.mark.parametrize("case, fault, words, halt_result", HALTS_AFTER_A_FAILURE,
+                         ids=[h[0] for h in HALTS_AFTER_A_FAILURE])
+def test_a_failed_load_says_what_became_of_the_halt(trace, case, fault, words, halt_result):
+    ddspulse.simulator.configure(trace=trace, fail_at=6, fail_value=9, **fault)
+    with ddspulse.Board(clock_mhz=100.0) as board:
+        with pytest.raises(ddspulse.DriverError) as error:
+            board.load(ddspulse.read_program(EXAMPLE))
+    message = str(error.value)
+    assert words in message
+    assert ("was halted" in message) == (halt_result == 0)
+    assert error.value.receipt["steps"][-1] == dict(error.value.receipt["steps"][-1],
+                                                   step="halt", result=halt_result)
+    assert writes(trace)[-1] == f"kx_outp 0x0340 0x00 -> {halt_result}"

@@ -110,3 +110,13 @@ def test_a_child_made_by_fork_opens_the_driver_itself(tmp_path, trace):
     assert os.waitstatus_to_exitcode(status) == 0
     assert writes(tmp_path / "child.txt") == ["kx_outp 0x0340 0x00 -> 0"]
     assert writes(trace) == []
+
+
+def test_a_setting_changed_from_another_thread_is_refused(board, trace, helper):
+    error = helper(lambda: setattr(board, "clock_mhz", 50.0))
+    assert isinstance(error, ddspulse.WrongThread)
+    assert str(error).startswith("clock_mhz: the driver was opened by thread 'MainThread'")
+    assert board.clock_mhz == 100.0
+    board.begin_load(ddspulse.TARGET_FREQUENCY)
+    board.load_frequency(6.25)  # 0x10000000 at 100 MHz, 0x20000000 at 50
+    assert writes(trace)[-4:] == [f"kx_outp 0x0346 0x{b:02x} -> 0" for b in (0x10, 0, 0, 0)]

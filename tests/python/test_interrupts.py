@@ -1,0 +1,100 @@
+"""SIGINT and SIGTERM in the middle of Board.load of 2x10^5 instructions, in a child interpreter
+that sends itself the signal: the load stops between words, the board is halted (the trace ends
+on the halt, with no end of load), the receipt says where it stopped, and the signal then has
+its usual effect: KeyboardInterrupt, the process ended by SIGTERM, or the program's own
+handler."""
+
+import json
+import os
+import signal
+import subprocess
+import sys
+from pathlib import Path
+
+import pytest
+
+INSTRUCTIONS = int(os.environ.get("DDSPULSE_INTERRUPTED_INSTRUCTIONS", 200_000))
+CHILD = Path(__file__).with_name("load_and_interrupt.py")
+HALT = "kx_outp 0x0340 0x00 -> 0"
+END_OF_LOAD = "kx_outp 0x0347"
+BOUND_S = 0.2
+
+# (case, form, moment, signal, handler, exit status, what is raised, words of standard error)
+CASES = [
+    ("SIGINT while the words are written", "file", "writing", "SIGINT", "python", 0,
+     "KeyboardInterrupt", None),
+    ("SIGTERM while the words are written", "dict", "writing", "SIGTERM", "python",
+     -signal.SIGTERM, None, "ddspulse: load: interrupted by SIGTERM before instructions["),
+    ("SIGTERM under the program's own handler", "dict", "writing", "SIGTERM", "exit 3", 3,
+     None, None),
+    ("SIGINT while the library reads the program, before any word", "dict",
+     "ddspulse load signals", "SIGINT", "python", 0, "KeyboardInterrupt", None),
+    ("SIGINT while a program file is checked before the load", "file", "ddspulse check",
+     "SIGINT", "python", 0, "KeyboardInterrupt", None),
+    ("SIGINT ignored by the program", "dict", "writing", "SIGINT", "ignore", 0, None, None),
+    ("SIGINT while a thread that is not the main one writes", "dict from a thread", "writing",
+     "SIGINT", "python", 0, "KeyboardInterrupt", None),
+]
+
+
+def run_child(folder, form, moment, signal_name, handler):
+    return subprocess.run([sys.executable, str(CHILD), str(INSTRUCTIONS), form, moment,
+                           signal_name, handler], capture_output=True, text=True, cwd=folder,
+                          timeout=240)
+
+
+def trace_lines(folder):
+    # A process ended by a signal leaves the simulator's reserved space after its lines.
+    return (folder / "trace.txt").read_text().rstrip("\0").splitlines()
+
+
+@pytest.mark.parametrize("case, form, moment, signal_name, handler, status, raised, stderr",
+                         CASES, ids=[c[0] for c in CASES])
+def test_an_interrupted_load_halts_the_board_and_then_the_signal_acts(
+        tmp_path, case, form, moment, signal_name, handler, status, raised, stderr):
+    child = run_child(tmp_path, form, moment, signal_name, handler)
+    assert child.returncode == status, child.stderr
+    events = [json.loads(line) for line in child.stdout.splitlines()]
+    if stderr is not None:
+        assert stderr in child.stderr
+    writes = [line for line in trace_lines(tmp_path) if line.startswith("kx_outp")]
+    ended_by_the_signal = status == -signal.SIGTERM
+    assert trace_lines(tmp_path)[-1] == (HALT if ended_by_the_signal else "CloseMorvix -> 0")
+    if handler == "ignore":
+        assert events == [{"raised": None}]
+        assert writes[-1].startswith(END_OF_LOAD)
+        return
+    if moment == "ddspulse check":
+        # Stopped before the load began: nothing written, nothing to halt.
+        assert writes == []
+        assert events == [dict(events[0], raised="KeyboardInterrupt", interrupted=None)]
+        assert events[0]["after"] < BOUND_S
+        return
+    assert writes[-1] == HALT and not any(w.startswith(END_OF_LOAD) for w in writes)
+    if moment == "writing":
+        assert writes[-2].startswith("kx_outp 0x0346"), writes[-2:]  # a word's data byte
+        assert events[0]["halted_after"] < BOUND_S
+    else:
+        assert writes == [HALT]
+    if raised is not None:
+        outcome = events[-1]
+        assert outcome["raised"] == raised
+        stop = outcome["interrupted"]
+        assert stop["signal"] == getattr(signal, signal_name)
+        assert stop["after_write"] == len(writes) - 1
+        expected = "instructions[" if moment == "writing" else "the opening of"
+        assert f"interrupted by {signal_name} before {expected}" in outcome["message"]
+        assert outcome["message"].endswith("the board was halted")
+
+
+def test_a_signal_while_a_program_with_a_problem_is_read_leaves_the_next_load_whole(tmp_path):
+    child = run_child(tmp_path, "dict with a problem", "ddspulse load signals", "SIGINT",
+                      "python")
+    assert child.returncode == 0, child.stderr
+    interrupted, then = [json.loads(line) for line in child.stdout.splitlines()]
+    assert interrupted["raised"] == "KeyboardInterrupt"
+    assert interrupted["message"] == "load: SIGINT arrived while the program was checked: it " \
+        "has 1 problem(s) and nothing was written"
+    assert then["then"]["ok"] and then["then"]["interrupted"] is None
+    writes = [line for line in trace_lines(tmp_path) if line.startswith("kx_outp")]
+    assert len(writes) == then["then"]["writes"] == 71
