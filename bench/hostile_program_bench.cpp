@@ -5,8 +5,6 @@
 // print the first problems, and write the JSON dry run with every problem (or the plan). The
 // CPU time (the fastest of three runs) and the peak heap (one counted run) of each hostile file
 // are divided by those of its clean file: the goal is 3 or less for each.
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -19,10 +17,14 @@
 #include "ddspulse/program/check.h"
 #include "ddspulse/program/report.h"
 #include "ddspulse/program/write.h"
+#include "program_bench_support.h"
 
 namespace {
 
 using namespace ddspulse::program;
+using bench_support::cpu_ns;
+using bench_support::name;
+using bench_support::number;
 
 constexpr double kGoal = 3.0;
 constexpr int kFlagNames = 10;
@@ -31,19 +33,6 @@ int repetitions = 3;
 [[noreturn]] void fail(const std::string& what) {
     std::fprintf(stderr, "hostile_program_bench: %s\n", what.c_str());
     std::exit(1);
-}
-
-double cpu_ns() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
-}
-
-NumberOrName number(long long value) {
-    return {false, value, false, "", 0};
-}
-NumberOrName name(std::string text) {
-    return {true, 0, false, std::move(text), 0};
 }
 
 // Named registers, named flag bits, and `count` labelled instructions that use the names.

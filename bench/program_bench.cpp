@@ -3,8 +3,6 @@
 // One ISA port write takes about 1 us, so the bus time of a load is its writes in us. Also the
 // peak heap of one more run, counted apart from the timed ones, to show that memory grows with
 // the file and no faster.
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -15,11 +13,14 @@
 #include "ddspulse/program/check.h"
 #include "ddspulse/program/load.h"
 #include "ddspulse/program/write.h"
+#include "program_bench_support.h"
 #include "word_layout.h"
 
 namespace {
 
 using namespace ddspulse::program;
+using bench_support::cpu_ns;
+using bench_support::number;
 
 constexpr double kIsaWriteNs = 1000.0;
 
@@ -29,16 +30,6 @@ constexpr double kIsaWriteNs = 1000.0;
     std::exit(1);
 }
 int repetitions = 5;
-
-double cpu_ns() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
-}
-
-NumberOrName number(long long value) {
-    return {false, value, false, "", 0};
-}
 
 // Full register banks and `count` instructions that use every field.
 Program generated(int count) {
