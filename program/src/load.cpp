@@ -58,7 +58,8 @@ class Loader {
     }
 
     // The failure reported is the first attempt's: its write numbers count from the writes
-    // that succeeded before it, with nothing unknown in between.
+    // that succeeded before it, with nothing unknown in between. A stop ends the retries and
+    // keeps that failure, if there was one before it.
     template <class Send>
     bool with_retries(Send send) {
         std::optional<LoadFailure> first;
@@ -67,11 +68,8 @@ class Loader {
                 outcome_.failure.reset();
                 return true;
             }
-            if (outcome_.interrupted) {
-                outcome_.failure.reset();
-                return false;
-            }
             if (!first) first = outcome_.failure;
+            if (outcome_.interrupted) break;
         }
         outcome_.failure = first;
         return false;

@@ -26,7 +26,10 @@ void clear_stop() noexcept {
     requested.store(0);
 }
 
-StopOnSignals::StopOnSignals() : installed_(signals::install()) {}
+StopOnSignals::StopOnSignals() : StopOnSignals(std::vector<int>{SIGINT, SIGTERM}) {}
+
+StopOnSignals::StopOnSignals(const std::vector<int>& signals)
+    : installed_(signals::install(signals)) {}
 
 StopOnSignals::~StopOnSignals() {
     if (installed_) signals::uninstall();

@@ -8,15 +8,17 @@
 namespace ddspulse::program::signals {
 namespace {
 
-constexpr int kCaughtSignals[] = {SIGINT, SIGTERM};
-constexpr int kCount = sizeof kCaughtSignals / sizeof kCaughtSignals[0];
+constexpr int kMostSignals = 8;
 
 std::atomic<bool> installed{false};
 std::atomic<int> caught_signal{0};
-struct sigaction previous[kCount];
+// Written only while no catcher is installed.
+int catching[kMostSignals];
+int catching_count = 0;
+struct sigaction previous[kMostSignals];
 
 void restore_previous() noexcept {
-    for (int i = 0; i < kCount; ++i) sigaction(kCaughtSignals[i], &previous[i], nullptr);
+    for (int i = 0; i < catching_count; ++i) sigaction(catching[i], &previous[i], nullptr);
 }
 
 extern "C" void on_signal(int signal_number) {
@@ -28,18 +30,22 @@ extern "C" void on_signal(int signal_number) {
 
 }  // namespace
 
-bool install() noexcept {
+bool install(const std::vector<int>& signals) noexcept {
     bool expected = false;
     if (!installed.compare_exchange_strong(expected, true)) return false;
     caught_signal.store(0);
+    catching_count = 0;
+    for (int s : signals) {
+        if (catching_count < kMostSignals) catching[catching_count++] = s;
+    }
     struct sigaction catcher {};
     catcher.sa_handler = on_signal;
     sigemptyset(&catcher.sa_mask);
-    for (int s : kCaughtSignals) sigaddset(&catcher.sa_mask, s);
+    for (int i = 0; i < catching_count; ++i) sigaddset(&catcher.sa_mask, catching[i]);
     // SA_RESETHAND as well: should restoring fail, the second signal still ends the process.
     catcher.sa_flags = SA_RESTART | SA_RESETHAND;
-    for (int i = 0; i < kCount; ++i) sigaction(kCaughtSignals[i], nullptr, &previous[i]);
-    for (int s : kCaughtSignals) sigaction(s, &catcher, nullptr);
+    for (int i = 0; i < catching_count; ++i) sigaction(catching[i], nullptr, &previous[i]);
+    for (int i = 0; i < catching_count; ++i) sigaction(catching[i], &catcher, nullptr);
     return true;
 }
 

@@ -1,6 +1,6 @@
-// SIGINT or SIGTERM sent by another process in the middle of a long load: ddspulse-load stops
-// between two words, halts the board, writes the receipt whole with the interruption in it,
-// says so and exits with 128 + the signal, leaving no temporary file.
+// SIGINT, SIGTERM, SIGHUP or SIGQUIT sent by another process in the middle of a long load:
+// ddspulse-load stops between two words, halts the board, writes the receipt whole with the
+// interruption in it, says so and exits with 128 + the signal, leaving no temporary file.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -91,8 +91,14 @@ class InterruptTest : public LoadTest {
 
 TEST_F(InterruptTest, SignalMidLoadHaltsTheBoardAndRecordsIt) {
     std::string program = program_file("long.toml", long_program());
-    for (int signal_number : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(signal_number == SIGINT ? "SIGINT" : "SIGTERM");
+    struct Signal {
+        int number;
+        const char* name;
+    };
+    for (const Signal& s : {Signal{SIGINT, "SIGINT"}, Signal{SIGTERM, "SIGTERM"},
+                            Signal{SIGHUP, "SIGHUP"}, Signal{SIGQUIT, "SIGQUIT"}}) {
+        SCOPED_TRACE(s.name);
+        int signal_number = s.number;
         std::string receipt = (dir_ / "receipt.json").string();
         nlohmann::json r;
         int status = 0;
@@ -113,10 +119,8 @@ TEST_F(InterruptTest, SignalMidLoadHaltsTheBoardAndRecordsIt) {
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 128 + signal_number);
         std::string err = read_file(dir_ / "err");
-        EXPECT_NE(
-            err.find(std::string("interrupted by ") +
-                     (signal_number == SIGINT ? "SIGINT" : "SIGTERM") + " before instructions["),
-            std::string::npos)
+        EXPECT_NE(err.find(std::string("interrupted by ") + s.name + " before instructions["),
+                  std::string::npos)
             << err;
         EXPECT_NE(err.find("the board was halted and does not hold the program"), std::string::npos)
             << err;

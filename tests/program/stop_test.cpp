@@ -150,11 +150,13 @@ TEST_F(StopTest, ARequestIsClearedWhenTheLoadReturns) {
 
 TEST_F(StopTest, NoRetryAfterAStop) {
     // The first write of instructions[0] fails, and the stop comes with it: the library stops
-    // the call there, and the load does not send the memory again.
+    // the call there, and the load does not send the memory again. The failure is kept.
     recording_driver::fail_write(41, 7);
     recording_driver::after_write(41, request_stop_by_sigterm);
     nlohmann::json receipt = load(R"({"retries": 3})");
-    EXPECT_EQ(receipt["failure"], nullptr);
+    EXPECT_EQ(receipt["failure"], nlohmann::json::parse(R"({"memory": "instructions",
+                  "entry": 0, "operation": "word", "write": 41, "last_write": 50,
+                  "result": 7})"));
     EXPECT_EQ(receipt["interrupted"], nlohmann::json::parse(R"({"signal": 15, "after_write": 50,
                   "after_write_at_least": 41, "memory": "instructions", "entry": null,
                   "operation": "opening"})"));

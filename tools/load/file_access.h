@@ -30,6 +30,10 @@ int create_new_file(const std::string& path, std::string& why);
 bool read_all(int fd, std::string& bytes, std::string& why);
 bool write_all(int fd, std::string_view bytes, std::string& why);
 bool close_file(int fd, std::string& why);
+// Waits until what was written to the file is on the disk, where the system allows.
+bool flush_to_disk(int fd, std::string& why);
+// The same for the names in a folder ("" for the current one); nothing said if it cannot.
+void flush_folder(const std::string& folder);
 
 // Whether the opened file is a folder.
 bool is_folder(int fd);

@@ -74,6 +74,17 @@ bool close_file(int fd, std::string& why) {
     return ::close(fd) == 0 || refused(why);
 }
 
+bool flush_to_disk(int fd, std::string& why) {
+    return ::fsync(fd) == 0 || refused(why);
+}
+
+void flush_folder(const std::string& folder) {
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 bool is_folder(int fd) {
     struct stat status {};
     return ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);

@@ -81,6 +81,13 @@ bool close_file(int fd, std::string& why) {
     return _close(fd) == 0 || refused(why);
 }
 
+bool flush_to_disk(int fd, std::string& why) {
+    return _commit(fd) == 0 || refused(why);
+}
+
+// Windows has no way to flush a folder's names through a descriptor.
+void flush_folder(const std::string&) {}
+
 bool is_folder(int fd) {
     struct _stat64 status {};
     return _fstat64(fd, &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFDIR;

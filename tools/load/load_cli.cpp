@@ -30,13 +30,21 @@ using program::Json;
 
 constexpr const char* kProgram = "ddspulse-load";
 constexpr const char* kPortBaseVariable = "KXIODRV_PORT_BASE";
+constexpr const char* kTraceVariable = "KXIODRV_TRACE";
+
+// The signals that stop a load, the board halted, instead of ending the tool mid-load.
+#ifdef SIGHUP
+const std::vector<int> kStoppingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+#else
+const std::vector<int> kStoppingSignals = {SIGINT, SIGTERM, program::kHangupSignal};
+#endif
 
 struct Options {
     std::string program;
     bool check = false;
     std::string format = "listing";
     bool run = false;
-    std::string receipt;
+    std::optional<std::string> receipt;
     std::string retries = "0";
     unsigned closed_streams = 0;  // tools::kStandardInputClosed, ...
 };
@@ -60,7 +68,8 @@ constexpr const char* kExamples =
     "driver did not open or a write failed (the board is then halted), or the status line or "
     "receipt could not be written; 2 for a bad option, a file that cannot be read, a receipt "
     "that may not be written where it is named, or a program that fails the check (nothing "
-    "written); 128 + the signal after SIGINT or SIGTERM (the load stopped, the board halted).";
+    "written, standard output closed included); 128 + the signal after SIGINT, SIGTERM, SIGHUP "
+    "or SIGQUIT (the load stopped, the board halted).";
 
 void add_options(CLI::App& app, Options& o) {
     app.add_option("program", o.program,
@@ -80,7 +89,10 @@ void add_options(CLI::App& app, Options& o) {
     app.add_option("--receipt", o.receipt,
                    "Write a JSON record of the load to FILE: the program's path and SHA-256, "
                    "every register and instruction with its words, and every step's result")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check([](const std::string& name) {
+            return name.empty() ? std::string("the receipt needs a file name") : std::string();
+        });
     app.add_option("--retries", o.retries,
                    "Send a memory whose write failed again from its start, up to N times "
                    "(0 to 100, default 0)")
@@ -208,6 +220,12 @@ std::string call_name(const std::string& memory, std::optional<int> entry,
 std::string signal_name(int signal) {
     if (signal == SIGINT) return "SIGINT";
     if (signal == SIGTERM) return "SIGTERM";
+#ifdef SIGHUP
+    if (signal == SIGHUP) return "SIGHUP";
+    if (signal == SIGQUIT) return "SIGQUIT";
+#else
+    if (signal == program::kHangupSignal) return "the closing of the console";
+#endif
     return "signal " + std::to_string(signal);
 }
 
@@ -227,6 +245,7 @@ std::string interruption_text(const program::LoadOutcome& outcome) {
            std::to_string(stop.after_write) + ": " + halt_text(outcome);
 }
 
+// What the board was left as is said after an interruption's text instead, when one followed.
 std::string failure_text(const program::LoadOutcome& outcome, int attempts) {
     const program::LoadFailure& f = *outcome.failure;
     std::ostringstream text;
@@ -238,12 +257,19 @@ std::string failure_text(const program::LoadOutcome& outcome, int attempts) {
     if (attempts == 2) text << "; it failed again when sent once more";
     if (attempts > 2)
         text << "; it failed again each of the " << attempts - 1 << " times it was sent again";
+    if (outcome.interrupted) return text.str();
     int halt = outcome.steps.back().result;
     text << "; the board "
          << (halt == 0 ? "was halted"
                        : "could not be halted either (result " + std::to_string(halt) + ")")
          << " and does not hold the program";
     return text.str();
+}
+
+// How many times the failed call's memory was sent: an interruption may end the retries early.
+int attempts_made(const program::LoadOutcome& outcome, int retries) {
+    if (!outcome.interrupted || outcome.steps.size() < 2) return retries + 1;
+    return outcome.steps[outcome.steps.size() - 2].attempt;
 }
 
 // The program's full path, for a receipt read far from where the load was made.
@@ -299,14 +325,24 @@ bool receipt_placed(ReceiptFile& file, const std::string& path, Json receipt, st
 int load(const Options& o, int retries, const Source& source, const program::Checked& checked,
          std::ostream& out, std::ostream& err) {
     print_problems(err, checked.problems, source.name);
+    if (o.closed_streams & tools::kStandardOutputClosed) {
+        return refuse(err,
+                      "standard output is closed, where the board's status goes; nothing was "
+                      "written and the driver was not opened");
+    }
     if (!driver_port_base_agrees(checked.plan->port_base, err)) return kExitRefused;
-    // Held until the receipt is in place: SIGINT or SIGTERM stops the load between words, and
+    // Held until the receipt is in place: a stopping signal stops the load between words, and
     // the receipt is still written whole, its temporary file never left behind.
-    program::StopOnSignals catcher;
+    program::StopOnSignals catcher(kStoppingSignals);
     std::unique_ptr<ReceiptFile> receipt_file;
-    if (!o.receipt.empty()) {
+    if (o.receipt) {
         std::string why;
-        receipt_file = ReceiptFile::prepare(o.receipt, source.identity, why);
+        const char* trace = std::getenv(kTraceVariable);
+        if (auto refused = receipt_trace_refusal(*o.receipt, trace ? trace : "")) {
+            why = *refused;
+        } else {
+            receipt_file = ReceiptFile::prepare(*o.receipt, source.identity, why);
+        }
         if (!receipt_file) {
             return refuse(err, why + "; nothing was written and the driver was not opened");
         }
@@ -321,11 +357,12 @@ int load(const Options& o, int retries, const Source& source, const program::Che
             << "): nothing was loaded\n";
     } else {
         outcome = program::load_plan(*checked.plan, options);
+        if (outcome->failure) {
+            err << kProgram << ": " << source.name << ": "
+                << failure_text(*outcome, attempts_made(*outcome, retries)) << '\n';
+        }
         if (outcome->interrupted) {
             err << kProgram << ": " << source.name << ": " << interruption_text(*outcome) << '\n';
-        } else if (!outcome->ok) {
-            err << kProgram << ": " << source.name << ": " << failure_text(*outcome, retries + 1)
-                << '\n';
         }
         status = board_read_status();
         out << "status: " << *status << '\n';
@@ -342,7 +379,7 @@ int load(const Options& o, int retries, const Source& source, const program::Che
                                              source.name, source.bytes);
         add_driver_steps(receipt, opened, status, closed);
         if (o.program != "-") receipt["source_path"] = absolute_path(o.program);
-        if (!receipt_placed(*receipt_file, o.receipt, receipt, err)) exit_status = kExitFailed;
+        if (!receipt_placed(*receipt_file, *o.receipt, receipt, err)) exit_status = kExitFailed;
     }
     if (int signal = catcher.caught()) {
         if (outcome && !outcome->interrupted) {

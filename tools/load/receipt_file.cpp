@@ -9,6 +9,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kNameTries = 100;
+// The longest name of a file in a folder that common file systems take, in bytes.
+constexpr std::size_t kLongestFileName = 255;
 
 std::optional<std::string> kind_refused(fs::file_type type) {
     switch (type) {
@@ -31,12 +33,18 @@ std::optional<std::string> kind_refused(fs::file_type type) {
     }
 }
 
-// A name beside the receipt that no file has yet: FILE.XXXXXXXX.partial.
+// A name beside the receipt that no file has yet: FILE.XXXXXXXX.partial, or, when that name
+// would be too long for the folder, .XXXXXXXX.partial.
 std::string temporary_name(const std::string& path, std::mt19937& random) {
     static const char kDigits[] = "0123456789abcdef";
-    std::string name = path + ".";
-    for (int k = 0; k < 8; ++k) name += kDigits[random() % 16];
-    return name + ".partial";
+    std::string digits;
+    for (int k = 0; k < 8; ++k) digits += kDigits[random() % 16];
+    std::string suffix = "." + digits + ".partial";
+    fs::path receipt(path);
+    if (receipt.filename().string().size() + suffix.size() <= kLongestFileName) {
+        return path + suffix;
+    }
+    return (receipt.parent_path() / suffix).string();
 }
 
 }  // namespace
@@ -54,6 +62,17 @@ std::optional<std::string> receipt_refusal(const std::string& path,
         return receipt + " is the program itself";
     }
     return std::nullopt;
+}
+
+std::optional<std::string> receipt_trace_refusal(const std::string& path,
+                                                 const std::string& trace) {
+    if (trace.empty()) return std::nullopt;
+    std::error_code error;
+    bool same = fs::exists(path, error) && fs::exists(trace, error)
+                    ? fs::equivalent(path, trace, error)
+                    : fs::weakly_canonical(path, error) == fs::weakly_canonical(trace, error);
+    if (!same || error) return std::nullopt;
+    return "the receipt \"" + path + "\" is the board simulator's trace file";
 }
 
 std::unique_ptr<ReceiptFile> ReceiptFile::prepare(const std::string& path,
@@ -96,7 +115,7 @@ bool ReceiptFile::discard() {
 }
 
 bool ReceiptFile::commit(std::string_view text, std::string& why) {
-    bool written = write_all(fd_, text, why);
+    bool written = write_all(fd_, text, why) && flush_to_disk(fd_, why);
     std::string close_why;
     bool closed = close_file(fd_, close_why);
     fd_ = -1;
@@ -114,6 +133,8 @@ bool ReceiptFile::commit(std::string_view text, std::string& why) {
         return discard();
     }
     placed_ = true;
+    // The rename itself reaches the disk with the folder's entry.
+    flush_folder(fs::path(path_).parent_path().string());
     return true;
 }
 

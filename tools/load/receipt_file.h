@@ -41,6 +41,10 @@ class ReceiptFile {
 std::optional<std::string> receipt_refusal(const std::string& path,
                                            const std::optional<FileIdentity>& program);
 
+// Why no receipt may be put at `path` when the board simulator writes its trace to `trace`
+// (empty when it writes none): the same file, or the same name while neither exists yet.
+std::optional<std::string> receipt_trace_refusal(const std::string& path, const std::string& trace);
+
 }  // namespace ddspulse::load
 
 #endif

@@ -1,0 +1,145 @@
+// ddspulse-load's command line run in-process against the recording fake, where a failed write
+// and a stop request can be made to meet at one write; and the file it creates for the receipt,
+// which must never be an existing file or reached through a link.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "ddspulse/program/stop.h"
+#include "file_access.h"
+#include "load_cli.h"
+#include "recording_driver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class ScratchFolder : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("ddspulse-load-cli-test-" + std::to_string(std::random_device{}()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path dir_;
+};
+
+void request_stop_by_sigterm() {
+    ddspulse::program::request_stop(SIGTERM);
+}
+
+using FailureThenStopTest = ScratchFolder;
+
+// Write 41, the first of instructions[0], fails and the stop comes with it: the tool names the
+// failed write and the stop, and says once what the board was left as.
+TEST_F(FailureThenStopTest, BothAreSaid) {
+    recording_driver::reset();
+    recording_driver::fail_write(41, 7);
+    recording_driver::after_write(41, request_stop_by_sigterm);
+    std::string program = std::string(DDSPULSE_EXAMPLES_DIR) + "/demo.toml";
+    std::string receipt = (dir_ / "r.json").string();
+    const char* argv[] = {"ddspulse-load", "--retries",     "2",
+                          "--receipt",     receipt.c_str(), program.c_str()};
+    std::istringstream in;
+    std::ostringstream out, err;
+    int status = ddspulse::load::run_load(6, argv, in, out, err, 0);
+    recording_driver::reset();
+    // The stop was asked for without a signal: the tool's catcher caught nothing.
+    EXPECT_EQ(status, ddspulse::load::kExitFailed);
+    EXPECT_EQ(err.str(), "ddspulse-load: " + program +
+                             ": the load failed at instructions[0], write 41 to 50 (the failed "
+                             "one among them): the driver returned 7\n"
+                             "ddspulse-load: " +
+                             program +
+                             ": interrupted by SIGTERM before the opening of instructions, after "
+                             "write 50: the board was halted and does not hold the program\n");
+    std::string text = read_file(receipt);
+    EXPECT_NE(text.find("\"result\": 7"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"signal\": 15"), std::string::npos) << text;
+}
+
+using CreateNewFileTest = ScratchFolder;
+
+int fifo_reader = -1;
+
+// create_new_file on a name where something already is: it must fail and leave all as it was.
+TEST_F(CreateNewFileTest, RefusesEveryExistingNameAndEveryLink) {
+    struct Case {
+        const char* what;
+        void (*prepare)(const fs::path& dir);  // puts something at dir/"new"
+        bool created;
+    };
+    const Case cases[] = {
+        {"a new name", [](const fs::path&) {}, true},
+        {"an existing file",
+         [](const fs::path& dir) { std::ofstream(dir / "new") << "the user's data\n"; }, false},
+        {"a link to an existing file",
+         [](const fs::path& dir) {
+             std::ofstream(dir / "victim") << "the user's data\n";
+             fs::create_symlink(dir / "victim", dir / "new");
+         },
+         false},
+        {"a dangling link",
+         [](const fs::path& dir) { fs::create_symlink(dir / "victim", dir / "new"); }, false},
+        {"a link to a folder",
+         [](const fs::path& dir) {
+             fs::create_directory(dir / "folder");
+             fs::create_symlink(dir / "folder", dir / "new");
+         },
+         false},
+        // A reader waits at the FIFO, so that an open that writes to it would not block.
+        {"a FIFO",
+         [](const fs::path& dir) {
+             ASSERT_EQ(mkfifo((dir / "new").c_str(), 0600), 0);
+             fifo_reader = ::open((dir / "new").c_str(), O_RDONLY | O_NONBLOCK);
+             ASSERT_GE(fifo_reader, 0);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        c.prepare(dir_);
+        std::string victim_before = read_file(dir_ / "victim");
+        std::string at_name_before =
+            fs::is_regular_file(dir_ / "new") ? read_file(dir_ / "new") : "";
+        std::string why;
+        int fd = ddspulse::load::create_new_file((dir_ / "new").string(), why);
+        EXPECT_EQ(fd >= 0, c.created) << why;
+        if (fd >= 0 && c.created) {
+            EXPECT_EQ(::write(fd, "x", 1), 1);
+            ::close(fd);
+            EXPECT_EQ(read_file(dir_ / "new"), "x");
+            continue;
+        }
+        if (fd >= 0) ::close(fd);
+        if (fifo_reader >= 0) ::close(fifo_reader);
+        fifo_reader = -1;
+        EXPECT_NE(why, "");
+        EXPECT_EQ(fs::exists(fs::symlink_status(dir_ / "victim")), !victim_before.empty());
+        EXPECT_EQ(read_file(dir_ / "victim"), victim_before);
+        if (fs::is_regular_file(fs::symlink_status(dir_ / "new"))) {
+            EXPECT_EQ(read_file(dir_ / "new"), at_name_before);
+        }
+    }
+}
+
+}  // namespace
