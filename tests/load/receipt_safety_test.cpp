@@ -47,7 +47,10 @@ struct SafetyCase {
     const char* says;  // on standard error; "" when nothing is said
     // The folder's names after the run (the trace and the tool's streams left out).
     std::vector<std::string> after;
+    std::vector<std::string> env = {};  // more settings of the run; DIR is the scratch folder
 };
+
+const std::string kLongestName = std::string(250, 'r') + ".json";
 
 fs::path put(const fs::path& dir, const char* name, const std::string& text) {
     write_file(dir / name, text);
@@ -133,6 +136,37 @@ const SafetyCase kCases[] = {
      0,
      "",
      {"x.toml file", "x.toml.partial file"}},
+    {"the simulator's trace, not made yet",
+     [](const fs::path& dir) -> std::vector<std::string> {
+         return {"--receipt", (dir / "trace.txt").string(), kDemo};
+     },
+     2,
+     "the receipt \"DIR/trace.txt\" is the board simulator's trace file;",
+     {}},
+    {"the simulator's trace, by another name",
+     [](const fs::path& dir) -> std::vector<std::string> {
+         put(dir, "victim", kVictimText);
+         fs::create_hard_link(dir / "victim", dir / "r.json");
+         return {"--receipt", (dir / "r.json").string(), kDemo};
+     },
+     2,
+     "the receipt \"DIR/r.json\" is the board simulator's trace file;",
+     {"r.json file", "victim file"},
+     {"KXIODRV_TRACE=DIR/victim"}},
+    {"an empty name",
+     [](const fs::path&) -> std::vector<std::string> {
+         return {"--receipt", "", kDemo};
+     },
+     2,
+     "--receipt: the receipt needs a file name",
+     {}},
+    {"the longest name a folder takes",
+     [](const fs::path& dir) -> std::vector<std::string> {
+         return {"--receipt", (dir / kLongestName).string(), kDemo};
+     },
+     0,
+     "",
+     {kLongestName + " file"}},
     {"a folder that is not there",
      [](const fs::path& dir) -> std::vector<std::string> {
          return {"--receipt", (dir / "no" / "r.json").string(), kDemo};
@@ -160,7 +194,9 @@ TEST_F(ReceiptSafetyTest, NoFileIsHarmedWhateverTheReceiptNames) {
         std::vector<std::string> args = c.prepare(dir_);
         std::string program_before =
             args.back() == "-" ? read_file(dir_ / "in") : read_file(args.back());
-        ToolRun run = load(args);
+        std::vector<std::string> env;
+        for (const std::string& setting : c.env) env.push_back(with_names(setting, dir_, ""));
+        ToolRun run = load(args, env);
         EXPECT_EQ(run.status, c.status) << run.err;
         if (*c.says) {
             EXPECT_NE(run.err.find(with_names(c.says, dir_, args[args.size() - 2])),
@@ -190,6 +226,18 @@ TEST_F(ReceiptSafetyTest, NoFileIsHarmedWhateverTheReceiptNames) {
             EXPECT_EQ(receipt["ok"], true);
         }
     }
+}
+
+// A receipt whose name is in place before its bytes are on the disk can be found empty after
+// a power cut: its file is flushed before the rename, and its folder after.
+TEST_F(ReceiptSafetyTest, TheReceiptReachesTheDiskBeforeItsName) {
+    fs::path log = dir_ / "sync.log";
+    ToolRun run = load(
+        {"--receipt", (dir_ / "r.json").string(), kDemo},
+        {std::string("LD_PRELOAD=") + DDSPULSE_SYNC_RECORDER, "DDSPULSE_SYNC_LOG=" + log.string(),
+         "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_file(log), "fsync file\nrename\nfsync folder\n");
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ DDSPULSE_PROGRAM_API char* ddspulse_program_dry_run_n(const char* text, size_t l
  * "last_write", "result"}, and "interrupted": null or {"signal", "after_write" (the writes
  * made before the stop, the halt not counted), "memory", "entry" (the register or instruction
  * not sent, or null), "operation" (the call not made: "opening", "word", "end_load" or "run")};
- * "ok" is false then. With errors, nothing is written: "steps" is empty. */
+ * "ok" is false then, and "failure" is the write that failed before the stop, if one did. With errors, nothing is written: "steps" is empty. */
 DDSPULSE_PROGRAM_API char* ddspulse_program_load(const char* text, const char* format,
                                                  const char* source_name, const char* options_json);
 DDSPULSE_PROGRAM_API char* ddspulse_program_load_n(const char* text, size_t length,
