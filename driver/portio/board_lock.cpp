@@ -13,6 +13,7 @@
 #include "file_claim.h"
 #include "kxiodrv_portio.h"
 #include "port_base_setting.h"
+#include "port_range_claim.h"
 
 namespace kxiodrv_portio {
 namespace {
@@ -25,7 +26,7 @@ constexpr int kLockFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
 
 int lock_fd = -1;
 
-void lock_path_for(unsigned base, char* path, std::size_t size) {
+void lock_path(char* path, std::size_t size) {
     const char* const* folders = board_lock_folders();
     const char* folder = folders[0];
     for (const char* const* f = folders; *f != nullptr; ++f) {
@@ -35,7 +36,7 @@ void lock_path_for(unsigned base, char* path, std::size_t size) {
             break;
         }
     }
-    std::snprintf(path, size, "%s/kxiodrv-ports-0x%x.lock", folder, base);
+    std::snprintf(path, size, "%s/kxiodrv-ports.lock", folder);
 }
 
 void report_lock_fault(unsigned base, const char* path, const char* fault) {
@@ -45,13 +46,22 @@ void report_lock_fault(unsigned base, const char* path, const char* fault) {
                  base, base + kBoardPorts - 1, path, fault);
 }
 
-void report_held(unsigned base, const char* path, long holder) {
+void report_held(unsigned base, const char* path, const PortRangeHolder& holder) {
     char process[40] = "another process";
-    if (holder != 0) std::snprintf(process, sizeof process, "process %ld", holder);
-    std::fprintf(stderr,
-                 "KXIODRV port I/O: the board at I/O ports 0x%x-0x%x is held by %s (lock file "
-                 "%s): one process at a time drives a board\n",
-                 base, base + kBoardPorts - 1, process, path);
+    if (holder.process != 0) std::snprintf(process, sizeof process, "process %ld", holder.process);
+    unsigned last = base + kBoardPorts - 1;
+    if (holder.first_port == base && holder.last_port == last) {
+        std::fprintf(stderr,
+                     "KXIODRV port I/O: the board at I/O ports 0x%x-0x%x is held by %s (lock "
+                     "file %s): one process at a time drives a board\n",
+                     base, last, process, path);
+    } else {
+        std::fprintf(stderr,
+                     "KXIODRV port I/O: the I/O ports 0x%x-0x%x overlap the board at I/O ports "
+                     "0x%x-0x%x, held by %s (lock file %s): one process at a time drives a "
+                     "port\n",
+                     base, last, holder.first_port, holder.last_port, process, path);
+    }
 }
 
 // The lock file, opened without following a link, without truncating and without waiting on
@@ -79,7 +89,7 @@ int refuse(int fd) {
 
 int claim_board(unsigned base) {
     char path[PATH_MAX];
-    lock_path_for(base, path, sizeof path);
+    lock_path(path, sizeof path);
     int fd = open_lock_file(path);
     if (fd < 0) {
         char fault[160] = "is a symbolic link";
@@ -93,8 +103,8 @@ int claim_board(unsigned base) {
         report_lock_fault(base, path, "is not a regular file");
         return refuse(fd);
     }
-    long holder = 0;
-    int error = kxiodrv_files::claim_file(fd, &holder);
+    PortRangeHolder holder;
+    int error = claim_port_range(fd, base, kBoardPorts, &holder);
     if (error == EAGAIN) {
         report_held(base, path, holder);
         return refuse(fd);

@@ -1,5 +1,6 @@
-// One process at a time drives a board: while the driver is open, its process holds a lock on
-// a file named for the board's first port, in the machine's lock folder.
+// One process at a time drives a port: while the driver is open, its process holds the board's
+// eight ports in the machine's one lock file for the port space, so that a board whose ports
+// overlap these is refused too.
 #ifndef KXIODRV_PORTIO_BOARD_LOCK_H
 #define KXIODRV_PORTIO_BOARD_LOCK_H
 

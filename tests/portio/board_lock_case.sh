@@ -22,7 +22,7 @@ base=$(printf '0x%x' $(((RANDOM % 7000 + 600) * 8)))
 last=$(printf '0x%x' $((base + 7)))
 folder=/tmp
 [[ ! -d /run/lock ]] || folder=/run/lock
-lock=$folder/kxiodrv-ports-$base.lock
+lock=$folder/kxiodrv-ports.lock
 [[ -e $lock ]] || made_lock=yes
 
 # A command, not a function: started in the background, the program is the process $! names.

@@ -19,8 +19,8 @@ namespace {
 using fake_port_bus::AccessRequest;
 using Requests = std::vector<AccessRequest>;
 
-std::string lock_file(const char* base_hex) {
-    return fake_port_bus::own_lock_folder() + "/kxiodrv-ports-" + base_hex + ".lock";
+std::string lock_file() {
+    return fake_port_bus::own_lock_folder() + "/kxiodrv-ports.lock";
 }
 
 std::string contents(const std::string& path) {
@@ -96,7 +96,7 @@ TEST_F(PortIoDriverTest, AnotherProcessHoldingTheBoardIsNamedAndTheBoardIsFreeOn
         std::string err;
         EXPECT_EQ(open_capturing_stderr(&err), KXIODRV_PORTIO_BOARD_HELD) << c.what;
         EXPECT_EQ(err, "KXIODRV port I/O: the board at I/O ports 0x340-0x347 is held by process " +
-                           std::to_string(holder.pid()) + " (lock file " + lock_file("0x340") +
+                           std::to_string(holder.pid()) + " (lock file " + lock_file() +
                            "): one process at a time drives a board\n")
             << c.what;
         EXPECT_EQ(fake_port_bus::access_requests(), (Requests{{0x340, 8, true}, {0x340, 8, false}}))
@@ -110,19 +110,59 @@ TEST_F(PortIoDriverTest, AnotherProcessHoldingTheBoardIsNamedAndTheBoardIsFreeOn
     }
 }
 
+// Two boards meet wherever one of their ports does: a board at 0x304 shares four ports with
+// one at 0x300, and bytes to those ports would reach both.
 TEST_F(PortIoDriverTest, BoardsAtOtherPortsAreHeldApart) {
-    setenv("KXIODRV_PORT_BASE", "0x300", 1);
-    BoardHolder holder;
-    ASSERT_TRUE(holder.opened());
-    setenv("KXIODRV_PORT_BASE", "0x308", 1);
-    EXPECT_EQ(InitMorvix(), 0) << "the next eight ports are another board";
-    EXPECT_EQ(CloseMorvix(), 0);
+    const struct {
+        const char* held;
+        const char* wanted;
+        int result;
+        const char* message;  // after "KXIODRV port I/O: "; the holder and lock file follow
+        const char* one;      // what one process at a time drives
+    } cases[] = {
+        {"0x300", "0x308", 0, nullptr, nullptr},
+        {"0x308", "0x300", 0, nullptr, nullptr},
+        {"0x300", "0x304", KXIODRV_PORTIO_BOARD_HELD,
+         "the I/O ports 0x304-0x30b overlap the board at I/O ports 0x300-0x307, held by ", "port"},
+        {"0x304", "0x300", KXIODRV_PORTIO_BOARD_HELD,
+         "the I/O ports 0x300-0x307 overlap the board at I/O ports 0x304-0x30b, held by ", "port"},
+        {"0x300", "0x307", KXIODRV_PORTIO_BOARD_HELD,
+         "the I/O ports 0x307-0x30e overlap the board at I/O ports 0x300-0x307, held by ", "port"},
+        {"0x0", "0x0", KXIODRV_PORTIO_BOARD_HELD, "the board at I/O ports 0x0-0x7 is held by ",
+         "board"},
+        {"0xfff8", "0xfff0", 0, nullptr, nullptr},
+        {"0xfff8", "0xfff1", KXIODRV_PORTIO_BOARD_HELD,
+         "the I/O ports 0xfff1-0xfff8 overlap the board at I/O ports 0xfff8-0xffff, held by ",
+         "port"},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.held) + " held, " + c.wanted + " wanted";
+        setenv("KXIODRV_PORT_BASE", c.held, 1);
+        BoardHolder holder;
+        ASSERT_TRUE(holder.opened()) << what;
+        setenv("KXIODRV_PORT_BASE", c.wanted, 1);
+        std::string err;
+        EXPECT_EQ(open_capturing_stderr(&err), c.result) << what;
+        if (c.message == nullptr) {
+            EXPECT_EQ(err, "") << what;
+            EXPECT_EQ(CloseMorvix(), 0) << what;
+        } else {
+            EXPECT_EQ(err, std::string("KXIODRV port I/O: ") + c.message + "process " +
+                               std::to_string(holder.pid()) + " (lock file " + lock_file() +
+                               "): one process at a time drives a " + c.one + "\n")
+                << what;
+            EXPECT_EQ(kx_outp(static_cast<PortAddress>(std::strtoul(c.wanted, nullptr, 0)), 1),
+                      KXIODRV_PORTIO_NOT_OPEN)
+                << what;
+        }
+    }
+    EXPECT_TRUE(bus_untouched());
 }
 
 // Whatever is found at the lock file's path, the driver never writes through it, never
 // follows a link and never changes what it finds.
 TEST_F(PortIoDriverTest, OnlyARegularFileIsTakenAsTheBoardsLockFile) {
-    const std::string lock = lock_file("0x340");
+    const std::string lock = lock_file();
     const std::string victim = fake_port_bus::own_lock_folder() + "/victim";
     const struct {
         const char* what;
@@ -183,7 +223,7 @@ TEST_F(PortIoDriverTest, OnlyARegularFileIsTakenAsTheBoardsLockFile) {
 }
 
 TEST_F(PortIoDriverTest, AMadeLockFileCanBeLockedByEveryUser) {
-    const std::string lock = lock_file("0x340");
+    const std::string lock = lock_file();
     std::filesystem::remove(lock);
     mode_t old_mask = umask(077);
     EXPECT_EQ(InitMorvix(), 0);
