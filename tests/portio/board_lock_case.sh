@@ -53,6 +53,15 @@ run_capturing "${on_board[@]}" "$holder"
 expect_out "InitMorvix -> -8" "CloseMorvix -> -1"
 expect_one_error_line "KXIODRV port I/O: the board at I/O ports $base-$last is held by process $pid (lock file $lock): one process at a time drives a board"
 
+# A board whose ports overlap the held one's is refused; the next eight ports are another board.
+overlapping=$(printf '0x%x' $((base + 4)))
+run_capturing "${on_board[@]}" KXIODRV_PORT_BASE="$overlapping" "$holder"
+expect_out "InitMorvix -> -8" "CloseMorvix -> -1"
+expect_one_error_line "KXIODRV port I/O: the I/O ports $overlapping-$(printf '0x%x' $((base + 11))) overlap the board at I/O ports $base-$last, held by process $pid (lock file $lock): one process at a time drives a port"
+run_capturing "${on_board[@]}" KXIODRV_PORT_BASE="$(printf '0x%x' $((base + 8)))" "$holder"
+expect_out "InitMorvix -> 0" "CloseMorvix -> 0"
+expect_no_stderr
+
 touch "$work/go"
 wait $pid || fail "the first process failed"
 pid=
