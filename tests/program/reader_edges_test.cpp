@@ -109,6 +109,47 @@ TEST(ReaderNestingTest, TheStatedDepthIsReadAndOneMoreIsRefusedWithItsLine) {
     }
 }
 
+// Headers [[a]], [[a.a]], [[a.a.a]]: each part names an array of tables, which the parser nests
+// two levels deep (the array, then its last table).
+TEST(ReaderNestingTest, APartNamingAnArrayOfTablesIsTwoLevels) {
+    // `count` headers, the k-th of k parts, each spelled `part`.
+    auto chain = [](int count, const std::string& part) {
+        std::string out;
+        for (int k = 1; k <= count; ++k) out += "[[" + repeated(part + ".", k - 1) + part + "]]\n";
+        return out;
+    };
+    const int half = kMostNesting / 2;
+    struct Case {
+        const char* name;
+        std::string text;
+        int line;  // of the nesting problem, 0 for none
+    };
+    const Case kCases[] = {
+        {"headers to the limit", chain(half, "a"), 0},
+        {"one header more", chain(half + 1, "a"), half + 1},
+        {"a key in the last table", chain(half, "a") + "x = 1\n", half + 1},
+        {"the parts quoted", chain(half + 1, "'a'"), half + 1},
+        {"the parts in double quotes", chain(half + 1, "\"a\""), half + 1},
+        {"a table under the arrays to the limit",
+         chain(half - 1, "a") + "[" + repeated("a.", half - 1) + "b.c]\n", 0},
+        {"a table under the arrays one part deeper",
+         chain(half - 1, "a") + "[" + repeated("a.", half - 1) + "b.c.d]\n", half},
+        {"an array's name elsewhere in a path",
+         "[[a]]\n[" + repeated("b.", kMostNesting - 1) + "a]\n", 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ReadResult read = read_program(c.text, Format::toml);
+        const Problem* problem = nesting_problem(read);
+        if (c.line == 0) {
+            EXPECT_EQ(problem, nullptr) << all_problems(read);
+        } else {
+            EXPECT_NE(problem, nullptr) << all_problems(read);
+            EXPECT_EQ(problem ? problem->line : 0, c.line);
+        }
+    }
+}
+
 // Valid TOML whose strings, comments and values look like brackets, braces and dots: it must
 // neither count as nested nor hide a deep key written after it.
 TEST(ReaderNestingTest, BracketsInStringsCommentsAndValuesAreNotNesting) {
