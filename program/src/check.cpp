@@ -358,9 +358,7 @@ class Checker {
 
     // The registers a bank's load gives; one the file leaves out gives none.
     static int loaded_registers(const RegisterBank& bank) {
-        if (!bank.given) return 0;
-        return static_cast<int>(
-            std::min<std::size_t>(bank.registers.size(), layout::kRegistersPerBank));
+        return bank.given ? layout::registers_loaded(bank.registers.size()) : 0;
     }
 
     static std::string select_text(const NumberOrName& value) {
