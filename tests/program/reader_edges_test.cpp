@@ -4,13 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 
 #include "ddspulse/program/check.h"
 #include "ddspulse/program/read.h"
+#include "demo_program.h"
 
 namespace {
 
@@ -22,15 +21,8 @@ using ddspulse::program::Problem;
 using ddspulse::program::read_program;
 using ddspulse::program::ReadResult;
 
-std::string read_file(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-const std::string kDemoToml = read_file(DDSPULSE_EXAMPLES_DIR "/demo.toml");
-const std::string kDemoJson = read_file(DDSPULSE_EXAMPLES_DIR "/demo.json");
+using program_test::kDemoJson;
+using program_test::kDemoToml;
 
 std::string repeated(const std::string& piece, int times) {
     std::string out;
@@ -228,8 +220,7 @@ TEST(ReaderTextTest, AKeyGivenTwiceIsRefusedInAnObjectOfAnySize) {
 
 // A NUL byte would end the text for either parser: it is refused with its line wherever it is.
 TEST(ReaderTextTest, ANulByteIsRefusedWithItsLine) {
-    std::size_t third = kDemoToml.find("[[instructions]]", kDemoToml.find("[[instructions]]") + 1);
-    third = kDemoToml.find("[[instructions]]", third + 1);
+    const program_test::NulInDemo nul = program_test::nul_before_third_instruction();
     struct Case {
         const char* name;
         std::string text;
@@ -237,10 +228,7 @@ TEST(ReaderTextTest, ANulByteIsRefusedWithItsLine) {
         int line;
     };
     const Case kCases[] = {
-        {"TOML, before the third instruction",
-         kDemoToml.substr(0, third) + '\0' + kDemoToml.substr(third), Format::toml,
-         1 + static_cast<int>(std::count(
-                 kDemoToml.begin(), kDemoToml.begin() + static_cast<std::ptrdiff_t>(third), '\n'))},
+        {"TOML, before the third instruction", nul.text, Format::toml, nul.line},
         {"JSON, after the document", kDemoJson + '\0' + "{\"more\": 1}", Format::json,
          1 + static_cast<int>(std::count(kDemoJson.begin(), kDemoJson.end(), '\n'))},
         {"JSON, in a string", "{\"format\": \"ddspulse-\0program\"}"s, Format::json, 1},
