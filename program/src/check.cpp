@@ -26,7 +26,7 @@ std::string indexed(const char* list, std::size_t index) {
 }
 
 std::string given(const NumberOrName& value) {
-    if (value.is_name) return quoted(value.name);
+    if (value.is_name) return quoted_short(value.name);
     if (value.hex && value.number >= 0) {
         return hex_text(static_cast<unsigned long long>(value.number), 1);
     }
@@ -210,7 +210,7 @@ class Checker {
             const RegisterValue& r = bank.registers[k];
             if (r.name.empty()) continue;
             if (!seen.insert(r.name).second) {
-                error(r.line, indexed(key, k) + ".name", quoted(r.name),
+                error(r.line, indexed(key, k) + ".name", quoted_short(r.name),
                       "another register of this bank has the same name: names must differ");
             }
         }
@@ -299,7 +299,7 @@ class Checker {
             if (label->value.empty()) {
                 error(label->line, where, "\"\"", "a label may not be empty");
             } else if (!labels_.add(label->value, static_cast<long long>(k))) {
-                error(label->line, where, quoted(label->value),
+                error(label->line, where, quoted_short(label->value),
                       "instruction " + std::to_string(*labels_.find(label->value)) +
                           " has the same label: labels must differ");
             }
@@ -358,9 +358,7 @@ class Checker {
 
     // The registers a bank's load gives; one the file leaves out gives none.
     static int loaded_registers(const RegisterBank& bank) {
-        if (!bank.given) return 0;
-        return static_cast<int>(
-            std::min<std::size_t>(bank.registers.size(), layout::kRegistersPerBank));
+        return bank.given ? layout::registers_loaded(bank.registers.size()) : 0;
     }
 
     static std::string select_text(const NumberOrName& value) {

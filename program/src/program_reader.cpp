@@ -26,7 +26,7 @@ bool read_format(TableReader& top, Problems& problems) {
     auto format = top.text("format", true);
     if (format && format->value != kFormatName) {
         problems.errors.push_back(
-            {format->line, "format", quoted(format->value),
+            {format->line, "format", quoted_short(format->value),
              std::string("this is not a board program: expected \"") + kFormatName + "\""});
         return false;
     }
@@ -67,7 +67,8 @@ void read_tolerances(const Node* node, Program& program, Problems& problems) {
 void read_names(const Node* node, const char* where, std::vector<Name>& names, Problems& problems) {
     if (!node) return;
     for (const Member& m : node->members) {
-        std::string place = std::string(where) + "." + m.key;
+        std::string place = std::string(where) + "." +
+                            (m.key.size() <= kNameBytesShown ? m.key : quoted_short(m.key));
         if (m.value.kind != Node::Kind::whole) {
             problems.errors.push_back({m.value.line, place, describe(m.value),
                                        "expected the whole number that the name stands for"});

@@ -4,11 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "ddspulse/program.h"
+#include "demo_program.h"
 #include "recording_driver.h"
 #include "word_layout.h"
 
@@ -17,14 +16,7 @@ namespace {
 namespace layout = ddspulse::layout;
 using recording_driver::PortWrite;
 
-std::string read_file(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-const std::string kDemo = read_file(DDSPULSE_EXAMPLES_DIR "/demo.toml");
+const std::string& kDemo = program_test::kDemoToml;
 const PortWrite kHalt{0x340 + layout::kHaltWrites[0].offset, layout::kHaltWrites[0].value};
 
 nlohmann::json load(const char* options) {

@@ -44,7 +44,7 @@ def run_child(folder, form, moment, signal_name, handler):
 
 
 def trace_lines(folder):
-    # A process ended by a signal leaves the simulator's reserved space after its lines.
+    # The simulator writes each line as it happens: a process ended by a signal leaves them all.
     return (folder / "trace.txt").read_text().rstrip("\0").splitlines()
 
 

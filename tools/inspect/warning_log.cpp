@@ -152,7 +152,7 @@ std::string WarningLog::run_message(Run& run) const {
                    ", which are not bytes (0 to 255): " +
                    (first.detail == 0 ? "the driver refused the reads" : "no driver returns them");
         case Repeated::BadOpening:
-            return n + " load openings fit no memory (" + kOpeningsThatFit +
+            return n + " load openings fit no memory (" + openings_that_fit() +
                    "); the board was reset each time and no load is open";
         case Repeated::CutShortSequence:
             return n + (first.detail == 0 ? " load openings" : " run sequences") +
