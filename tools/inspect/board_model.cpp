@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "driver_state.h"
+#include "joined_text.h"
 #include "register_map.h"
 #include "warning_log.h"
 #include "write_sequences.h"
@@ -137,8 +138,8 @@ class BoardModel {
 
     std::size_t failed_write(const TraceCall& call, int offset) {
         auto message = [&] {
-            return "write of " + value_hex(call.value) + " to " + label(call) +
-                   " failed with result " + std::to_string(call.result) + ": not applied";
+            return joined({"write of ", value_hex(call.value), " to ", label(call),
+                           " failed with result ", std::to_string(call.result), ": not applied"});
         };
         if (offset == REG_DATA && load_ && load_->partial_bytes > 0) {
             const OpenLoad& load = *load_;

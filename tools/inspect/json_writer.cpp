@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,10 +12,36 @@
 namespace ddspulse::inspect {
 namespace {
 
-// Printable ASCII without a quote or a backslash: written as it is.
+bool plain_byte(char c) {
+    auto byte = static_cast<std::uint8_t>(c);
+    return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
+}
+
+// Whether any byte of `x` is zero, or below 0x20 (each exact for the word as a whole).
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHighs = 0x8080808080808080u;
+constexpr std::uint64_t any_zero(std::uint64_t x) {
+    return (x - kOnes) & ~x & kHighs;
+}
+constexpr std::uint64_t any_control(std::uint64_t x) {
+    return (x - 0x20 * kOnes) & ~x & kHighs;
+}
+
+// ASCII without a control character, a quote or a backslash: written as it is (DEL too, as
+// the escaping leaves it). Eight bytes are tested at a time, since the messages of a warning a
+// line are most of what the report of a hostile trace holds.
 bool plain_ascii(std::string_view text) {
-    for (char c : text) {
-        if (c < 0x20 || c > 0x7e || c == '"' || c == '\\') return false;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, p, sizeof x);
+        std::uint64_t unplain = (x & kHighs) | any_control(x) | any_zero(x ^ ('"' * kOnes)) |
+                                any_zero(x ^ ('\\' * kOnes));
+        if (unplain != 0) return false;
+    }
+    for (; p < end; ++p) {
+        if (!plain_byte(*p)) return false;
     }
     return true;
 }
@@ -175,7 +202,14 @@ void JsonWriter::value(std::string_view text) {
 
 void JsonWriter::write_string(std::string_view text) {
     if (plain_ascii(text)) {
-        out_ << '"' << text << '"';
+        if (char* at = out_.room(text.size() + 2)) {
+            *at = '"';
+            std::memcpy(at + 1, text.data(), text.size());
+            at[text.size() + 1] = '"';
+            out_.commit(text.size() + 2);
+        } else {
+            out_ << '"' << text << '"';
+        }
         return;
     }
     out_ << '"';

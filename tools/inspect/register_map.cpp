@@ -1,5 +1,6 @@
 #include "register_map.h"
 
+#include "joined_text.h"
 #include "number_format.h"
 
 namespace ddspulse::inspect {
@@ -13,7 +14,7 @@ std::string register_label(int port, int port_base) {
         "RESET", "RUN", "WORD_BYTES", "TARGET", "LOAD_ADDRESS", "offset 5", "DATA", "LOAD_END"};
     int offset = port_offset(port, port_base);
     if (offset >= kBoardPorts) return "port " + port_hex(port);
-    return std::string(kNames[offset]) + " (" + port_hex(port) + ")";
+    return joined({kNames[offset], " (", port_hex(port), ")"});
 }
 
 std::string port_hex(int port) {

@@ -4,6 +4,7 @@
 
 #include "ddspulse/number_rules.h"
 
+#include "joined_text.h"
 #include "port_names.h"
 #include "register_map.h"
 #include "write_sequences.h"
@@ -21,6 +22,9 @@ std::string results_text(long long least, long long most) {
 }
 
 }  // namespace
+
+WarningLog::WarningLog(int port_base)
+    : base_(port_base), board_ports_(port_range(port_base, kBoardPorts)) {}
 
 // A message is made by appending, which leaves it room to grow: a trace may hold a warning a
 // line, so each keeps only its text.
@@ -47,7 +51,8 @@ void WarningLog::join(Run& run, const Repeat& r) {
     run.last_line = last_line(r);
     run.last_number = r.number;
     ++run.count;
-    run.ports.insert(r.port);
+    int last_port = run.later_ports.empty() ? run.first.port : run.later_ports.back();
+    if (r.port != last_port) run.later_ports.push_back(r.port);
     run.least_value = std::min(run.least_value, r.value);
     run.most_value = std::max(run.most_value, r.value);
 }
@@ -84,8 +89,17 @@ std::deque<Warning> WarningLog::finish() {
     return std::move(warnings_);
 }
 
-std::string WarningLog::run_message(Run& run) const {
+const std::vector<int>& WarningLog::distinct_ports(const Run& run) {
+    ports_.assign(run.later_ports.begin(), run.later_ports.end());
+    ports_.push_back(run.first.port);
+    std::sort(ports_.begin(), ports_.end());
+    ports_.erase(std::unique(ports_.begin(), ports_.end()), ports_.end());
+    return ports_;
+}
+
+std::string WarningLog::run_message(Run& run) {
     const Repeat& first = run.first;
+    const std::vector<int>& ports = distinct_ports(run);
     std::string numbers = std::to_string(first.number) + " to " + std::to_string(run.last_number);
     switch (first.kind) {
         case Repeated::StrayData:
@@ -95,23 +109,20 @@ std::string WarningLog::run_message(Run& run) const {
                         : "after the load ended at line " + std::to_string(first.detail)) +
                    ": not applied";
         case Repeated::OutsidePorts: {
-            std::string message =
-                counted(run.count, "write", "writes") + " to " + ports_text(run.ports) +
-                (run.ports.size() == 1 ? " (not one" : " (none") + " of the board's eight, " +
-                port_range(base_, kBoardPorts) + "): not applied";
-            std::optional<int> start = eight_port_start(run.ports);
-            if (start && *start <= static_cast<int>(numbers::kHighestPortBase)) {
-                message += "; a board at another base? try --port-base " + port_hex(*start);
-            }
-            return message;
+            std::optional<int> start = eight_port_start(ports);
+            bool other_base = start && *start <= static_cast<int>(numbers::kHighestPortBase);
+            return joined({std::to_string(run.count), run.count == 1 ? " write" : " writes", " to ",
+                           ports_text(ports), ports.size() == 1 ? " (not one" : " (none",
+                           " of the board's eight, ", board_ports_, "): not applied",
+                           other_base ? "; a board at another base? try --port-base " : "",
+                           other_base ? port_hex(*start) : ""});
         }
         default:
             break;
     }
     if (run.count == 1) return std::move(run.single);
     std::string n = std::to_string(run.count);
-    std::string where =
-        run.ports.size() == 1 ? register_label(first.port, base_) : ports_text(run.ports);
+    std::string where = ports.size() == 1 ? register_label(first.port, base_) : ports_text(ports);
     switch (first.kind) {
         case Repeated::FailedWrite:
             return n + " writes to " + where + " failed with " +
@@ -141,10 +152,10 @@ std::string WarningLog::run_message(Run& run) const {
                    std::to_string(first.detail) +
                    ", which the library never writes (it writes 0 to 8)";
         case Repeated::OtherStatusPort:
-            return n + " status reads of " + ports_text(run.ports) +
+            return n + " status reads of " + ports_text(ports) +
                    ", not the board's status register " + port_hex(base_);
         case Repeated::StatusNotAByte:
-            return n + " status reads at " + ports_text(run.ports) + " returned " +
+            return n + " status reads at " + ports_text(ports) + " returned " +
                    (run.least_value == run.most_value
                         ? std::to_string(run.least_value)
                         : "values from " + std::to_string(run.least_value) + " to " +

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -46,7 +45,7 @@ struct Repeat {
 
 class WarningLog {
   public:
-    explicit WarningLog(int port_base) : base_(port_base) {}
+    explicit WarningLog(int port_base);
 
     void add(int line, std::string message) { add(line, line, std::move(message)); }
     void add(int first_line, int last_line, std::string message);
@@ -61,7 +60,7 @@ class WarningLog {
             return;
         }
         runs_.push_back(
-            {r, last_line(r), r.number, 1, {r.port}, r.value, r.value, single(), reserve(r.line)});
+            {r, last_line(r), r.number, 1, {}, r.value, r.value, single(), reserve(r.line)});
     }
 
     // A place for a warning that begins at `line` and is given later, with give(): the warnings
@@ -83,7 +82,7 @@ class WarningLog {
         int last_line;
         long long last_number;
         long long count;
-        std::set<int> ports;
+        std::vector<int> later_ports;  // after the first, each left out when it repeats the last
         long long least_value;
         long long most_value;
         std::string single;
@@ -105,9 +104,12 @@ class WarningLog {
     static int last_line(const Repeat& r) { return r.last_line == 0 ? r.line : r.last_line; }
     static void join(Run& run, const Repeat& r);
     void end_run(Run& run);
-    std::string run_message(Run& run) const;  // takes a run of one's message from it
+    std::string run_message(Run& run);                       // takes a run of one's message from it
+    const std::vector<int>& distinct_ports(const Run& run);  // ascending, in ports_
 
     int base_;
+    std::string board_ports_;  // "0x0340-0x0347"
+    std::vector<int> ports_;
     std::vector<Run> runs_;
     std::unordered_map<RunKey, std::size_t, RunKeyHash> open_;  // where each run is in runs_
     std::deque<Warning> warnings_;  // grows without copying what it holds
