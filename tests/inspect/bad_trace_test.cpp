@@ -145,7 +145,8 @@ TEST(BadTraceWarnings, EachNamesItsLine) {
                            << [&] {
                                   std::string all;
                                   for (const Warning& w : contents.warnings) {
-                                      all += std::to_string(w.line) + ": " + w.message + "\n";
+                                      all.append(std::to_string(w.line) + ": ").append(w.message);
+                                      all += "\n";
                                   }
                                   return all;
                               }();
@@ -271,8 +272,8 @@ TEST(BadTraceWarnings, RepeatsAreJoinedAndCounted) {
         BoardContents contents = decode(c.trace, c.port_base);
         std::string all;
         for (const Warning& w : contents.warnings) {
-            all += std::to_string(w.line) + "-" + std::to_string(w.last_line) + ": " + w.message +
-                   "\n";
+            all += std::to_string(w.line) + "-" + std::to_string(w.last_line) + ": " +
+                   std::string(w.message) + "\n";
         }
         ASSERT_EQ(contents.warnings.size(), 1u) << all;
         EXPECT_EQ(contents.warnings[0].line, c.line) << all;

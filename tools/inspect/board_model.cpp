@@ -326,7 +326,7 @@ class BoardModel {
                                      " never ended (no write to LOAD_END)");
             close_load(last_line_);
         }
-        out_.warnings = log_.finish();
+        log_.finish(out_.warnings, out_.warning_text);
     }
 
     template <typename Single>

@@ -26,11 +26,8 @@ std::string results_text(long long least, long long most) {
 WarningLog::WarningLog(int port_base)
     : base_(port_base), board_ports_(port_range(port_base, kBoardPorts)) {}
 
-// A message is made by appending, which leaves it room to grow: a trace may hold a warning a
-// line, so each keeps only its text.
-void WarningLog::add(int first_line, int last_line, std::string message) {
-    message.shrink_to_fit();
-    warnings_.push_back({first_line, last_line, std::move(message)});
+void WarningLog::add(int first_line, int last_line, std::string_view message) {
+    warnings_.push_back({first_line, last_line, text_.keep(message)});
 }
 
 std::size_t WarningLog::reserve(int line) {
@@ -38,9 +35,8 @@ std::size_t WarningLog::reserve(int line) {
     return warnings_.size() - 1;
 }
 
-void WarningLog::give(std::size_t place, int first_line, int last_line, std::string message) {
-    message.shrink_to_fit();
-    warnings_[place] = {first_line, last_line, std::move(message)};
+void WarningLog::give(std::size_t place, int first_line, int last_line, std::string_view message) {
+    warnings_[place] = {first_line, last_line, text_.keep(message)};
 }
 
 void WarningLog::end_run(Run& run) {
@@ -80,13 +76,14 @@ void WarningLog::end_runs_other_than(Repeated kept, Repeated also_kept) {
     }
 }
 
-std::deque<Warning> WarningLog::finish() {
+void WarningLog::finish(std::deque<Warning>& warnings, TextStore& text) {
     end_runs();
     auto by_line = [](const Warning& a, const Warning& b) { return a.line < b.line; };
     if (!std::is_sorted(warnings_.begin(), warnings_.end(), by_line)) {
         std::stable_sort(warnings_.begin(), warnings_.end(), by_line);
     }
-    return std::move(warnings_);
+    warnings = std::move(warnings_);
+    text = std::move(text_);
 }
 
 const std::vector<int>& WarningLog::distinct_ports(const Run& run) {

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -47,8 +48,8 @@ class WarningLog {
   public:
     explicit WarningLog(int port_base);
 
-    void add(int line, std::string message) { add(line, line, std::move(message)); }
-    void add(int first_line, int last_line, std::string message);
+    void add(int line, std::string_view message) { add(line, line, message); }
+    void add(int first_line, int last_line, std::string_view message);
 
     // One more of a warning that repeats. `single` gives its message for a run of one, and is
     // called only for the first of a run.
@@ -66,15 +67,15 @@ class WarningLog {
     // A place for a warning that begins at `line` and is given later, with give(): the warnings
     // stay in the order of their first lines as they are made.
     std::size_t reserve(int line);
-    void give(std::size_t place, int first_line, int last_line, std::string message);
+    void give(std::size_t place, int first_line, int last_line, std::string_view message);
 
     // A board command: the warnings after it start runs of their own.
     void end_runs();
     // A command that continues the runs of these two kinds and ends the others.
     void end_runs_other_than(Repeated kept, Repeated also_kept);
 
-    // Every warning, in the order of their first lines.
-    std::deque<Warning> finish();
+    // Every warning, in the order of their first lines, with the text of their messages.
+    void finish(std::deque<Warning>& warnings, TextStore& text);
 
   private:
     struct Run {
@@ -113,6 +114,7 @@ class WarningLog {
     std::vector<Run> runs_;
     std::unordered_map<RunKey, std::size_t, RunKeyHash> open_;  // where each run is in runs_
     std::deque<Warning> warnings_;  // grows without copying what it holds
+    TextStore text_;
 };
 
 }  // namespace ddspulse::inspect
