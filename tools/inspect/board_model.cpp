@@ -138,8 +138,9 @@ class BoardModel {
 
     std::size_t failed_write(const TraceCall& call, int offset) {
         auto message = [&] {
-            return joined({"write of ", value_hex(call.value), " to ", label(call),
-                           " failed with result ", std::to_string(call.result), ": not applied"});
+            return joined({"write of ", ValueHexText(call.value), " to ",
+                           RegisterLabel(call.port, base_), " failed with result ",
+                           DecimalText(call.result), ": not applied"});
         };
         if (offset == REG_DATA && load_ && load_->partial_bytes > 0) {
             const OpenLoad& load = *load_;

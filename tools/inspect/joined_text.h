@@ -3,6 +3,7 @@
 #define DDSPULSE_INSPECT_JOINED_TEXT_H
 
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -12,9 +13,13 @@ namespace ddspulse::inspect {
 inline std::string joined(std::initializer_list<std::string_view> pieces) {
     std::size_t size = 0;
     for (std::string_view piece : pieces) size += piece.size();
-    std::string text;
-    text.reserve(size);
-    for (std::string_view piece : pieces) text.append(piece);
+    std::string text(size, '\0');
+    char* at = text.data();
+    for (std::string_view piece : pieces) {
+        if (piece.empty()) continue;
+        std::memcpy(at, piece.data(), piece.size());
+        at += piece.size();
+    }
     return text;
 }
 

@@ -10,11 +10,11 @@ std::string_view TextStore::keep(std::string_view text) {
     char* at = nullptr;
     if (text.size() > kBlockBytes / 4) {
         // A long text gets a block of its own, and the one being filled goes on.
-        blocks_.push_back(std::make_unique<char[]>(text.size()));
+        blocks_.push_back(std::unique_ptr<char[]>(new char[text.size()]));
         at = blocks_.back().get();
     } else {
         if (text.size() > left_) {
-            blocks_.push_back(std::make_unique<char[]>(kBlockBytes));
+            blocks_.push_back(std::unique_ptr<char[]>(new char[kBlockBytes]));
             free_ = blocks_.back().get();
             left_ = kBlockBytes;
         }

@@ -86,6 +86,23 @@ void WarningLog::finish(std::deque<Warning>& warnings, TextStore& text) {
     text = std::move(text_);
 }
 
+// Said of every write to a foreign port, so made with no text of its own but the message.
+std::string WarningLog::outside_ports_message(const Run& run, const std::vector<int>& ports) const {
+    std::optional<int> start = eight_port_start(ports);
+    bool other_base = start && *start <= static_cast<int>(numbers::kHighestPortBase);
+    bool one = ports.size() == 1;
+    HexText only_port = port_hex_text(ports.front());
+    HexText other_start = port_hex_text(start.value_or(0));
+    std::string many_ports = one ? std::string() : ports_text(ports);
+    auto either = [](bool first, std::string_view a, std::string_view b) { return first ? a : b; };
+    return joined({DecimalText(run.count), either(run.count == 1, " write to ", " writes to "),
+                   either(one, "port ", ""), either(one, only_port, many_ports),
+                   either(one, " (not one", " (none"), " of the board's eight, ", board_ports_,
+                   "): not applied",
+                   either(other_base, "; a board at another base? try --port-base ", ""),
+                   either(other_base, other_start, "")});
+}
+
 const std::vector<int>& WarningLog::distinct_ports(const Run& run) {
     ports_.assign(run.later_ports.begin(), run.later_ports.end());
     ports_.push_back(run.first.port);
@@ -97,7 +114,6 @@ const std::vector<int>& WarningLog::distinct_ports(const Run& run) {
 std::string WarningLog::run_message(Run& run) {
     const Repeat& first = run.first;
     const std::vector<int>& ports = distinct_ports(run);
-    std::string numbers = std::to_string(first.number) + " to " + std::to_string(run.last_number);
     switch (first.kind) {
         case Repeated::StrayData:
             return counted(run.count, "write", "writes") + " to DATA with no load open, " +
@@ -105,19 +121,13 @@ std::string WarningLog::run_message(Run& run) {
                         ? "before any load is opened"
                         : "after the load ended at line " + std::to_string(first.detail)) +
                    ": not applied";
-        case Repeated::OutsidePorts: {
-            std::optional<int> start = eight_port_start(ports);
-            bool other_base = start && *start <= static_cast<int>(numbers::kHighestPortBase);
-            return joined({std::to_string(run.count), run.count == 1 ? " write" : " writes", " to ",
-                           ports_text(ports), ports.size() == 1 ? " (not one" : " (none",
-                           " of the board's eight, ", board_ports_, "): not applied",
-                           other_base ? "; a board at another base? try --port-base " : "",
-                           other_base ? port_hex(*start) : ""});
-        }
+        case Repeated::OutsidePorts:
+            return outside_ports_message(run, ports);
         default:
             break;
     }
     if (run.count == 1) return std::move(run.single);
+    std::string numbers = std::to_string(first.number) + " to " + std::to_string(run.last_number);
     std::string n = std::to_string(run.count);
     std::string where = ports.size() == 1 ? register_label(first.port, base_) : ports_text(ports);
     switch (first.kind) {

@@ -107,6 +107,7 @@ class WarningLog {
     void end_run(Run& run);
     std::string run_message(Run& run);                       // takes a run of one's message from it
     const std::vector<int>& distinct_ports(const Run& run);  // ascending, in ports_
+    std::string outside_ports_message(const Run& run, const std::vector<int>& ports) const;
 
     int base_;
     std::string board_ports_;  // "0x0340-0x0347"
