@@ -1,5 +1,5 @@
-// Text in the JSON reports: every byte a string can hold, at every place in a word the writer
-// tests eight bytes at a time, reads back as it was (a byte that is not UTF-8 as U+FFFD).
+// Text in the JSON reports: every byte a string can hold, at every place in the blocks the
+// writer tests at a time, reads back as it was (a byte that is not UTF-8 as U+FFFD).
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "json_writer.h"
+#include "plain_text.h"
 
 namespace {
 
@@ -24,8 +25,31 @@ std::string written(const std::string& text) {
     return out.str();
 }
 
+// Both ways of testing many bytes at once, against the rule byte by byte: a text of 35 bytes is
+// two blocks of sixteen, then three bytes; or four words of eight, then three bytes.
+TEST(PlainJsonText, FindsEveryByteThatMustBeEscapedWhereverItIs) {
+    using Scan = bool (*)(std::string_view);
+    const std::pair<const char*, Scan> scans[] = {
+        {"the fastest", ddspulse::inspect::plain_json_text},
+        {"by words", ddspulse::inspect::plain_json_text_by_words}};
+    constexpr std::size_t kLength = 35;
+    for (const auto& [name, scan] : scans) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(scan(std::string(kLength, 'a')));
+        EXPECT_TRUE(scan(""));
+        for (int byte = 0; byte < 256; ++byte) {
+            bool plain = byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
+            for (std::size_t at = 0; at < kLength; ++at) {
+                std::string text(kLength, 'a');
+                text[at] = static_cast<char>(byte);
+                ASSERT_EQ(scan(text), plain) << "byte " << byte << " at " << at;
+            }
+        }
+    }
+}
+
 TEST(JsonText, EveryByteAtEveryPlaceReadsBack) {
-    constexpr std::size_t kLength = 19;  // two words of eight and three bytes more
+    constexpr std::size_t kLength = 35;
     const char* const kReplacement = "\xef\xbf\xbd";
     for (int byte = 0; byte < 256; ++byte) {
         for (std::size_t at = 0; at < kLength; ++at) {

@@ -9,42 +9,10 @@
 #include <cstring>
 #include <string>
 
+#include "plain_text.h"
+
 namespace ddspulse::inspect {
 namespace {
-
-bool plain_byte(char c) {
-    auto byte = static_cast<std::uint8_t>(c);
-    return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
-}
-
-// Whether any byte of `x` is zero, or below 0x20 (each exact for the word as a whole).
-constexpr std::uint64_t kOnes = 0x0101010101010101u;
-constexpr std::uint64_t kHighs = 0x8080808080808080u;
-constexpr std::uint64_t any_zero(std::uint64_t x) {
-    return (x - kOnes) & ~x & kHighs;
-}
-constexpr std::uint64_t any_control(std::uint64_t x) {
-    return (x - 0x20 * kOnes) & ~x & kHighs;
-}
-
-// ASCII without a control character, a quote or a backslash: written as it is (DEL too, as
-// the escaping leaves it). Eight bytes are tested at a time, since the messages of a warning a
-// line are most of what the report of a hostile trace holds.
-bool plain_ascii(std::string_view text) {
-    const char* p = text.data();
-    const char* end = p + text.size();
-    for (; end - p >= 8; p += 8) {
-        std::uint64_t x;
-        std::memcpy(&x, p, sizeof x);
-        std::uint64_t unplain = (x & kHighs) | any_control(x) | any_zero(x ^ ('"' * kOnes)) |
-                                any_zero(x ^ ('\\' * kOnes));
-        if (unplain != 0) return false;
-    }
-    for (; p < end; ++p) {
-        if (!plain_byte(*p)) return false;
-    }
-    return true;
-}
 
 // The bytes of a well-formed UTF-8 sequence at the start of `text`, or 0.
 std::size_t utf8_length(std::string_view text) {
@@ -201,7 +169,7 @@ void JsonWriter::value(std::string_view text) {
 }
 
 void JsonWriter::write_string(std::string_view text) {
-    if (plain_ascii(text)) {
+    if (plain_json_text(text)) {
         if (char* at = out_.room(text.size() + 2)) {
             *at = '"';
             std::memcpy(at + 1, text.data(), text.size());
