@@ -38,6 +38,19 @@ std::string repeat(const std::string& text, int times) {
     return out;
 }
 
+// 6000 status reads of the 3000 ports from 0xf800 on, past 0xffff, each port read twice and
+// in no order.
+std::string scattered_status_reads() {
+    std::string text;
+    for (int n = 0; n < 6000; ++n) {
+        int port = (0xf800 + n * 7919 % 3000) & 0xffff;
+        char line[32];
+        std::snprintf(line, sizeof line, "kx_inp 0x%04x -> 0\n", port);
+        text += line;
+    }
+    return text;
+}
+
 // The golden trace as a board at new_base would see it: every port moved by the same amount.
 std::string shifted_demo_trace(int new_base) {
     std::istringstream golden(read_file(DDSPULSE_GOLDEN_TRACE));
@@ -215,6 +228,10 @@ TEST(BadTraceWarnings, RepeatsAreJoinedAndCounted) {
                        "kx_inp 0x0002 -> 5"}),
          0x340, 2, 5,
          "3 status reads of ports 0x0000-0x0002, not the board's status register 0x0340"},
+        {"thousands of status reads of other ports, out of order and each port again",
+         open + "kx_inp 0x4000 -> 0\n" + scattered_status_reads(), 0x8000, 2, 6002,
+         "6001 status reads of ports 0x4000 and 0xf800-0xffff and 0x0000-0x03b7, not the board's "
+         "status register 0x8000"},
         {"status reads the driver refused",
          open + lines({"kx_inp 0x0340 -> -1", "kx_inp 0x0340 -> -9"}), 0x340, 2, 3,
          "2 status reads at port 0x0340 returned values from -9 to -1, which are not bytes (0 "

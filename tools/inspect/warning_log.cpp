@@ -12,6 +12,8 @@
 namespace ddspulse::inspect {
 namespace {
 
+constexpr int kPortSpace = 0x10000;
+
 std::string counted(long long n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -103,11 +105,24 @@ std::string WarningLog::outside_ports_message(const Run& run, const std::vector<
                    either(other_base, other_start, "")});
 }
 
+// A run of many ports is sorted by marking each in a map of the whole port space, which costs
+// the same however they came.
 const std::vector<int>& WarningLog::distinct_ports(const Run& run) {
-    ports_.assign(run.later_ports.begin(), run.later_ports.end());
-    ports_.push_back(run.first.port);
-    std::sort(ports_.begin(), ports_.end());
-    ports_.erase(std::unique(ports_.begin(), ports_.end()), ports_.end());
+    constexpr std::size_t kSortedOnes = 4096;
+    ports_.clear();
+    if (run.later_ports.size() < kSortedOnes) {
+        ports_.assign(run.later_ports.begin(), run.later_ports.end());
+        ports_.push_back(run.first.port);
+        std::sort(ports_.begin(), ports_.end());
+        ports_.erase(std::unique(ports_.begin(), ports_.end()), ports_.end());
+        return ports_;
+    }
+    std::vector<bool> seen(kPortSpace);
+    seen[static_cast<std::size_t>(run.first.port)] = true;
+    for (int port : run.later_ports) seen[static_cast<std::size_t>(port)] = true;
+    for (int port = 0; port < kPortSpace; ++port) {
+        if (seen[static_cast<std::size_t>(port)]) ports_.push_back(port);
+    }
     return ports_;
 }
 
