@@ -374,6 +374,15 @@ TEST(BadTraceErrors, ALineNotInTheFormatStopsWithItsNumber) {
         {"kx_outp 0x0346 0x10 -> 2147483648", "signed decimal int"},
         {"kx_outp 0x0346 0x10 -> 0x1", "signed decimal int"},
         {"kx_inp 0x0340", "\" -> \" and the result"},
+        {"kx_inp 0x0340 -> ", "the result as a signed decimal int"},
+        {"kx_inp 0x0340 -> -", "the result as a signed decimal int"},
+        {"kx_inp 0x0340 -> --1", "the result as a signed decimal int"},
+        {"kx_inp 0x0340 -> 1 ", "the result as a signed decimal int ending the line"},
+        {"kx_inp 0x0340 -> 12345678a", "the result as a signed decimal int"},
+        {"kx_inp 0x034G -> 0", "four lower-case hex digits"},
+        {"kx_inp 0x0340  -> 0", "\" -> \" and the result"},
+        {"kx_outp 0x0346 0x1g -> -1", "at least two lower-case hex digits"},
+        {"kx_outp 0x0346 0x10 -> -1x", "the result as a signed decimal int"},
         {"InitMorvix", "\" -> \" and the result"},
         {"KX_OUTP 0x0346 0x10 -> 0", "a driver call: InitMorvix, CloseMorvix, kx_outp or kx_inp"},
         {"", "a driver call"},
@@ -390,6 +399,40 @@ TEST(BadTraceErrors, ALineNotInTheFormatStopsWithItsNumber) {
         EXPECT_NE(error.message.find(c.says), std::string::npos) << error.message;
         EXPECT_NE(error.message.find(std::string("got \"") + c.text + "\""), std::string::npos)
             << error.message;
+    }
+}
+
+// Port calls with results of every length, read the same whichever way a line is read.
+TEST(BadTraceErrors, PortCallsWithAnyResultAreRead) {
+    struct Case {
+        const char* text;
+        CallKind kind;
+        int port;
+        int value;
+        int result;
+    };
+    const Case cases[] = {
+        {"kx_inp 0x0340 -> 0", CallKind::PortRead, 0x340, 0, 0},
+        {"kx_inp 0xabcd -> -0", CallKind::PortRead, 0xabcd, 0, 0},
+        {"kx_inp 0x0341 -> 000000012", CallKind::PortRead, 0x341, 0, 12},
+        {"kx_inp 0xffff -> 999999999", CallKind::PortRead, 0xffff, 0, 999999999},
+        {"kx_inp 0x0340 -> -123456789", CallKind::PortRead, 0x340, 0, -123456789},
+        {"kx_inp 0x0340 -> 1234567890", CallKind::PortRead, 0x340, 0, 1234567890},
+        {"kx_outp 0x0346 0x10 -> -5", CallKind::PortWrite, 0x346, 0x10, -5},
+        {"kx_outp 0x0000 0xff -> 255", CallKind::PortWrite, 0, 0xff, 255},
+        {"kx_outp 0x0346 0x100 -> -1", CallKind::PortWrite, 0x346, 0x100, -1},
+        {"kx_outp 0x0346 -0x01 -> -1", CallKind::PortWrite, 0x346, -1, -1},
+        {"kx_outp 0x0346 0x10 -> -2147483648", CallKind::PortWrite, 0x346, 0x10, -2147483647 - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<TraceCall> calls = parse(std::string("InitMorvix -> 0\n") + c.text + "\n");
+        ASSERT_EQ(calls.size(), 2u);
+        EXPECT_EQ(calls[1].kind, c.kind);
+        EXPECT_EQ(calls[1].line, 2);
+        EXPECT_EQ(calls[1].port, c.port);
+        EXPECT_EQ(calls[1].value, c.value);
+        EXPECT_EQ(calls[1].result, c.result);
     }
 }
 
