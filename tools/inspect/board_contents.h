@@ -26,7 +26,7 @@ struct InstructionEntry {
     int line;
 };
 
-enum class CommandKind {
+enum class CommandKind : std::uint8_t {
     DriverOpened,
     DriverClosed,
     LoadOpened,
@@ -37,12 +37,13 @@ enum class CommandKind {
     StatusRead
 };
 
+// Sixteen bytes: a trace may hold a command every line.
 struct Command {
     CommandKind kind;
+    Memory memory;       // LoadOpened only
+    std::uint16_t port;  // StatusRead only
     int line;
     int last_line;  // the last write of a sequence; equal to line for a single call
-    Memory memory;  // LoadOpened only
-    int port;       // StatusRead only
     int value;      // the driver's result; the value read for StatusRead
 };
 

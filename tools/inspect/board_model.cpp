@@ -65,7 +65,7 @@ class BoardModel {
 
     std::size_t command(CommandKind kind, const TraceCall& call) {
         log_.end_runs();
-        out_.commands.push_back({kind, call.line, call.line, Memory::Instructions, 0, call.result});
+        out_.commands.push_back({kind, Memory::Instructions, 0, call.line, call.line, call.result});
         return 1;
     }
 
@@ -88,8 +88,9 @@ class BoardModel {
                            (refused ? "the driver refused the read" : "no driver returns it");
                 });
         }
-        out_.commands.push_back({CommandKind::StatusRead, call.line, call.line,
-                                 Memory::Instructions, call.port, call.result});
+        out_.commands.push_back({CommandKind::StatusRead, Memory::Instructions,
+                                 static_cast<std::uint16_t>(call.port), call.line, call.line,
+                                 call.result});
         return 1;
     }
 
@@ -196,12 +197,12 @@ class BoardModel {
         log_.repeat(r, [&] { return match.problem + "; the board was reset and no load is open"; });
         log_.end_runs_other_than(Repeated::BadOpening, Repeated::CutShortSequence);
         out_.commands.push_back(
-            {CommandKind::Reset, first_line, last_line, Memory::Instructions, 0, 0});
+            {CommandKind::Reset, Memory::Instructions, 0, first_line, last_line, 0});
     }
 
     void record(CommandKind kind, int line, int last_line) {
         log_.end_runs();
-        out_.commands.push_back({kind, line, last_line, Memory::Instructions, 0, 0});
+        out_.commands.push_back({kind, Memory::Instructions, 0, line, last_line, 0});
     }
 
     void open_load(Memory memory, int line, int last_line) {
