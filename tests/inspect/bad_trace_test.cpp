@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "inspect_test_support.h"
+#include "register_map.h"
 #include "trace_reader.h"
 
 namespace {
@@ -324,6 +325,27 @@ TEST(BadTraceWarnings, ACommandEndsARun) {
     EXPECT_EQ(contents.warnings[1].last_line, 5);
     EXPECT_EQ(contents.warnings[1].message,
               "2 writes to port 0x0345, offset 5, which the board does not use: not applied");
+}
+
+// Many runs open at once, their lines taking turns: each run still joins only its own.
+TEST(BadTraceWarnings, RunsThatTakeTurnsAreEachJoined) {
+    std::string turn;
+    for (int port = 0x340; port < 0x348; ++port) turn += write_line(port, 0x100) + "\n";
+    turn += lines({write_line(0x346, 0x10, -1), "kx_inp 0x0341 -> 0", "kx_inp 0x0340 -> -1"});
+    BoardContents contents = decode("InitMorvix -> 0\n" + repeat(turn, 3));
+    ASSERT_EQ(contents.warnings.size(), 11u);
+    for (int port = 0x340; port < 0x348; ++port) {
+        const Warning& w = contents.warnings[static_cast<std::size_t>(port - 0x340)];
+        EXPECT_EQ(w.line, port - 0x340 + 2);
+        EXPECT_EQ(w.last_line, port - 0x340 + 24);
+        EXPECT_EQ(w.message, "3 values written to " + register_label(port, 0x340) +
+                                 " are not bytes (0 to 255): not applied");
+    }
+    EXPECT_EQ(contents.warnings[8].message,
+              "3 writes to DATA (0x0346) failed with result -1: not applied");
+    EXPECT_EQ(contents.warnings[9].message,
+              "3 status reads of port 0x0341, not the board's status register 0x0340");
+    EXPECT_EQ(contents.warnings[10].last_line, 34);
 }
 
 TEST(BadTraceWarnings, WhatDidNotReachTheBoardIsNotApplied) {

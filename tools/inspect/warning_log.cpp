@@ -55,10 +55,16 @@ void WarningLog::join(Run& run, const Repeat& r) {
     run.most_value = std::max(run.most_value, r.value);
 }
 
+void WarningLog::index_runs() {
+    for (std::size_t k = open_.size(); k < runs_.size(); ++k) {
+        open_.emplace(RunKey{runs_[k].first.kind, runs_[k].first.detail}, k);
+    }
+}
+
 void WarningLog::end_runs() {
     for (Run& run : runs_) end_run(run);
     runs_.clear();
-    open_.clear();
+    if (!open_.empty()) open_.clear();
 }
 
 void WarningLog::end_runs_other_than(Repeated kept, Repeated also_kept) {
@@ -72,10 +78,8 @@ void WarningLog::end_runs_other_than(Repeated kept, Repeated also_kept) {
         }
     }
     runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(going_on), runs_.end());
-    open_.clear();
-    for (std::size_t k = 0; k < runs_.size(); ++k) {
-        open_.emplace(RunKey{runs_[k].first.kind, runs_[k].first.detail}, k);
-    }
+    if (!open_.empty()) open_.clear();
+    if (runs_.size() > kScannedRuns) index_runs();
 }
 
 void WarningLog::finish(std::deque<Warning>& warnings, TextStore& text) {

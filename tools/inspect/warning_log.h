@@ -55,13 +55,14 @@ class WarningLog {
     // called only for the first of a run.
     template <typename Single>
     void repeat(const Repeat& r, Single single) {
-        auto [at, opened] = open_.try_emplace(RunKey{r.kind, r.detail}, runs_.size());
-        if (!opened) {
-            join(runs_[at->second], r);
+        RunKey key{r.kind, r.detail};
+        if (Run* run = open_run(key)) {
+            join(*run, r);
             return;
         }
         runs_.push_back(
             {r, last_line(r), r.number, 1, {}, r.value, r.value, single(), reserve(r.line)});
+        if (runs_.size() > kScannedRuns) index_runs();
     }
 
     // A place for a warning that begins at `line` and is given later, with give(): the warnings
@@ -102,6 +103,21 @@ class WarningLog {
         }
     };
 
+    // Few runs are open at once, mostly one: those are found by looking at each, more through
+    // open_.
+    static constexpr std::size_t kScannedRuns = 8;
+    Run* open_run(const RunKey& key) {
+        if (runs_.size() <= kScannedRuns) {
+            for (Run& run : runs_) {
+                if (run.first.kind == key.kind && run.first.detail == key.detail) return &run;
+            }
+            return nullptr;
+        }
+        auto at = open_.find(key);
+        return at == open_.end() ? nullptr : &runs_[at->second];
+    }
+    void index_runs();  // adds the runs of runs_ that open_ does not hold yet
+
     static int last_line(const Repeat& r) { return r.last_line == 0 ? r.line : r.last_line; }
     static void join(Run& run, const Repeat& r);
     void end_run(Run& run);
@@ -113,7 +129,8 @@ class WarningLog {
     std::string board_ports_;  // "0x0340-0x0347"
     std::vector<int> ports_;
     std::vector<Run> runs_;
-    std::unordered_map<RunKey, std::size_t, RunKeyHash> open_;  // where each run is in runs_
+    // Where each run is in runs_, once there are more than kScannedRuns.
+    std::unordered_map<RunKey, std::size_t, RunKeyHash> open_;
     std::deque<Warning> warnings_;  // grows without copying what it holds
     TextStore text_;
 };
