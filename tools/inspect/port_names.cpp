@@ -7,8 +7,6 @@
 namespace ddspulse::inspect {
 namespace {
 
-constexpr int kPortSpace = 0x10000;
-
 struct Range {
     int first;
     int count;

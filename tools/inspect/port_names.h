@@ -9,6 +9,8 @@
 
 namespace ddspulse::inspect {
 
+constexpr int kPortSpace = 0x10000;  // the ports 0x0000 to 0xffff
+
 // `count` ports from `first` on: "0x0340-0x0347", or two ranges where they pass 0xffff.
 std::string port_range(int first, int count);
 

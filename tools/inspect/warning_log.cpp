@@ -12,8 +12,6 @@
 namespace ddspulse::inspect {
 namespace {
 
-constexpr int kPortSpace = 0x10000;
-
 std::string counted(long long n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -92,7 +90,8 @@ void WarningLog::finish(std::deque<Warning>& warnings, TextStore& text) {
     text = std::move(text_);
 }
 
-// Said of every write to a foreign port, so made with no text of its own but the message.
+// A trace may give this warning every two lines: it is made in one piece, with no string of
+// its own for any part.
 std::string WarningLog::outside_ports_message(const Run& run, const std::vector<int>& ports) const {
     std::optional<int> start = eight_port_start(ports);
     bool other_base = start && *start <= static_cast<int>(numbers::kHighestPortBase);
