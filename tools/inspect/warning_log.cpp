@@ -40,7 +40,11 @@ void WarningLog::give(std::size_t place, int first_line, int last_line, std::str
 }
 
 void WarningLog::end_run(Run& run) {
-    give(run.place, run.first.line, run.last_line, run_message(run));
+    const std::vector<int>& ports = distinct_ports(run);
+    std::string_view message = run.first.kind == Repeated::OutsidePorts
+                                   ? outside_ports_message(run, ports)
+                                   : text_.keep(run_message(run, ports));
+    warnings_[run.place] = {run.first.line, run.last_line, message};
 }
 
 void WarningLog::join(Run& run, const Repeat& r) {
@@ -92,7 +96,7 @@ void WarningLog::finish(std::deque<Warning>& warnings, TextStore& text) {
 
 // A trace may give this warning every two lines: it is made in one piece, with no string of
 // its own for any part.
-std::string WarningLog::outside_ports_message(const Run& run, const std::vector<int>& ports) const {
+std::string_view WarningLog::outside_ports_message(const Run& run, const std::vector<int>& ports) {
     std::optional<int> start = eight_port_start(ports);
     bool other_base = start && *start <= static_cast<int>(numbers::kHighestPortBase);
     bool one = ports.size() == 1;
@@ -100,12 +104,12 @@ std::string WarningLog::outside_ports_message(const Run& run, const std::vector<
     HexText other_start = port_hex_text(start.value_or(0));
     std::string many_ports = one ? std::string() : ports_text(ports);
     auto either = [](bool first, std::string_view a, std::string_view b) { return first ? a : b; };
-    return joined({DecimalText(run.count), either(run.count == 1, " write to ", " writes to "),
-                   either(one, "port ", ""), either(one, only_port, many_ports),
-                   either(one, " (not one", " (none"), " of the board's eight, ", board_ports_,
-                   "): not applied",
-                   either(other_base, "; a board at another base? try --port-base ", ""),
-                   either(other_base, other_start, "")});
+    return text_.keep_joined(
+        {DecimalText(run.count), either(run.count == 1, " write to ", " writes to "),
+         either(one, "port ", ""), either(one, only_port, many_ports),
+         either(one, " (not one", " (none"), " of the board's eight, ", board_ports_,
+         "): not applied", either(other_base, "; a board at another base? try --port-base ", ""),
+         either(other_base, other_start, "")});
 }
 
 // A run of many ports is sorted by marking each in a map of the whole port space, which costs
@@ -129,9 +133,8 @@ const std::vector<int>& WarningLog::distinct_ports(const Run& run) {
     return ports_;
 }
 
-std::string WarningLog::run_message(Run& run) {
+std::string WarningLog::run_message(Run& run, const std::vector<int>& ports) {
     const Repeat& first = run.first;
-    const std::vector<int>& ports = distinct_ports(run);
     switch (first.kind) {
         case Repeated::StrayData:
             return counted(run.count, "write", "writes") + " to DATA with no load open, " +
@@ -139,8 +142,6 @@ std::string WarningLog::run_message(Run& run) {
                         ? "before any load is opened"
                         : "after the load ended at line " + std::to_string(first.detail)) +
                    ": not applied";
-        case Repeated::OutsidePorts:
-            return outside_ports_message(run, ports);
         default:
             break;
     }

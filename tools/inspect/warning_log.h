@@ -121,9 +121,10 @@ class WarningLog {
     static int last_line(const Repeat& r) { return r.last_line == 0 ? r.line : r.last_line; }
     static void join(Run& run, const Repeat& r);
     void end_run(Run& run);
-    std::string run_message(Run& run);                       // takes a run of one's message from it
+    // Of every kind but OutsidePorts; takes a run of one's message from it.
+    std::string run_message(Run& run, const std::vector<int>& ports);
     const std::vector<int>& distinct_ports(const Run& run);  // ascending, in ports_
-    std::string outside_ports_message(const Run& run, const std::vector<int>& ports) const;
+    std::string_view outside_ports_message(const Run& run, const std::vector<int>& ports);
 
     int base_;
     std::string board_ports_;  // "0x0340-0x0347"
