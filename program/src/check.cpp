@@ -10,6 +10,7 @@
 
 #include "ddspulse/board.h"
 #include "ddspulse/number_rules.h"
+#include "ddspulse/program/stop.h"
 #include "value_text.h"
 #include "word_layout.h"
 
@@ -293,6 +294,7 @@ class Checker {
 
     void check_labels() {
         for (std::size_t k = 0; k < program_.instructions.size(); ++k) {
+            poll_stop_();
             const auto& label = program_.instructions[k].label;
             if (!label) continue;
             std::string where = indexed("instructions", k) + ".label";
@@ -505,6 +507,7 @@ class Checker {
         std::uint64_t start_cycles = 0;
         plan_.instructions.reserve(program_.instructions.size());
         for (std::size_t k = 0; k < program_.instructions.size(); ++k) {
+            poll_stop_();
             auto planned = check_instruction(program_.instructions[k], k);
             if (!planned) continue;
             planned->start_ns = layout::duration_ns_from_cycles(start_cycles, plan_.clock_ghz);
@@ -598,6 +601,7 @@ class Checker {
     NameTable opcode_names_;
     NameTable register_names_[3];  // frequency_registers, phase_bank_a, phase_bank_b
     NameTable labels_;
+    StopPoll poll_stop_;
 };
 
 // The reader leaves a value of the wrong kind out, and the check then finds it, or the fields
@@ -625,7 +629,9 @@ Checked check_program(const Program& program) {
     return Checker(program).run();
 }
 
-Checked read_and_check(std::string_view text, Format format) {
+namespace {
+
+Checked read_and_check_whole(std::string_view text, Format format) {
     ReadResult read = read_program(text, format);
     if (!read.is_program) {
         sort_by_line(read.problems);
@@ -642,6 +648,18 @@ Checked read_and_check(std::string_view text, Format format) {
     if (!all.errors.empty()) checked.plan.reset();
     checked.problems = std::move(all);
     return checked;
+}
+
+}  // namespace
+
+Checked read_and_check(std::string_view text, Format format) {
+    try {
+        return read_and_check_whole(text, format);
+    } catch (const StopRequested& stop) {
+        Checked stopped;
+        stopped.stopped = stop.signal_number;
+        return stopped;
+    }
 }
 
 }  // namespace ddspulse::program

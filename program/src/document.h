@@ -49,6 +49,8 @@ struct ItemStream {
 // "JSON").
 Problem nested_too_deep(int line, const char* format);
 
+// With a stream (a program is read), a stop request (stop.h) ends the reading: StopRequested is
+// thrown.
 Document read_json_document(std::string_view text, const ItemStream* stream = nullptr);
 Document read_toml_document(std::string_view text, const ItemStream* stream = nullptr);
 

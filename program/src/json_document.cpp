@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "ddspulse/program/read.h"
+#include "ddspulse/program/stop.h"
 #include "document.h"
 
 namespace ddspulse::program {
@@ -186,6 +187,7 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
     // The new value goes into the open list, under the open table's last key, or at the top;
     // nullptr, with the problem reported, when it would lie too deep.
     Node* add(Node::Kind kind) {
+        if (stream_) poll_stop_();
         if (open_.size() > static_cast<std::size_t>(kMostNesting)) {
             document_.root = Node{};
             document_.problems.push_back(nested_too_deep(lines_->line(), "JSON"));
@@ -223,6 +225,7 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
 
     LineCounter* lines_;
     const ItemStream* stream_;
+    StopPoll poll_stop_;
     Node* streamed_list_ = nullptr;
     std::size_t streamed_items_ = 0;
     Document document_;
@@ -249,6 +252,7 @@ Document read_json_document(std::string_view text, const ItemStream* stream) {
     TrackingIterator last(text.data() + text.size(), &read_to);
     LineCounter lines(text.data(), &read_to);
     TreeBuilder builder(&lines, stream);
+    if (stream) StopPoll::now();
     nlohmann::json::sax_parse(first, last, &builder);
     return builder.take();
 }

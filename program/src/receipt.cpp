@@ -19,7 +19,7 @@ Json interrupted_json(const std::optional<LoadInterruption>& stop) {
     if (!stop) return nullptr;
     Json out = {{"signal", stop->signal},
                 {"after_write", stop->after_write},
-                {"memory", stop->memory},
+                {"memory", stop->memory.empty() ? Json() : Json(stop->memory)},
                 {"entry", stop->entry ? Json(*stop->entry) : Json()},
                 {"operation", stop->operation}};
     if (stop->after_write_uncertainty > 0) {

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "ddspulse/program/read.h"
+#include "ddspulse/program/stop.h"
 #include "document.h"
 #include "toml_nesting.h"
 
@@ -16,6 +17,11 @@ int line_of(const toml::node& node) {
 }
 
 Node convert(const toml::node& from);
+
+// toml++ parses the whole text in one call: a stop is looked for before and after it, and in
+// the walk of what it built.
+thread_local StopPoll poll_stop;
+thread_local bool stoppable = false;
 
 Node with_kind(Node::Kind kind, const toml::node& from) {
     Node node;
@@ -57,6 +63,7 @@ Node convert_list(const toml::array& list) {
 }
 
 Node convert(const toml::node& from) {
+    if (stoppable) poll_stop();
     if (const auto* table = from.as_table()) return convert_table(*table);
     if (const auto* list = from.as_array()) return convert_list(*list);
     Node node;
@@ -86,12 +93,16 @@ Node convert(const toml::node& from) {
 
 Document read_toml_document(std::string_view text, const ItemStream* stream) {
     Document document;
+    stoppable = stream != nullptr;
+    if (stoppable) StopPoll::now();
     if (auto line = line_nested_deeper_than(text, kMostNesting)) {
         document.problems.push_back(nested_too_deep(*line, "TOML"));
         return document;
     }
     try {
+        if (stoppable) StopPoll::now();
         toml::table table = toml::parse(text);
+        if (stoppable) StopPoll::now();
         document.root = convert_top(table, stream);
     } catch (const toml::parse_error& error) {
         int line = static_cast<int>(error.source().begin.line);

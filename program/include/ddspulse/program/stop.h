@@ -12,11 +12,36 @@ void request_stop(int signal_number) noexcept;
 int stop_requested() noexcept;
 void clear_stop() noexcept;
 
+// Thrown by the reading and the check of a program when a stop was requested; read_and_check
+// gives it back as Checked::stopped.
+struct StopRequested {
+    int signal_number;
+};
+
+// Looks for a stop request at every few thousandth call, cheaply enough to be called for each
+// value read and each instruction checked, and throws StopRequested when there is one.
+class StopPoll {
+  public:
+    void operator()() {
+        if (++calls_ < kCallsBetweenLooks) return;
+        calls_ = 0;
+        now();
+    }
+    // Looks now.
+    static void now() {
+        if (int signal_number = stop_requested()) throw StopRequested{signal_number};
+    }
+
+  private:
+    static constexpr unsigned kCallsBetweenLooks = 2048;
+    unsigned calls_ = 0;
+};
+
 // While it lives, SIGINT and SIGTERM (on Windows Ctrl-C and Ctrl-Break) request a stop instead
-// of ending the process. The first such signal also gives both signals back the handling they
-// had before, so that a second one acts as if this catcher had never been there; that handling
-// is restored on destruction in any case. One catcher at a time in a process: one made while
-// another lives catches nothing itself.
+// of ending the process; one that the process ignores (SIG_IGN) stays ignored. The first such
+// signal also gives both signals back the handling they had before, so that a second one acts as if
+// this catcher had never been there; that handling is restored on destruction in any case. One
+// catcher at a time in a process: one made while another lives catches nothing itself.
 class StopOnSignals {
   public:
     StopOnSignals();
