@@ -258,21 +258,6 @@ def as_text(program, source_name="program"):
                     f"ProgramFile (read_program(path)); got {type(program).__name__}")
 
 
-def board_of(program):
-    """The board table of a program given as data (None for a file's text, which only the
-    library reads)."""
-    if isinstance(program, Program):
-        return {"port_base": program.port_base, "clock_mhz": program.clock_mhz}
-    if isinstance(program, dict):
-        return program.get("board", {})
-    return None
-
-
-def board_only(board):
-    """A program of this board table and no memories."""
-    return {"format": FORMAT_NAME, "version": FORMAT_VERSION, "board": board}
-
-
 def _encoded(value):
     return None if value is None else value.encode("utf-8")
 
