@@ -163,6 +163,13 @@ LoadOutcome stopped_before_writing(int signal_number) {
     return outcome;
 }
 
+std::string text_of_report(const Json& report) {
+    return json_text(report);
+}
+std::string text_of_report(const std::string& text) {
+    return text;
+}
+
 // Runs `report` and returns its JSON; arguments that are not accepted give a report that says
 // so. Nothing escapes: out of memory gives NULL.
 template <class Report>
@@ -170,7 +177,7 @@ char* reported(Report report) {
     StopClearedOnReturn cleared;
     try {
         try {
-            return copied(json_text(report()));
+            return copied(text_of_report(report()));
         } catch (const BadArgument& bad) {
             return copied(json_text(refused(bad)));
         } catch (const std::bad_alloc&) {
@@ -234,7 +241,7 @@ char* ddspulse_program_load_n(const char* text, std::size_t length, const char* 
                 outcome = load_plan(*checked.plan, options);
             }
         }
-        return receipt_json(checked, outcome ? &*outcome : nullptr, options, source_of(source_name),
+        return receipt_text(checked, outcome ? &*outcome : nullptr, options, source_of(source_name),
                             given);
     });
 }
