@@ -305,7 +305,7 @@ class Board:
                 receipt = programs.call("ddspulse_program_load",
                                         programs.ProgramFile(text, source_name, format), options)
         finally:
-            if watch.requested and (receipt or {}).get("interrupted") is None:
+            if watch.requested:
                 self._clear_stop_request()
             library = self._c()
             library.board_set_port_base(self._port_base)
@@ -329,9 +329,10 @@ class Board:
 
     @staticmethod
     def _clear_stop_request():
-        # The watching thread may ask for a stop just after the library returned: the request
-        # would stop the next load. Every call of the library clears it when it returns, and a
-        # check of no text is the cheapest.
+        # The watching thread may have asked for a stop after the library returned (a signal
+        # while the receipt was written, or a second one): the request would stop the next
+        # load. Every call of the library clears it when it returns; a check of no text is the
+        # cheapest.
         programs.call("ddspulse_program_check", programs.ProgramFile("", "program", "toml"))
 
     # Helpers

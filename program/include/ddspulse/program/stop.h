@@ -1,6 +1,7 @@
 // A request, from a signal handler or any thread, that the load in progress stop: the loader
 // looks for it before each word, memory, end of the load and run, and stops there with the
-// board halted.
+// board halted; the reading and the check of a program look for it too, before anything is
+// written.
 #ifndef DDSPULSE_PROGRAM_STOP_H
 #define DDSPULSE_PROGRAM_STOP_H
 
