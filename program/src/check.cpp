@@ -22,6 +22,12 @@ namespace layout = ddspulse::layout;
 constexpr double kTurnDegrees = 360.0;
 constexpr double kHzPerMhz = 1e6;
 
+Checked stopped_by(int signal_number) {
+    Checked stopped;
+    stopped.stopped = signal_number;
+    return stopped;
+}
+
 std::string indexed(const char* list, std::size_t index) {
     return std::string(list) + "[" + std::to_string(index) + "]";
 }
@@ -121,7 +127,8 @@ class Checker {
         check_phases(program_.phase_a, TARGET_PHASE_A, "phase_bank_a");
         check_phases(program_.phase_b, TARGET_PHASE_B, "phase_bank_b");
         check_labels();
-        check_instructions();
+        if (!stopped_) check_instructions();
+        if (stopped_) return stopped_by(stopped_);
         Checked checked;
         checked.problems = std::move(problems_);
         if (checked.problems.errors.empty()) {
@@ -294,7 +301,7 @@ class Checker {
 
     void check_labels() {
         for (std::size_t k = 0; k < program_.instructions.size(); ++k) {
-            poll_stop_();
+            if ((stopped_ = poll_stop_()) != 0) return;
             const auto& label = program_.instructions[k].label;
             if (!label) continue;
             std::string where = indexed("instructions", k) + ".label";
@@ -507,7 +514,7 @@ class Checker {
         std::uint64_t start_cycles = 0;
         plan_.instructions.reserve(program_.instructions.size());
         for (std::size_t k = 0; k < program_.instructions.size(); ++k) {
-            poll_stop_();
+            if ((stopped_ = poll_stop_()) != 0) return;
             auto planned = check_instruction(program_.instructions[k], k);
             if (!planned) continue;
             planned->start_ns = layout::duration_ns_from_cycles(start_cycles, plan_.clock_ghz);
@@ -602,6 +609,7 @@ class Checker {
     NameTable register_names_[3];  // frequency_registers, phase_bank_a, phase_bank_b
     NameTable labels_;
     StopPoll poll_stop_;
+    int stopped_ = 0;  // the signal of a stop request that ended the check
 };
 
 // The reader leaves a value of the wrong kind out, and the check then finds it, or the fields
@@ -629,15 +637,15 @@ Checked check_program(const Program& program) {
     return Checker(program).run();
 }
 
-namespace {
-
-Checked read_and_check_whole(std::string_view text, Format format) {
+Checked read_and_check(std::string_view text, Format format) {
     ReadResult read = read_program(text, format);
+    if (read.stopped) return stopped_by(read.stopped);
     if (!read.is_program) {
         sort_by_line(read.problems);
         return {std::move(read.problems), std::nullopt};
     }
     Checked checked = check_program(read.program);
+    if (checked.stopped) return checked;
     drop_repeated_missing(read.problems, checked.problems);
     Problems all = std::move(read.problems);
     all.errors.insert(all.errors.end(), checked.problems.errors.begin(),
@@ -648,18 +656,6 @@ Checked read_and_check_whole(std::string_view text, Format format) {
     if (!all.errors.empty()) checked.plan.reset();
     checked.problems = std::move(all);
     return checked;
-}
-
-}  // namespace
-
-Checked read_and_check(std::string_view text, Format format) {
-    try {
-        return read_and_check_whole(text, format);
-    } catch (const StopRequested& stop) {
-        Checked stopped;
-        stopped.stopped = stop.signal_number;
-        return stopped;
-    }
 }
 
 }  // namespace ddspulse::program

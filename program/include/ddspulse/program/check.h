@@ -20,6 +20,7 @@ struct Checked {
                       // short: nothing else is then known
 };
 
+// A stop request (stop.h) ends it early (Checked::stopped).
 Checked check_program(const Program& program);
 
 // Reads and checks; the reader's problems and the check's are reported together. A stop request

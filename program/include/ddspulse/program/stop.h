@@ -13,24 +13,14 @@ void request_stop(int signal_number) noexcept;
 int stop_requested() noexcept;
 void clear_stop() noexcept;
 
-// Thrown by the reading and the check of a program when a stop was requested; read_and_check
-// gives it back as Checked::stopped.
-struct StopRequested {
-    int signal_number;
-};
-
 // Looks for a stop request at every few thousandth call, cheaply enough to be called for each
-// value read and each instruction checked, and throws StopRequested when there is one.
+// value read and each instruction checked: the request's signal number then, else 0.
 class StopPoll {
   public:
-    void operator()() {
-        if (++calls_ < kCallsBetweenLooks) return;
+    int operator()() noexcept {
+        if (++calls_ < kCallsBetweenLooks) return 0;
         calls_ = 0;
-        now();
-    }
-    // Looks now.
-    static void now() {
-        if (int signal_number = stop_requested()) throw StopRequested{signal_number};
+        return stop_requested();
     }
 
   private:
