@@ -207,7 +207,7 @@ char* ddspulse_program_check_n(const char* text, std::size_t length, const char*
     return reported([&] {
         std::string_view given = text_of(text, length);
         Checked checked = read_and_check(given, format_of(given, format));
-        if (checked.stopped) throw stopped_check(checked.stopped);
+        if (checked.stopped) return refused(stopped_check(checked.stopped));
         return problems_json(checked.problems, source_of(source_name));
     });
 }
@@ -217,7 +217,7 @@ char* ddspulse_program_dry_run_n(const char* text, std::size_t length, const cha
     return reported([&] {
         std::string_view given = text_of(text, length);
         Checked checked = read_and_check(given, format_of(given, format));
-        if (checked.stopped) throw stopped_check(checked.stopped);
+        if (checked.stopped) return refused(stopped_check(checked.stopped));
         return dry_run_json(checked, source_of(source_name), false);
     });
 }
