@@ -244,6 +244,10 @@ ReadResult read_program(std::string_view text, Format format) {
                               read_instruction(item, index, instruction_problems));
                       }};
     Document document = read_document(text, format, stream);
+    if (document.stopped) {
+        result.stopped = document.stopped;
+        return result;
+    }
     result.problems.errors = std::move(document.problems);
     if (!result.problems.errors.empty()) return result;
     if (document.root.kind != Node::Kind::table) {

@@ -38,8 +38,13 @@ bool install() noexcept {
     for (int s : kCaughtSignals) sigaddset(&catcher.sa_mask, s);
     // SA_RESETHAND as well: should restoring fail, the second signal still ends the process.
     catcher.sa_flags = SA_RESTART | SA_RESETHAND;
-    for (int i = 0; i < kCount; ++i) sigaction(kCaughtSignals[i], nullptr, &previous[i]);
-    for (int s : kCaughtSignals) sigaction(s, &catcher, nullptr);
+    for (int i = 0; i < kCount; ++i) {
+        sigaction(kCaughtSignals[i], nullptr, &previous[i]);
+        // A signal the process ignores stays ignored: it was never meant to stop anything.
+        bool ignored =
+            (previous[i].sa_flags & SA_SIGINFO) == 0 && previous[i].sa_handler == SIG_IGN;
+        if (!ignored) sigaction(kCaughtSignals[i], &catcher, nullptr);
+    }
     return true;
 }
 
