@@ -276,6 +276,18 @@ constexpr int word_bytes_of_target(int target) {
     return target == TARGET_INSTRUCTIONS ? kInstructionWordBytes : kRegisterWordBytes;
 }
 
+// A bank's load writes its words to registers 0 up: a load of `words` words gives registers 0 to
+// words - 1, the bank's registers at most. An instruction that selects any other register gets
+// what the bank held before.
+constexpr int registers_loaded(std::size_t words) {
+    return words < static_cast<std::size_t>(kRegistersPerBank) ? static_cast<int>(words)
+                                                               : kRegistersPerBank;
+}
+
+constexpr bool register_loaded(int reg, std::size_t words) {
+    return reg >= 0 && reg < registers_loaded(words);
+}
+
 // Opening a load: the reset, the memory's word size, the target and load address 0.
 using BeginLoadWrites = std::array<RegisterWrite, 4>;
 

@@ -1,5 +1,5 @@
-// Where the board's lock files go: machine-wide, so that every process of every user that
-// drives a board meets the same file for it.
+// Where the lock folder goes: machine-wide, so that every process of every user that drives a
+// board meets the same lock file.
 #ifndef KXIODRV_PORTIO_BOARD_LOCK_FOLDERS_H
 #define KXIODRV_PORTIO_BOARD_LOCK_FOLDERS_H
 

@@ -1,7 +1,9 @@
 // The C entry points: JSON text in, JSON text out, nothing thrown across.
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string_view>
 
@@ -11,9 +13,9 @@
 #include "ddspulse/program/load.h"
 #include "ddspulse/program/receipt.h"
 #include "ddspulse/program/report.h"
+#include "ddspulse/program/stop.h"
 #include "document.h"
 #include "node_reader.h"
-#include "ddspulse/program/stop.h"
 
 namespace ddspulse::program {
 namespace {
@@ -57,6 +59,39 @@ std::string source_of(const char* source_name) {
     return source_name ? source_name : "program";
 }
 
+// The board the caller has open, from {"port_base": N, "clock_mhz": X}, both given.
+BoardSettings board_of(const Node& given) {
+    BoardSettings board;
+    bool port_base = false, clock = false;
+    for (const Member& item : given.members) {
+        const Node& value = item.value;
+        if (item.key == "port_base" && value.kind == Node::Kind::whole && value.whole >= 0 &&
+            value.whole <= std::numeric_limits<int>::max()) {
+            board.port_base = static_cast<int>(value.whole);
+            port_base = true;
+        } else if (item.key == "clock_mhz" && value.kind == Node::Kind::whole) {
+            board.clock_mhz = static_cast<double>(value.whole);
+            clock = true;
+        } else if (item.key == "clock_mhz" && value.kind == Node::Kind::real &&
+                   std::isfinite(value.real)) {
+            board.clock_mhz = value.real;
+            clock = true;
+        } else {
+            throw BadArgument{"options.board." + item.key,
+                              describe(value) + ": expected \"port_base\": a whole number " +
+                                  "from 0, \"clock_mhz\": a number",
+                              value.line};
+        }
+    }
+    if (!port_base || !clock) {
+        throw BadArgument{"options.board",
+                          std::string("missing \"") + (port_base ? "clock_mhz" : "port_base") +
+                              "\": the board is given by both its port base and its clock",
+                          given.line};
+    }
+    return board;
+}
+
 // The options through the program file's own JSON reader: a key given twice, text after the
 // object and nesting past kMostNesting are refused with their line, as in a program.
 LoadOptions options_of(const char* options_json) {
@@ -80,25 +115,69 @@ LoadOptions options_of(const char* options_json) {
             options.retries = static_cast<int>(value.whole);
         } else if (item.key == "stop_on_signals" && value.kind == Node::Kind::boolean) {
             options.stop_on_signals = value.boolean;
+        } else if (item.key == "board" && value.kind == Node::Kind::table) {
+            options.board = board_of(value);
         } else {
             throw BadArgument{"options." + item.key,
                               describe(value) +
                                   ": expected \"run\": true or false, \"retries\": 0 to " +
                                   std::to_string(kMostRetries) +
-                                  ", \"stop_on_signals\": true or false",
+                                  ", \"stop_on_signals\": true or false, \"board\": "
+                                  "{\"port_base\": N, \"clock_mhz\": X}",
                               value.line};
         }
     }
     return options;
 }
 
+// A request made for a call ends with it, acted on or not: it never stops a later load.
+struct StopClearedOnReturn {
+    StopClearedOnReturn() = default;
+    StopClearedOnReturn(const StopClearedOnReturn&) = delete;
+    StopClearedOnReturn& operator=(const StopClearedOnReturn&) = delete;
+    ~StopClearedOnReturn() { clear_stop(); }
+};
+
+// A check or dry run cut short by a stop request.
+BadArgument stopped_check(int signal_number) {
+    return {"check", "stopped by a stop request (signal " + std::to_string(signal_number) +
+                         ") before it ended: its problems are not known"};
+}
+
+// Checks, and refuses a program for another board than the one given.
+Checked checked_for(std::string_view text, Format format, const LoadOptions& options) {
+    Checked checked = read_and_check(text, format);
+    if (!checked.plan || !options.board) return checked;
+    std::vector<Problem> other = other_board_problems(*checked.plan, *options.board);
+    if (other.empty()) return checked;
+    checked.plan.reset();
+    checked.problems.errors.insert(checked.problems.errors.begin(), other.begin(), other.end());
+    sort_by_line(checked.problems);
+    return checked;
+}
+
+// The outcome of a load whose reading or check was stopped: nothing written, nothing to halt.
+LoadOutcome stopped_before_writing(int signal_number) {
+    LoadOutcome outcome;
+    outcome.interrupted = LoadInterruption{signal_number, 0, 0, "", std::nullopt, "check"};
+    return outcome;
+}
+
+std::string text_of_report(const Json& report) {
+    return json_text(report);
+}
+std::string text_of_report(const std::string& text) {
+    return text;
+}
+
 // Runs `report` and returns its JSON; arguments that are not accepted give a report that says
 // so. Nothing escapes: out of memory gives NULL.
 template <class Report>
 char* reported(Report report) {
+    StopClearedOnReturn cleared;
     try {
         try {
-            return copied(json_text(report()));
+            return copied(text_of_report(report()));
         } catch (const BadArgument& bad) {
             return copied(json_text(refused(bad)));
         } catch (const std::bad_alloc&) {
@@ -128,6 +207,7 @@ char* ddspulse_program_check_n(const char* text, std::size_t length, const char*
     return reported([&] {
         std::string_view given = text_of(text, length);
         Checked checked = read_and_check(given, format_of(given, format));
+        if (checked.stopped) return refused(stopped_check(checked.stopped));
         return problems_json(checked.problems, source_of(source_name));
     });
 }
@@ -137,6 +217,7 @@ char* ddspulse_program_dry_run_n(const char* text, std::size_t length, const cha
     return reported([&] {
         std::string_view given = text_of(text, length);
         Checked checked = read_and_check(given, format_of(given, format));
+        if (checked.stopped) return refused(stopped_check(checked.stopped));
         return dry_run_json(checked, source_of(source_name), false);
     });
 }
@@ -147,10 +228,20 @@ char* ddspulse_program_load_n(const char* text, std::size_t length, const char* 
         std::string_view given = text_of(text, length);
         Format f = format_of(given, format);
         LoadOptions options = options_of(options_json);
-        Checked checked = read_and_check(given, f);
+        Checked checked;
         std::optional<LoadOutcome> outcome;
-        if (checked.plan) outcome = load_plan(*checked.plan, options);
-        return receipt_json(checked, outcome ? &*outcome : nullptr, options, source_of(source_name),
+        {
+            // From the start of the reading: a signal during the check stops it too.
+            std::optional<StopOnSignals> catcher;
+            if (options.stop_on_signals) catcher.emplace();
+            checked = checked_for(given, f, options);
+            if (checked.stopped) {
+                outcome = stopped_before_writing(checked.stopped);
+            } else if (checked.plan) {
+                outcome = load_plan(*checked.plan, options);
+            }
+        }
+        return receipt_text(checked, outcome ? &*outcome : nullptr, options, source_of(source_name),
                             given);
     });
 }

@@ -10,6 +10,7 @@
 
 #include "ddspulse/board.h"
 #include "ddspulse/number_rules.h"
+#include "ddspulse/program/stop.h"
 #include "value_text.h"
 #include "word_layout.h"
 
@@ -21,12 +22,18 @@ namespace layout = ddspulse::layout;
 constexpr double kTurnDegrees = 360.0;
 constexpr double kHzPerMhz = 1e6;
 
+Checked stopped_by(int signal_number) {
+    Checked stopped;
+    stopped.stopped = signal_number;
+    return stopped;
+}
+
 std::string indexed(const char* list, std::size_t index) {
     return std::string(list) + "[" + std::to_string(index) + "]";
 }
 
 std::string given(const NumberOrName& value) {
-    if (value.is_name) return quoted(value.name);
+    if (value.is_name) return quoted_short(value.name);
     if (value.hex && value.number >= 0) {
         return hex_text(static_cast<unsigned long long>(value.number), 1);
     }
@@ -120,7 +127,8 @@ class Checker {
         check_phases(program_.phase_a, TARGET_PHASE_A, "phase_bank_a");
         check_phases(program_.phase_b, TARGET_PHASE_B, "phase_bank_b");
         check_labels();
-        check_instructions();
+        if (!stopped_) check_instructions();
+        if (stopped_) return stopped_by(stopped_);
         Checked checked;
         checked.problems = std::move(problems_);
         if (checked.problems.errors.empty()) {
@@ -210,7 +218,7 @@ class Checker {
             const RegisterValue& r = bank.registers[k];
             if (r.name.empty()) continue;
             if (!seen.insert(r.name).second) {
-                error(r.line, indexed(key, k) + ".name", quoted(r.name),
+                error(r.line, indexed(key, k) + ".name", quoted_short(r.name),
                       "another register of this bank has the same name: names must differ");
             }
         }
@@ -293,13 +301,14 @@ class Checker {
 
     void check_labels() {
         for (std::size_t k = 0; k < program_.instructions.size(); ++k) {
+            if ((stopped_ = poll_stop_()) != 0) return;
             const auto& label = program_.instructions[k].label;
             if (!label) continue;
             std::string where = indexed("instructions", k) + ".label";
             if (label->value.empty()) {
                 error(label->line, where, "\"\"", "a label may not be empty");
             } else if (!labels_.add(label->value, static_cast<long long>(k))) {
-                error(label->line, where, quoted(label->value),
+                error(label->line, where, quoted_short(label->value),
                       "instruction " + std::to_string(*labels_.find(label->value)) +
                           " has the same label: labels must differ");
             }
@@ -358,9 +367,7 @@ class Checker {
 
     // The registers a bank's load gives; one the file leaves out gives none.
     static int loaded_registers(const RegisterBank& bank) {
-        if (!bank.given) return 0;
-        return static_cast<int>(
-            std::min<std::size_t>(bank.registers.size(), layout::kRegistersPerBank));
+        return bank.given ? layout::registers_loaded(bank.registers.size()) : 0;
     }
 
     static std::string select_text(const NumberOrName& value) {
@@ -505,6 +512,7 @@ class Checker {
         std::uint64_t start_cycles = 0;
         plan_.instructions.reserve(program_.instructions.size());
         for (std::size_t k = 0; k < program_.instructions.size(); ++k) {
+            if ((stopped_ = poll_stop_()) != 0) return;
             auto planned = check_instruction(program_.instructions[k], k);
             if (!planned) continue;
             planned->start_ns = layout::duration_ns_from_cycles(start_cycles, plan_.clock_ghz);
@@ -598,6 +606,8 @@ class Checker {
     NameTable opcode_names_;
     NameTable register_names_[3];  // frequency_registers, phase_bank_a, phase_bank_b
     NameTable labels_;
+    StopPoll poll_stop_;
+    int stopped_ = 0;  // the signal of a stop request that ended the check
 };
 
 // The reader leaves a value of the wrong kind out, and the check then finds it, or the fields
@@ -627,11 +637,13 @@ Checked check_program(const Program& program) {
 
 Checked read_and_check(std::string_view text, Format format) {
     ReadResult read = read_program(text, format);
+    if (read.stopped) return stopped_by(read.stopped);
     if (!read.is_program) {
         sort_by_line(read.problems);
         return {std::move(read.problems), std::nullopt};
     }
     Checked checked = check_program(read.program);
+    if (checked.stopped) return checked;
     drop_repeated_missing(read.problems, checked.problems);
     Problems all = std::move(read.problems);
     all.errors.insert(all.errors.end(), checked.problems.errors.begin(),

@@ -36,6 +36,8 @@ struct Member {
 struct Document {
     Node root;
     std::vector<Problem> problems;  // the text is not in the format at all; root is then empty
+    int stopped = 0;  // the signal of a stop request that ended the reading; nothing else is
+                      // then known
 };
 
 // Takes each item of the top-level list `key` as soon as it is read, with its index; the item
@@ -49,6 +51,8 @@ struct ItemStream {
 // "JSON").
 Problem nested_too_deep(int line, const char* format);
 
+// With a stream (a program is read), a stop request (stop.h) ends the reading (Document::
+// stopped).
 Document read_json_document(std::string_view text, const ItemStream* stream = nullptr);
 Document read_toml_document(std::string_view text, const ItemStream* stream = nullptr);
 

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "ddspulse/program/read.h"
+#include "ddspulse/program/stop.h"
 #include "document.h"
 
 namespace ddspulse::program {
@@ -70,7 +71,13 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
 
     TreeBuilder(LineCounter* lines, const ItemStream* stream) : lines_(lines), stream_(stream) {}
 
-    Document take() { return std::move(document_); }
+    Document take() {
+        if (document_.stopped) {
+            document_.root = Node{};
+            document_.problems.clear();
+        }
+        return std::move(document_);
+    }
 
     bool null() override { return add(Node::Kind::none) && finished(); }
     bool boolean(bool value) override {
@@ -186,6 +193,7 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
     // The new value goes into the open list, under the open table's last key, or at the top;
     // nullptr, with the problem reported, when it would lie too deep.
     Node* add(Node::Kind kind) {
+        if (stream_ && (document_.stopped = poll_stop_()) != 0) return nullptr;
         if (open_.size() > static_cast<std::size_t>(kMostNesting)) {
             document_.root = Node{};
             document_.problems.push_back(nested_too_deep(lines_->line(), "JSON"));
@@ -223,6 +231,7 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
 
     LineCounter* lines_;
     const ItemStream* stream_;
+    StopPoll poll_stop_;
     Node* streamed_list_ = nullptr;
     std::size_t streamed_items_ = 0;
     Document document_;
@@ -248,6 +257,11 @@ Document read_json_document(std::string_view text, const ItemStream* stream) {
     TrackingIterator first(text.data(), &read_to);
     TrackingIterator last(text.data() + text.size(), &read_to);
     LineCounter lines(text.data(), &read_to);
+    if (stream && stop_requested()) {
+        Document stopped;
+        stopped.stopped = stop_requested();
+        return stopped;
+    }
     TreeBuilder builder(&lines, stream);
     nlohmann::json::sax_parse(first, last, &builder);
     return builder.take();

@@ -2,6 +2,7 @@
 
 #include "ddspulse/board.h"
 #include "ddspulse/program/stop.h"
+#include "value_text.h"
 #include "word_layout.h"
 
 namespace ddspulse::program {
@@ -192,6 +193,24 @@ class Loader {
 };
 
 }  // namespace
+
+std::vector<Problem> other_board_problems(const Plan& plan, const BoardSettings& board) {
+    std::vector<Problem> problems;
+    auto base = [](int port_base) { return hex_text(static_cast<std::uint64_t>(port_base), 0); };
+    if (plan.port_base != board.port_base) {
+        problems.push_back({0, "board.port_base", base(plan.port_base),
+                            "the program is for the board at port base " + base(plan.port_base) +
+                                ", not for the one open at " + base(board.port_base) +
+                                ": nothing was written"});
+    }
+    if (plan.clock_mhz != board.clock_mhz) {
+        problems.push_back({0, "board.clock_mhz", shortest(plan.clock_mhz),
+                            "the program is for a clock of " + shortest(plan.clock_mhz) +
+                                " MHz, not for the " + shortest(board.clock_mhz) +
+                                " MHz of the board open: nothing was written"});
+    }
+    return problems;
+}
 
 LoadOutcome load_plan(const Plan& plan, const LoadOptions& options) {
     LoadOutcome outcome;

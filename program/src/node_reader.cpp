@@ -14,7 +14,7 @@ std::string describe(const Node& node) {
         case Node::Kind::list:
             return "a list";
         case Node::Kind::text:
-            return quoted(node.text);
+            return quoted_short(node.text);
         case Node::Kind::whole:
             return node.hex && node.whole >= 0
                        ? hex_text(static_cast<unsigned long long>(node.whole), 1)
@@ -39,15 +39,16 @@ TableReader::TableReader(const Node& table, std::string where, Problems& problem
 namespace {
 
 // A key as the file would have to spell it: bare when it can be, else quoted, so that an empty
-// key or one of blanks and dots still shows in a message.
+// key or one of blanks and dots still shows in a message; a long one quoted and cut short.
 std::string key_text(const char* key) {
     bool bare = *key != '\0';
-    for (const char* p = key; *p != '\0'; ++p) {
+    std::size_t size = 0;
+    for (const char* p = key; *p != '\0'; ++p, ++size) {
         char c = *p;
         bare = bare && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                         (c >= '0' && c <= '9') || c == '_' || c == '-');
     }
-    return bare ? std::string(key) : quoted(key);
+    return bare && size <= kNameBytesShown ? std::string(key) : quoted_short(key);
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ NumberOrName number(long long value) {
 // A register the words do not load is selected as { kept = N }: the board keeps what it held.
 NumberOrName select(int reg, const std::optional<std::vector<std::uint32_t>>& bank) {
     NumberOrName value = number(reg);
-    value.kept = !bank || static_cast<std::size_t>(reg) >= bank->size();
+    value.kept = !bank || !layout::register_loaded(reg, bank->size());
     return value;
 }
 

@@ -26,7 +26,7 @@ bool read_format(TableReader& top, Problems& problems) {
     auto format = top.text("format", true);
     if (format && format->value != kFormatName) {
         problems.errors.push_back(
-            {format->line, "format", quoted(format->value),
+            {format->line, "format", quoted_short(format->value),
              std::string("this is not a board program: expected \"") + kFormatName + "\""});
         return false;
     }
@@ -67,7 +67,8 @@ void read_tolerances(const Node* node, Program& program, Problems& problems) {
 void read_names(const Node* node, const char* where, std::vector<Name>& names, Problems& problems) {
     if (!node) return;
     for (const Member& m : node->members) {
-        std::string place = std::string(where) + "." + m.key;
+        std::string place = std::string(where) + "." +
+                            (m.key.size() <= kNameBytesShown ? m.key : quoted_short(m.key));
         if (m.value.kind != Node::Kind::whole) {
             problems.errors.push_back({m.value.line, place, describe(m.value),
                                        "expected the whole number that the name stands for"});
@@ -243,6 +244,10 @@ ReadResult read_program(std::string_view text, Format format) {
                               read_instruction(item, index, instruction_problems));
                       }};
     Document document = read_document(text, format, stream);
+    if (document.stopped) {
+        result.stopped = document.stopped;
+        return result;
+    }
     result.problems.errors = std::move(document.problems);
     if (!result.problems.errors.empty()) return result;
     if (document.root.kind != Node::Kind::table) {

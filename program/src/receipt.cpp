@@ -19,7 +19,7 @@ Json interrupted_json(const std::optional<LoadInterruption>& stop) {
     if (!stop) return nullptr;
     Json out = {{"signal", stop->signal},
                 {"after_write", stop->after_write},
-                {"memory", stop->memory},
+                {"memory", stop->memory.empty() ? Json() : Json(stop->memory)},
                 {"entry", stop->entry ? Json(*stop->entry) : Json()},
                 {"operation", stop->operation}};
     if (stop->after_write_uncertainty > 0) {
@@ -44,17 +44,19 @@ Json step_json(const LoadStep& step) {
     return out;
 }
 
-Json receipt_json(const Checked& checked, const LoadOutcome* outcome, const LoadOptions& options,
-                  const std::string& source_name, std::string_view bytes) {
+namespace {
+
+Json receipt_tree(const Checked& checked, const LoadOutcome* outcome, const LoadOptions& options,
+                  const std::string& source_name, std::string_view bytes, bool with_instructions) {
     Json out = problems_json(checked.problems, source_name);
     out["ok"] = checked.plan && outcome && outcome->ok;
     out["source"] = source_name;
     out["sha256"] = sha256_hex(bytes);
     out["retries"] = options.retries;
     if (checked.plan) {
-        Json board = plan_json(*checked.plan, options.run);
-        for (const auto& item : board.items()) {
-            out[item.key() == "writes" ? "planned_writes" : item.key()] = item.value();
+        Json board = plan_json(*checked.plan, options.run, with_instructions);
+        for (auto& item : board.items()) {
+            out[item.key() == "writes" ? "planned_writes" : item.key()] = std::move(item.value());
         }
     }
     out["writes"] = outcome ? outcome->writes : 0;
@@ -67,6 +69,46 @@ Json receipt_json(const Checked& checked, const LoadOutcome* outcome, const Load
     out["failure"] = outcome ? failure_json(outcome->failure) : Json();
     out["interrupted"] = outcome ? interrupted_json(outcome->interrupted) : Json();
     return out;
+}
+
+// The object's text without its closing brace (`head`) or its opening one.
+std::string without_brace(const Json& object, bool head) {
+    std::string text = json_text(object);
+    return head ? text.substr(0, text.size() - 1) : text.substr(1);
+}
+
+}  // namespace
+
+Json receipt_json(const Checked& checked, const LoadOutcome* outcome, const LoadOptions& options,
+                  const std::string& source_name, std::string_view bytes) {
+    return receipt_tree(checked, outcome, options, source_name, bytes, true);
+}
+
+// The instructions, most of a large receipt, are written one by one into the text, never held
+// as one tree: building, writing and freeing that tree took seconds at 10^5 instructions.
+std::string receipt_text(const Checked& checked, const LoadOutcome* outcome,
+                         const LoadOptions& options, const std::string& source_name,
+                         std::string_view bytes) {
+    bool apart = checked.plan && checked.plan->instructions_given;
+    Json receipt = receipt_tree(checked, outcome, options, source_name, bytes, !apart);
+    if (!apart) return json_text(receipt);
+    Json head = Json::object(), tail = Json::object();
+    bool before = true;
+    for (auto& item : receipt.items()) {
+        if (item.key() == "instructions") {
+            before = false;
+            continue;
+        }
+        (before ? head : tail)[item.key()] = std::move(item.value());
+    }
+    std::string text = without_brace(head, true) + ",\"instructions\":[";
+    bool first = true;
+    for (const PlannedInstruction& ins : checked.plan->instructions) {
+        if (!first) text += ',';
+        first = false;
+        append_instruction_text(text, ins);
+    }
+    return text + "]," + without_brace(tail, false);
 }
 
 }  // namespace ddspulse::program

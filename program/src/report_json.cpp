@@ -1,3 +1,8 @@
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+
 #include "ddspulse/board.h"
 #include "ddspulse/program/report.h"
 #include "value_text.h"
@@ -44,32 +49,112 @@ Json kept_registers(const PlannedInstruction& ins) {
     return keys;
 }
 
-Json instruction_json(const PlannedInstruction& ins) {
+// An instruction's fields in the order reports list them, each given to `out.field(key,
+// value)`: the one list behind both its tree and its text.
+template <class Fields>
+void instruction_fields(const PlannedInstruction& ins, Fields& out) {
     const InstructionCall& c = ins.call;
-    return {{"number", ins.number},
-            {"label", name_or_null(ins.label)},
-            {"frequency_register", c.freq_reg},
-            {"phase_a_register", c.phase_a_reg},
-            {"phase_b_register", c.phase_b_reg},
-            {"kept_registers", kept_registers(ins)},
-            {"channel_a", c.enable_a == 1},
-            {"channel_b", c.enable_b == 1},
-            {"flags", c.flags},
-            {"flags_hex", hex_text(static_cast<unsigned>(c.flags), 3)},
-            {"opcode", c.opcode},
-            {"operand_given", c.data},
-            {"operand_stored", ins.stored_operand},
-            {"length_ns", c.length_ns},
-            {"control_word_hex", hex_text(ins.control_word, 6)},
-            {"opcode_word_hex", hex_text(ins.opcode_word, 6)},
-            {"length_word_hex", hex_text(ins.length_word, 8)},
-            {"count", ins.count},
-            {"length_count", ins.length_word},
-            {"duration_ns", ins.duration_ns},
-            {"start_ns", ins.start_ns}};
+    out.field("number", ins.number);
+    out.field("label", name_or_null(ins.label));
+    out.field("frequency_register", c.freq_reg);
+    out.field("phase_a_register", c.phase_a_reg);
+    out.field("phase_b_register", c.phase_b_reg);
+    out.field("kept_registers", kept_registers(ins));
+    out.field("channel_a", c.enable_a == 1);
+    out.field("channel_b", c.enable_b == 1);
+    out.field("flags", c.flags);
+    out.field("flags_hex", hex_text(static_cast<unsigned>(c.flags), 3));
+    out.field("opcode", c.opcode);
+    out.field("operand_given", c.data);
+    out.field("operand_stored", ins.stored_operand);
+    out.field("length_ns", c.length_ns);
+    out.field("control_word_hex", hex_text(ins.control_word, 6));
+    out.field("opcode_word_hex", hex_text(ins.opcode_word, 6));
+    out.field("length_word_hex", hex_text(ins.length_word, 8));
+    out.field("count", ins.count);
+    out.field("length_count", ins.length_word);
+    out.field("duration_ns", ins.duration_ns);
+    out.field("start_ns", ins.start_ns);
 }
 
+struct TreeFields {
+    template <class Value>
+    void field(const char* key, const Value& value) {
+        tree[key] = value;
+    }
+    Json tree = Json::object();
+};
+
+// Writes what json_text writes for the same fields, without building them as a tree.
+class TextFields {
+  public:
+    explicit TextFields(std::string& out) : out_(out) {}
+    ~TextFields() { out_ += first_ ? "{}" : "}"; }
+    TextFields(const TextFields&) = delete;
+    TextFields& operator=(const TextFields&) = delete;
+
+    void field(const char* key, int value) { named(key) += std::to_string(value); }
+    void field(const char* key, std::uint32_t value) { named(key) += std::to_string(value); }
+    void field(const char* key, bool value) { named(key) += value ? "true" : "false"; }
+    void field(const char* key, double value) {
+        named(key);
+        if (!std::isfinite(value)) {
+            out_ += "null";
+            return;
+        }
+        std::array<char, 64> digits{};
+        char* end = nlohmann::detail::to_chars(digits.data(), digits.data() + digits.size(), value);
+        out_.append(digits.data(), end);
+    }
+    void field(const char* key, const std::string& text) {
+        named(key);
+        if (std::all_of(text.begin(), text.end(), printed_as_is)) {
+            out_ += '"';
+            out_ += text;
+            out_ += '"';
+        } else {
+            out_ += json_text(Json(text));
+        }
+    }
+    void field(const char* key, const Json& value) {
+        named(key);
+        if (value.is_null()) {
+            out_ += "null";
+        } else if (value.is_array() && value.empty()) {
+            out_ += "[]";
+        } else {
+            out_ += json_text(value);
+        }
+    }
+
+  private:
+    static bool printed_as_is(char c) { return c >= ' ' && c <= '~' && c != '"' && c != '\\'; }
+
+    std::string& named(const char* key) {
+        out_ += first_ ? '{' : ',';
+        first_ = false;
+        out_ += '"';
+        out_ += key;
+        out_ += "\":";
+        return out_;
+    }
+
+    std::string& out_;
+    bool first_ = true;
+};
+
 }  // namespace
+
+Json instruction_json(const PlannedInstruction& ins) {
+    TreeFields fields;
+    instruction_fields(ins, fields);
+    return std::move(fields.tree);
+}
+
+void append_instruction_text(std::string& out, const PlannedInstruction& ins) {
+    TextFields fields(out);
+    instruction_fields(ins, fields);
+}
 
 std::string json_text(const Json& report, int indent) {
     return report.dump(indent, ' ', false, Json::error_handler_t::replace);
@@ -81,12 +166,12 @@ Json problems_json(const Problems& problems, const std::string& source_name) {
             {"warnings", problem_list(problems.warnings, source_name, true)}};
 }
 
-Json plan_json(const Plan& plan, bool run) {
+Json plan_json(const Plan& plan, bool run, bool with_instructions) {
     Json out = {{"port_base", plan.port_base},    {"clock_mhz", plan.clock_mhz},
                 {"frequency_registers", nullptr}, {"phase_bank_a", nullptr},
                 {"phase_bank_b", nullptr},        {"instructions", nullptr}};
     for (const PlannedBank& bank : plan.banks) out[bank.key] = bank_json(bank);
-    if (plan.instructions_given) {
+    if (plan.instructions_given && with_instructions) {
         Json list = Json::array();
         for (const PlannedInstruction& ins : plan.instructions) {
             list.push_back(instruction_json(ins));
@@ -101,7 +186,7 @@ Json plan_json(const Plan& plan, bool run) {
 
 Json dry_run_json(const Checked& checked, const std::string& source_name, bool run) {
     Json out = problems_json(checked.problems, source_name);
-    out["board"] = checked.plan ? plan_json(*checked.plan, run) : Json();
+    out["board"] = checked.plan ? plan_json(*checked.plan, run, true) : Json();
     return out;
 }
 

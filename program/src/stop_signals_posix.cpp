@@ -44,8 +44,13 @@ bool install(const std::vector<int>& signals) noexcept {
     for (int i = 0; i < catching_count; ++i) sigaddset(&catcher.sa_mask, catching[i]);
     // SA_RESETHAND as well: should restoring fail, the second signal still ends the process.
     catcher.sa_flags = SA_RESTART | SA_RESETHAND;
-    for (int i = 0; i < catching_count; ++i) sigaction(catching[i], nullptr, &previous[i]);
-    for (int i = 0; i < catching_count; ++i) sigaction(catching[i], &catcher, nullptr);
+    for (int i = 0; i < catching_count; ++i) {
+        sigaction(catching[i], nullptr, &previous[i]);
+        // A signal the process ignores stays ignored: it was never meant to stop anything.
+        bool ignored =
+            (previous[i].sa_flags & SA_SIGINFO) == 0 && previous[i].sa_handler == SIG_IGN;
+        if (!ignored) sigaction(catching[i], &catcher, nullptr);
+    }
     return true;
 }
 

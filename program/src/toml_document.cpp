@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "ddspulse/program/read.h"
+#include "ddspulse/program/stop.h"
 #include "document.h"
 #include "toml_nesting.h"
 
@@ -33,10 +34,12 @@ Node convert_table(const toml::table& table) {
     return node;
 }
 
-// The top level, with the streamed list's items handed over one by one.
-Node convert_top(const toml::table& table, const ItemStream* stream) {
-    Node node = with_kind(Node::Kind::table, table);
+// The top level, with the streamed list's items handed over one by one; a stop request ends
+// the walk (0 is returned when there was none).
+int convert_top(const toml::table& table, const ItemStream* stream, Node& node) {
+    node = with_kind(Node::Kind::table, table);
     node.line = 0;
+    StopPoll poll_stop;
     for (const auto& [key, value] : table) {
         const toml::array* list = value.as_array();
         if (!stream || !list || key.str() != stream->key) {
@@ -44,9 +47,18 @@ Node convert_top(const toml::table& table, const ItemStream* stream) {
             continue;
         }
         node.members.push_back({std::string(key.str()), with_kind(Node::Kind::list, *list)});
-        for (std::size_t k = 0; k < list->size(); ++k) stream->take(convert((*list)[k]), k);
+        for (std::size_t k = 0; k < list->size(); ++k) {
+            if (int stopped = poll_stop()) return stopped;
+            stream->take(convert((*list)[k]), k);
+        }
     }
-    return node;
+    return 0;
+}
+
+Document stopped_by(int signal_number) {
+    Document stopped;
+    stopped.stopped = signal_number;
+    return stopped;
 }
 
 Node convert_list(const toml::array& list) {
@@ -85,14 +97,18 @@ Node convert(const toml::node& from) {
 }  // namespace
 
 Document read_toml_document(std::string_view text, const ItemStream* stream) {
+    // toml++ parses the whole text in one call: a stop is looked for before and after it, and
+    // in the walk of what it built.
     Document document;
+    if (stream && stop_requested()) return stopped_by(stop_requested());
     if (auto line = line_nested_deeper_than(text, kMostNesting)) {
         document.problems.push_back(nested_too_deep(*line, "TOML"));
         return document;
     }
     try {
         toml::table table = toml::parse(text);
-        document.root = convert_top(table, stream);
+        if (stream && stop_requested()) return stopped_by(stop_requested());
+        if (int stopped = convert_top(table, stream, document.root)) return stopped_by(stopped);
     } catch (const toml::parse_error& error) {
         int line = static_cast<int>(error.source().begin.line);
         document.problems.push_back({line, "TOML", "", std::string(error.description())});

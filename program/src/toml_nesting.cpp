@@ -1,5 +1,7 @@
 #include "toml_nesting.h"
 
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace ddspulse::program {
@@ -136,11 +138,25 @@ class Scanner {
         }
     }
 
-    // A key of one or more parts parted by dots; returns the number of parts.
-    int key() {
+    // A key part as the parser names it, from `start` to here: "" for a basic string with
+    // escapes, whose name the scan does not work out.
+    std::string_view part_name(std::size_t start) const {
+        std::string_view part = text_.substr(start, at_ - start);
+        char quote = part[0];
+        if (quote != '"' && quote != '\'') return part;
+        if (part.size() < 2 || part.back() != quote) return {};
+        part = part.substr(1, part.size() - 2);
+        return quote == '"' && part.find('\\') != std::string_view::npos ? std::string_view()
+                                                                         : part;
+    }
+
+    // A key of one or more parts parted by dots; returns the number of parts, and puts their
+    // names in `names` when given.
+    int key(std::vector<std::string_view>* names = nullptr) {
         int parts = 0;
         while (skip_blanks_and_comments(false)) {
             char c = peek();
+            std::size_t start = at_;
             if (c == '"' || c == '\'') {
                 skip_string();
             } else if (!ends_key(c)) {
@@ -148,6 +164,7 @@ class Scanner {
             } else {
                 break;
             }
+            if (names) names->push_back(part_name(start));
             ++parts;
             skip_blanks_and_comments(false);
             if (peek() != '.') break;
@@ -159,7 +176,18 @@ class Scanner {
     void header() {
         bool array = peek(1) == '[';
         at_ += array ? 2 : 1;
-        int depth = key() + (array ? 1 : 0);
+        std::vector<std::string_view> names;
+        key(&names);
+        // A part that names an array of tables is two levels: the array, and its last table,
+        // which the header's next part lies in. A name the scan cannot work out counts two.
+        std::string path;
+        int depth = 0;
+        for (std::size_t k = 0; k < names.size() && depth <= most_; ++k) {
+            path.append(k == 0 ? "" : "\n").append(names[k]);
+            bool opened_here = array && k + 1 == names.size();
+            depth += opened_here || names[k].empty() || arrays_.count(path) != 0 ? 2 : 1;
+        }
+        if (array && depth <= most_) arrays_.insert(path);
         deeper_check(depth);
         table_depth_ = depth;
         if (peek() == ']') ++at_;
@@ -246,6 +274,9 @@ class Scanner {
     std::size_t at_ = 0;
     int line_ = 1;
     int table_depth_ = 0;
+    // The paths of the arrays of tables so far, their parts parted by line ends, which no
+    // key part that the scan names can hold.
+    std::unordered_set<std::string> arrays_;
     std::optional<int> found_;
 };
 

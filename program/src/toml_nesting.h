@@ -10,9 +10,11 @@
 namespace ddspulse::program {
 
 // The line of the first value that lies more than `most` levels deep, nullopt when none does.
-// Each part of a table header or dotted key is one level, an array of tables two, and each list
-// and inline table one more. The text need not be valid TOML: past the first place where it is
-// not, the parser builds nothing, and what is found there is only ever reported, never missed.
+// Each part of a table header or dotted key is one level, and a part that names an array of
+// tables two (the array, then its last table), as do [[a]], [[a.a]], [[a.a.a]] at every part;
+// each list and inline table is one more. The text need not be valid TOML: past the first place
+// where it is not, the parser builds nothing, and what is found there is only ever reported, never
+// missed.
 std::optional<int> line_nested_deeper_than(std::string_view text, int most);
 
 }  // namespace ddspulse::program

@@ -38,6 +38,7 @@ MEMORIES = {
 FREQUENCY_TARGETS = (CONSTANTS["TARGET_FREQUENCY"],)
 PHASE_TARGETS = (CONSTANTS["TARGET_PHASE_A"], CONSTANTS["TARGET_PHASE_B"])
 INSTRUCTION_TARGETS = (CONSTANTS["TARGET_INSTRUCTIONS"],)
+OTHER_BOARD_PLACES = ("board.port_base", "board.clock_mhz")
 
 _open_lock = threading.RLock()
 _open_board = None  # _Opening of the Board open in this process, if any
@@ -290,10 +291,12 @@ class Board:
                                   f"retries: given {retries}: the times a failed memory is sent "
                                   f"again must be from 0 to {MOST_RETRIES}")
         text, format, source_name = programs.as_text(program)
-        self._require_program_for_this_board(program)
         threads.check("load")
-        options = programs.json.dumps({"run": run, "retries": retries,
-                                       "stop_on_signals": interrupts.library_may_catch()})
+        # The library checks the program once, and refuses one for another board before it
+        # writes anything.
+        options = programs.json.dumps({
+            "run": run, "retries": retries, "stop_on_signals": True,
+            "board": {"port_base": self._port_base, "clock_mhz": self._clock_mhz}})
         self._memory = None
         watch = interrupts.Watch(libraries.program().ddspulse_program_request_stop)
         receipt = None
@@ -302,7 +305,7 @@ class Board:
                 receipt = programs.call("ddspulse_program_load",
                                         programs.ProgramFile(text, source_name, format), options)
         finally:
-            if watch.requested and (receipt or {}).get("interrupted") is None:
+            if watch.requested:
                 self._clear_stop_request()
             library = self._c()
             library.board_set_port_base(self._port_base)
@@ -316,32 +319,21 @@ class Board:
         if failure:
             raise _load_failure(failure, receipt)
         if not receipt["ok"]:
+            other_board = _other_board_problems(receipt)
+            if other_board:
+                raise InvalidArgument("load", "program", "program: " + "; ".join(
+                    p["message"].split(": ", 1)[1] for p in other_board))
             raise ProgramError(programs.problems_of(receipt, "problems"),
                                programs.problems_of(receipt, "warnings"))
         return receipt
 
-    def _require_program_for_this_board(self, program):
-        """Refuses a program for another port base or clock before anything is written. Given
-        as data, its board alone is checked here (the load checks the rest); a file's text is
-        checked whole, in another thread so that an interrupt is not held up."""
-        board = programs.board_of(program)
-        if board is not None:
-            report = programs.dry_run(programs.board_only(board))
-            if report["ok"]:
-                self._require_same_board(report["board"])
-            return
-        report = interrupts.in_worker(lambda: programs.dry_run(program), "ddspulse check")
-        if not report["ok"]:
-            raise ProgramError(programs.problems_of(report, "problems"),
-                               programs.problems_of(report, "warnings"))
-        self._require_same_board(report["board"])
-
-    def _clear_stop_request(self):
-        # A stop asked for while the library read the program, when no load followed (the
-        # program had problems) or after the load had ended, stays asked until a load has run:
-        # the load of a program of no memories, which writes nothing, takes it.
-        programs.call("ddspulse_program_load", programs.board_only(
-            {"port_base": self._port_base, "clock_mhz": self._clock_mhz}), None)
+    @staticmethod
+    def _clear_stop_request():
+        # The watching thread may have asked for a stop after the library returned (a signal
+        # while the receipt was written, or a second one): the request would stop the next
+        # load. Every call of the library clears it when it returns; a check of no text is the
+        # cheapest.
+        programs.call("ddspulse_program_check", programs.ProgramFile("", "program", "toml"))
 
     # Helpers
 
@@ -400,16 +392,6 @@ class Board:
                           f"a port write{where} failed with the driver's result {result}; the "
                           "writes after it were not made", memory=memory, entry=entry)
 
-    def _require_same_board(self, board):
-        if board["port_base"] != self._port_base:
-            raise InvalidArgument("load", "program",
-                                  f"program: its port base 0x{board['port_base']:x} is not this "
-                                  f"board's 0x{self._port_base:x}")
-        if board["clock_mhz"] != self._clock_mhz:
-            raise InvalidArgument("load", "program",
-                                  f"program: its clock {board['clock_mhz']!r} MHz is not this "
-                                  f"board's {self._clock_mhz!r} MHz")
-
 
 def _load_failure(failure, receipt):
     entry = "" if failure.get("entry") is None else f" entry {failure['entry']}"
@@ -424,6 +406,16 @@ def _load_failure(failure, receipt):
                        receipt=receipt)
 
 
+def _other_board_problems(receipt):
+    """The load's problems when they are only that the program is for another board (the
+    library names these by the board's keys, with no line: they are not the file's)."""
+    problems = receipt.get("problems", [])
+    if problems and all(p.get("line") is None and p.get("where") in OTHER_BOARD_PLACES
+                        for p in problems):
+        return problems
+    return []
+
+
 def _interruption_text(number, receipt):
     name = signal.Signals(number).name
     stop = receipt.get("interrupted")
@@ -434,6 +426,9 @@ def _interruption_text(number, receipt):
             return f"{_load_failure(receipt['failure'], receipt)}; then {name} arrived"
         return (f"load: {name} arrived while the program was checked: it has "
                 f"{len(receipt.get('problems', []))} problem(s) and nothing was written")
+    if stop["operation"] == "check":
+        return (f"load: interrupted by {name} while the program was read and checked, before "
+                "its first write: nothing was written, and the board was not halted")
     places = {"word": f"{stop['memory']}[{stop['entry']}]",
               "opening": f"the opening of {stop['memory']}",
               "end_load": "the end of the load", "run": "the run sequence"}

@@ -1,12 +1,14 @@
 """SIGINT (Ctrl-C) and SIGTERM during a program load: the load stops between words with the
 board halted, and the signal then has its usual effect.
 
-The program library catches both signals itself while it writes ("stop_on_signals"). Before it
-writes, while it reads and checks the program, a signal reaches Python's handler, which runs
-only once the C call has returned: by then the whole program would be on the board. So for the
-whole call (in the main thread, where Python's handlers live) each signal is also written to a
-socket (signal.set_wakeup_fd) that a watching thread reads, and that thread asks the library to
-stop (ddspulse_program_request_stop): the load then stops before its first write.
+The program library catches both signals itself for the whole call ("stop_on_signals"), from
+the reading of the program on, and leaves alone one the process ignores. A signal that comes
+just before the call, while the library's catcher is not yet in place, reaches Python's
+handler, which runs only once the C call has returned: by then the whole program would be on
+the board. So for the whole call (in the main thread, where Python's handlers live) each signal
+is also written to a socket (signal.set_wakeup_fd) that a watching thread reads, and that
+thread asks the library to stop (ddspulse_program_request_stop): the load then stops before its
+first write.
 """
 
 import signal
@@ -21,12 +23,6 @@ def _watchable(number):
     # SIG_IGN: the process ignores it, so must the load; None: a handler Python did not set,
     # which it could not put back.
     return signal.getsignal(number) not in (signal.SIG_IGN, None)
-
-
-def library_may_catch():
-    """True when the library may take over both signals during its writes: not when the process
-    ignores one of them."""
-    return all(signal.getsignal(number) is not signal.SIG_IGN for number in CAUGHT)
 
 
 class Watch:
@@ -76,28 +72,6 @@ class Watch:
         self._reader.close()
         self._writer.close()
         return False
-
-
-def in_worker(function, name):
-    """function() run in another thread while this one waits, so that a signal's handler runs
-    here at once (a C call made here would hold it back until it returned). On an interrupt the
-    other thread is left to finish and its result dropped: it must write nothing."""
-    done = threading.Event()
-    outcome = {}
-
-    def work():
-        try:
-            outcome["value"] = function()
-        except BaseException as error:  # handed to the waiting thread
-            outcome["error"] = error
-        finally:
-            done.set()
-
-    threading.Thread(target=work, name=name, daemon=True).start()
-    done.wait()
-    if "error" in outcome:
-        raise outcome["error"]
-    return outcome["value"]
 
 
 def deliver(number, message, error_type, **details):

@@ -10,6 +10,7 @@ A program is any of:
 
 import ctypes
 import dataclasses
+import gc
 import json
 import math
 import os
@@ -258,21 +259,6 @@ def as_text(program, source_name="program"):
                     f"ProgramFile (read_program(path)); got {type(program).__name__}")
 
 
-def board_of(program):
-    """The board table of a program given as data (None for a file's text, which only the
-    library reads)."""
-    if isinstance(program, Program):
-        return {"port_base": program.port_base, "clock_mhz": program.clock_mhz}
-    if isinstance(program, dict):
-        return program.get("board", {})
-    return None
-
-
-def board_only(board):
-    """A program of this board table and no memories."""
-    return {"format": FORMAT_NAME, "version": FORMAT_VERSION, "board": board}
-
-
 def _encoded(value):
     return None if value is None else value.encode("utf-8")
 
@@ -288,9 +274,22 @@ def call(name, program, *extra):
     if not pointer:
         raise MemoryError(f"{name}: the program library ran out of memory")
     try:
-        return json.loads(ctypes.string_at(pointer).decode("utf-8"))
+        return _parsed(ctypes.string_at(pointer).decode("utf-8"))
     finally:
         library.ddspulse_program_free(pointer)
+
+
+def _parsed(text):
+    """json.loads(text) with the cyclic garbage collector held off: a receipt of 10^5
+    instructions is 10^5 dicts, which it would otherwise walk again and again while they are
+    made, and none of them can be garbage yet."""
+    collecting = gc.isenabled()
+    gc.disable()
+    try:
+        return json.loads(text)
+    finally:
+        if collecting:
+            gc.enable()
 
 
 def problems_of(report, key):

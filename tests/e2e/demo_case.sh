@@ -85,7 +85,7 @@ bad_configuration)
     ;;
 trace_written_through)
     # The writer leaves without flushing its streams or closing the simulator; every line must
-    # be in the file already, followed by nothing but the NUL bytes of space reserved for more.
+    # be in the file already, with nothing after them.
     # Lenient: its values outside a byte are accepted, and recorded as passed.
     KXIODRV_LENIENT=1 KXIODRV_TRACE="$work/trace.txt" "$demo" || fail "trace writer failed"
     printf '%s\n' 'InitMorvix -> 0' 'kx_outp 0x0340 0x100 -> 0' 'kx_outp 0x0341 -0x01 -> 0' \

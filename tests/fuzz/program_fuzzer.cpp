@@ -105,15 +105,14 @@ int toml_depth(std::string_view text) {
     return deepest;
 }
 
-// A TOML text the reader did not find too deep must not be: an array of tables counts two
-// levels to the parser where the nesting scan counts each part of its header once, so the
-// parser's depth stays within twice the limit.
+// A TOML text the reader did not find too deep must not be: the parser nests it no deeper than
+// the limit.
 void nesting_found_before_parsing(std::string_view text, const ReadResult& read) {
     for (const Problem& p : read.problems.errors) {
         if (p.why.find("nested more than") != std::string::npos) return;
     }
     if (text.find('\0') != std::string_view::npos) return;  // refused before the scan
-    require(toml_depth(text) <= 2 * kMostNesting, "a TOML text deeper than the limit was parsed");
+    require(toml_depth(text) <= kMostNesting, "a TOML text deeper than the limit was parsed");
 }
 
 void as_load_options(std::string_view text) {

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "inspect_test_support.h"
+#include "register_map.h"
 #include "trace_reader.h"
 
 namespace {
@@ -36,6 +37,19 @@ std::string repeat(const std::string& text, int times) {
     std::string out;
     for (int n = 0; n < times; ++n) out += text;
     return out;
+}
+
+// 6000 status reads of the 3000 ports from 0xf800 on, past 0xffff, each port read twice and
+// in no order.
+std::string scattered_status_reads() {
+    std::string text;
+    for (int n = 0; n < 6000; ++n) {
+        int port = (0xf800 + n * 7919 % 3000) & 0xffff;
+        char line[32];
+        std::snprintf(line, sizeof line, "kx_inp 0x%04x -> 0\n", port);
+        text += line;
+    }
+    return text;
 }
 
 // The golden trace as a board at new_base would see it: every port moved by the same amount.
@@ -145,7 +159,8 @@ TEST(BadTraceWarnings, EachNamesItsLine) {
                            << [&] {
                                   std::string all;
                                   for (const Warning& w : contents.warnings) {
-                                      all += std::to_string(w.line) + ": " + w.message + "\n";
+                                      all.append(std::to_string(w.line) + ": ").append(w.message);
+                                      all += "\n";
                                   }
                                   return all;
                               }();
@@ -214,6 +229,10 @@ TEST(BadTraceWarnings, RepeatsAreJoinedAndCounted) {
                        "kx_inp 0x0002 -> 5"}),
          0x340, 2, 5,
          "3 status reads of ports 0x0000-0x0002, not the board's status register 0x0340"},
+        {"thousands of status reads of other ports, out of order and each port again",
+         open + "kx_inp 0x4000 -> 0\n" + scattered_status_reads(), 0x8000, 2, 6002,
+         "6001 status reads of ports 0x4000 and 0xf800-0xffff and 0x0000-0x03b7, not the board's "
+         "status register 0x8000"},
         {"status reads the driver refused",
          open + lines({"kx_inp 0x0340 -> -1", "kx_inp 0x0340 -> -9"}), 0x340, 2, 3,
          "2 status reads at port 0x0340 returned values from -9 to -1, which are not bytes (0 "
@@ -271,8 +290,8 @@ TEST(BadTraceWarnings, RepeatsAreJoinedAndCounted) {
         BoardContents contents = decode(c.trace, c.port_base);
         std::string all;
         for (const Warning& w : contents.warnings) {
-            all += std::to_string(w.line) + "-" + std::to_string(w.last_line) + ": " + w.message +
-                   "\n";
+            all += std::to_string(w.line) + "-" + std::to_string(w.last_line) + ": " +
+                   std::string(w.message) + "\n";
         }
         ASSERT_EQ(contents.warnings.size(), 1u) << all;
         EXPECT_EQ(contents.warnings[0].line, c.line) << all;
@@ -306,6 +325,27 @@ TEST(BadTraceWarnings, ACommandEndsARun) {
     EXPECT_EQ(contents.warnings[1].last_line, 5);
     EXPECT_EQ(contents.warnings[1].message,
               "2 writes to port 0x0345, offset 5, which the board does not use: not applied");
+}
+
+// Many runs open at once, their lines taking turns: each run still joins only its own.
+TEST(BadTraceWarnings, RunsThatTakeTurnsAreEachJoined) {
+    std::string turn;
+    for (int port = 0x340; port < 0x348; ++port) turn += write_line(port, 0x100) + "\n";
+    turn += lines({write_line(0x346, 0x10, -1), "kx_inp 0x0341 -> 0", "kx_inp 0x0340 -> -1"});
+    BoardContents contents = decode("InitMorvix -> 0\n" + repeat(turn, 3));
+    ASSERT_EQ(contents.warnings.size(), 11u);
+    for (int port = 0x340; port < 0x348; ++port) {
+        const Warning& w = contents.warnings[static_cast<std::size_t>(port - 0x340)];
+        EXPECT_EQ(w.line, port - 0x340 + 2);
+        EXPECT_EQ(w.last_line, port - 0x340 + 24);
+        EXPECT_EQ(w.message, "3 values written to " + register_label(port, 0x340) +
+                                 " are not bytes (0 to 255): not applied");
+    }
+    EXPECT_EQ(contents.warnings[8].message,
+              "3 writes to DATA (0x0346) failed with result -1: not applied");
+    EXPECT_EQ(contents.warnings[9].message,
+              "3 status reads of port 0x0341, not the board's status register 0x0340");
+    EXPECT_EQ(contents.warnings[10].last_line, 34);
 }
 
 TEST(BadTraceWarnings, WhatDidNotReachTheBoardIsNotApplied) {
@@ -356,6 +396,15 @@ TEST(BadTraceErrors, ALineNotInTheFormatStopsWithItsNumber) {
         {"kx_outp 0x0346 0x10 -> 2147483648", "signed decimal int"},
         {"kx_outp 0x0346 0x10 -> 0x1", "signed decimal int"},
         {"kx_inp 0x0340", "\" -> \" and the result"},
+        {"kx_inp 0x0340 -> ", "the result as a signed decimal int"},
+        {"kx_inp 0x0340 -> -", "the result as a signed decimal int"},
+        {"kx_inp 0x0340 -> --1", "the result as a signed decimal int"},
+        {"kx_inp 0x0340 -> 1 ", "the result as a signed decimal int ending the line"},
+        {"kx_inp 0x0340 -> 12345678a", "the result as a signed decimal int"},
+        {"kx_inp 0x034G -> 0", "four lower-case hex digits"},
+        {"kx_inp 0x0340  -> 0", "\" -> \" and the result"},
+        {"kx_outp 0x0346 0x1g -> -1", "at least two lower-case hex digits"},
+        {"kx_outp 0x0346 0x10 -> -1x", "the result as a signed decimal int"},
         {"InitMorvix", "\" -> \" and the result"},
         {"KX_OUTP 0x0346 0x10 -> 0", "a driver call: InitMorvix, CloseMorvix, kx_outp or kx_inp"},
         {"", "a driver call"},
@@ -372,6 +421,40 @@ TEST(BadTraceErrors, ALineNotInTheFormatStopsWithItsNumber) {
         EXPECT_NE(error.message.find(c.says), std::string::npos) << error.message;
         EXPECT_NE(error.message.find(std::string("got \"") + c.text + "\""), std::string::npos)
             << error.message;
+    }
+}
+
+// Port calls with results of every length, read the same whichever way a line is read.
+TEST(BadTraceErrors, PortCallsWithAnyResultAreRead) {
+    struct Case {
+        const char* text;
+        CallKind kind;
+        int port;
+        int value;
+        int result;
+    };
+    const Case cases[] = {
+        {"kx_inp 0x0340 -> 0", CallKind::PortRead, 0x340, 0, 0},
+        {"kx_inp 0xabcd -> -0", CallKind::PortRead, 0xabcd, 0, 0},
+        {"kx_inp 0x0341 -> 000000012", CallKind::PortRead, 0x341, 0, 12},
+        {"kx_inp 0xffff -> 999999999", CallKind::PortRead, 0xffff, 0, 999999999},
+        {"kx_inp 0x0340 -> -123456789", CallKind::PortRead, 0x340, 0, -123456789},
+        {"kx_inp 0x0340 -> 1234567890", CallKind::PortRead, 0x340, 0, 1234567890},
+        {"kx_outp 0x0346 0x10 -> -5", CallKind::PortWrite, 0x346, 0x10, -5},
+        {"kx_outp 0x0000 0xff -> 255", CallKind::PortWrite, 0, 0xff, 255},
+        {"kx_outp 0x0346 0x100 -> -1", CallKind::PortWrite, 0x346, 0x100, -1},
+        {"kx_outp 0x0346 -0x01 -> -1", CallKind::PortWrite, 0x346, -1, -1},
+        {"kx_outp 0x0346 0x10 -> -2147483648", CallKind::PortWrite, 0x346, 0x10, -2147483647 - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<TraceCall> calls = parse(std::string("InitMorvix -> 0\n") + c.text + "\n");
+        ASSERT_EQ(calls.size(), 2u);
+        EXPECT_EQ(calls[1].kind, c.kind);
+        EXPECT_EQ(calls[1].line, 2);
+        EXPECT_EQ(calls[1].port, c.port);
+        EXPECT_EQ(calls[1].value, c.value);
+        EXPECT_EQ(calls[1].result, c.result);
     }
 }
 

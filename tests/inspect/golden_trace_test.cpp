@@ -107,21 +107,34 @@ TEST(GoldenTraceListing, ShowsTheConfigurationInMHzDegreesAndNs) {
                                                              << run.out;
 }
 
-// The whole report of the golden trace, byte for byte: a key dropped, renamed or moved, or a
-// column changed, fails here.
+// The whole report of a trace, byte for byte: a key dropped, renamed or moved, or a column
+// changed, fails here. The hostile trace holds a few of each flood of lines the library never
+// writes (failed writes, refused and foreign status reads, openings that fit no memory or are
+// cut short, foreign ports, a halt between every two of them), so that every warning's wording
+// and the joining of runs are pinned too.
 TEST(GoldenTraceReports, AreExactlyTheGoldenFiles) {
     struct Case {
+        const char* trace;
         std::vector<std::string> args;
+        int status;
         const char* golden;
     };
     const Case cases[] = {
-        {{"--clock-mhz", "100", "-"}, DDSPULSE_GOLDEN_LISTING},
-        {{"--clock-mhz", "100", "--format", "json", "-"}, DDSPULSE_GOLDEN_REPORT},
+        {DDSPULSE_GOLDEN_TRACE, {"--clock-mhz", "100", "-"}, 0, DDSPULSE_GOLDEN_LISTING},
+        {DDSPULSE_GOLDEN_TRACE,
+         {"--clock-mhz", "100", "--format", "json", "-"},
+         0,
+         DDSPULSE_GOLDEN_REPORT},
+        {DDSPULSE_HOSTILE_TRACE, {"--clock-mhz", "100", "-"}, 1, DDSPULSE_HOSTILE_LISTING},
+        {DDSPULSE_HOSTILE_TRACE,
+         {"--clock-mhz", "100", "--format", "json", "-"},
+         1,
+         DDSPULSE_HOSTILE_REPORT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.golden);
-        CliRun run = run_cli(c.args, read_file(DDSPULSE_GOLDEN_TRACE));
-        EXPECT_EQ(run.status, 0) << run.err;
+        CliRun run = run_cli(c.args, read_file(c.trace));
+        EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_EQ(run.out, read_file(c.golden));
     }
 }

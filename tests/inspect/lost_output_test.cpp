@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "inspect_test_support.h"
@@ -50,7 +51,9 @@ TEST(LostOutput, EveryOutputNotWrittenAndAnInputNotReadExit2WithTheReason) {
         {"standard input a folder", "", "-", "</ >/dev/null",
          "cannot read the trace from standard input: Is a directory"},
     };
-    const std::string err_file = ::testing::TempDir() + "ddspulse_inspect_lost_output_err.txt";
+    // A random part tells apart two runs of the suite at once.
+    const std::string err_file = ::testing::TempDir() + "ddspulse_inspect_lost_output_err_" +
+                                 std::to_string(std::random_device{}()) + ".txt";
     for (const LostOutputCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(err_file);

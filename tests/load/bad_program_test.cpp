@@ -362,6 +362,11 @@ length_ns = 500.0)";
 TEST_F(BadProgramTest, AMessageNamesAFewOfTheNamesThenHowManyMore) {
     // 39 bytes, then a two-byte character across the 40th byte.
     const std::string kCutInACharacter = std::string(39, 'y') + "\xc3\xa9z";
+    const std::string kLong = std::string(60, 'x');
+    const std::string kShown = "\"" + std::string(40, 'x') + "\"...";
+    const std::string kInstructionKeys =
+        "the keys here are channel_a, channel_b, flags, frequency_register, label, length_ns, "
+        "opcode, operand, phase_a_register and phase_b_register";
     auto with_flag_names = [](const std::string& names) {
         return with_line(with_line(kBase, 24, R"(flags = ["trig"])"), 12, names + "trigger = 0");
     };
@@ -408,6 +413,40 @@ TEST_F(BadProgramTest, AMessageNamesAFewOfTheNamesThenHowManyMore) {
          with_label(std::string(38, 'y') + "\xf0\x9f\x98\x80z"),
          ": instructions[1].operand: \"frist\": no instruction has this label: the labels are \"" +
              std::string(38, 'y') + "\"..."},
+        // A long value or key that the file gives is cut short where the message repeats it.
+        {"a long register name selected",
+         with_line(kBase, 19, "frequency_register = \"" + kLong + "\""),
+         ": instructions[0].frequency_register: " + kShown +
+             ": no register of frequency_registers has this name: the names are \"carrier\""},
+        {"a long flag name", with_line(kBase, 24, "flags = [\"" + kLong + "\"]"),
+         ": instructions[0].flags[0]: " + kShown +
+             ": not a name in flag_names: the names are \"trigger\""},
+        {"a long label not found", with_line(kBase, 26, "operand = \"" + kLong + "\""),
+         ": instructions[0].operand: " + kShown +
+             ": no instruction has this label: the labels are \"first\""},
+        {"a long label given twice",
+         with_line(with_label(kLong), 29, "[[instructions]]\nlabel = \"" + kLong + "\""),
+         ": instructions[1].label: " + kShown +
+             ": instruction 0 has the same label: labels must differ"},
+        {"a long register name given twice",
+         with_line(kBase, 3,
+                   "frequency_registers = [{ mhz = 6.25, name = \"" + kLong +
+                       "\" }, { mhz = 12.5, name = \"" + kLong + "\" }]"),
+         ": frequency_registers[1].name: " + kShown +
+             ": another register of this bank has the same name: names must differ"},
+        {"a long text where a value of another kind belongs",
+         with_line(kBase, 22, "channel_a = \"" + kLong + "\""),
+         ": instructions[0].channel_a: " + kShown + ": expected true or false"},
+        {"a long format", with_line(kBase, 1, "format = \"" + kLong + "\""),
+         ": format: " + kShown + ": this is not a board program: expected \"ddspulse-program\""},
+        {"a long unknown key", with_line(kBase, 28, kLong + " = 1"),
+         ": instructions[0]." + kShown + ": unknown key: " + kInstructionKeys},
+        {"a long unknown key in quotes", with_line(kBase, 28, "\"a." + kLong + "\" = 1"),
+         ": instructions[0].\"a." + std::string(38, 'x') +
+             "\"...: unknown key: " + kInstructionKeys},
+        {"a long opcode name of the wrong kind", with_line(kBase, 16, kLong + " = \"six\""),
+         ": opcode_names." + kShown +
+             ": \"six\": expected the whole number that the name stands for"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);

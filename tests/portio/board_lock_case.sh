@@ -10,9 +10,13 @@ grant_ioperm=$3
 work=$(mktemp -d)
 pid=
 lock=
+lock_folder=
 made_lock=
+made_folder=
 trap '[[ -z $pid ]] || kill -9 $pid 2>/dev/null || true
-      [[ -z $made_lock ]] || rm -f "$lock"; rm -rf "$work"' EXIT
+      [[ -z $made_lock ]] || rm -f "$lock"
+      [[ -z $made_folder ]] || rmdir "$lock_folder" 2>/dev/null || true
+      rm -rf "$work"' EXIT
 
 source "$(dirname "$0")/../support/case_helpers.sh"
 
@@ -22,8 +26,14 @@ base=$(printf '0x%x' $(((RANDOM % 7000 + 600) * 8)))
 last=$(printf '0x%x' $((base + 7)))
 folder=/tmp
 [[ ! -d /run/lock ]] || folder=/run/lock
-lock=$folder/kxiodrv-ports-$base.lock
+lock_folder=$folder/kxiodrv
+lock=$lock_folder/ports.lock
+[[ -e $lock_folder ]] || made_folder=yes
 [[ -e $lock ]] || made_lock=yes
+if [[ -e $lock && ! -w $lock ]]; then
+    echo "SKIP: $lock is another user's (a board driven as root since the machine started)"
+    exit 77
+fi
 
 # A command, not a function: started in the background, the program is the process $! names.
 # (A sanitized build's runtime would refuse to start behind a preloaded library.)
@@ -43,6 +53,15 @@ run_capturing "${on_board[@]}" "$holder"
 expect_out "InitMorvix -> -8" "CloseMorvix -> -1"
 expect_one_error_line "KXIODRV port I/O: the board at I/O ports $base-$last is held by process $pid (lock file $lock): one process at a time drives a board"
 
+# A board whose ports overlap the held one's is refused; the next eight ports are another board.
+overlapping=$(printf '0x%x' $((base + 4)))
+run_capturing "${on_board[@]}" KXIODRV_PORT_BASE="$overlapping" "$holder"
+expect_out "InitMorvix -> -8" "CloseMorvix -> -1"
+expect_one_error_line "KXIODRV port I/O: the I/O ports $overlapping-$(printf '0x%x' $((base + 11))) overlap the board at I/O ports $base-$last, held by process $pid (lock file $lock): one process at a time drives a port"
+run_capturing "${on_board[@]}" KXIODRV_PORT_BASE="$(printf '0x%x' $((base + 8)))" "$holder"
+expect_out "InitMorvix -> 0" "CloseMorvix -> 0"
+expect_no_stderr
+
 touch "$work/go"
 wait $pid || fail "the first process failed"
 pid=
@@ -53,7 +72,11 @@ run_capturing "${on_board[@]}" "$holder"
 expect_out "InitMorvix -> 0" "CloseMorvix -> 0"
 expect_no_stderr
 [[ -f $lock && ! -L $lock ]] || fail "no regular lock file at $lock"
+if [[ -n $made_folder ]]; then
+    [[ $(stat -c %a "$lock_folder") == 755 ]] ||
+        fail "the lock folder's mode is $(stat -c %a "$lock_folder")"
+fi
 if [[ -n $made_lock ]]; then
-    [[ $(stat -c %a "$lock") == 666 ]] || fail "the lock file's mode is $(stat -c %a "$lock")"
+    [[ $(stat -c %a "$lock") == 644 ]] || fail "the lock file's mode is $(stat -c %a "$lock")"
 fi
 echo "PASS: board_lock"

@@ -3,28 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "ddspulse/board.h"
 #include "ddspulse/program.h"
+#include "demo_program.h"
 #include "recording_driver.h"
 
 namespace {
 
 using recording_driver::PortWrite;
 
-std::string read_file(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-const std::string kDemoToml = read_file(DDSPULSE_EXAMPLES_DIR "/demo.toml");
-const std::string kDemoJson = read_file(DDSPULSE_EXAMPLES_DIR "/demo.json");
+using program_test::kDemoJson;
+using program_test::kDemoToml;
+using program_test::read_file;
 
 // Takes the library's text, parses it and gives it back.
 nlohmann::json taken(char* text) {
@@ -104,11 +98,7 @@ TEST_F(ProgramAbiTest, CheckReportsEveryProblemAndWritesNothing) {
 // The length-taking forms read exactly `length` bytes: what follows is not the program, and a
 // NUL byte inside is refused with its line, where the NUL-terminated forms stop at it.
 TEST_F(ProgramAbiTest, TextWithItsLengthIsReadWhole) {
-    std::size_t third = kDemoToml.find("[[instructions]]", kDemoToml.find("[[instructions]]") + 1);
-    third = kDemoToml.find("[[instructions]]", third + 1);
-    int nul_line = 1 + static_cast<int>(std::count(
-                           kDemoToml.begin(), kDemoToml.begin() + static_cast<long>(third), '\n'));
-    std::string cut = kDemoToml.substr(0, third) + '\0' + kDemoToml.substr(third);
+    const auto [cut, nul_line] = program_test::nul_before_third_instruction();
     std::string followed = kDemoJson + "this is not the program";
     using Call = std::function<char*(const std::string&, std::size_t)>;
     const std::pair<const char*, Call> kCalls[] = {

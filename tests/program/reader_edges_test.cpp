@@ -4,13 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 
 #include "ddspulse/program/check.h"
 #include "ddspulse/program/read.h"
+#include "demo_program.h"
 
 namespace {
 
@@ -22,15 +21,8 @@ using ddspulse::program::Problem;
 using ddspulse::program::read_program;
 using ddspulse::program::ReadResult;
 
-std::string read_file(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-const std::string kDemoToml = read_file(DDSPULSE_EXAMPLES_DIR "/demo.toml");
-const std::string kDemoJson = read_file(DDSPULSE_EXAMPLES_DIR "/demo.json");
+using program_test::kDemoJson;
+using program_test::kDemoToml;
 
 std::string repeated(const std::string& piece, int times) {
     std::string out;
@@ -105,6 +97,47 @@ TEST(ReaderNestingTest, TheStatedDepthIsReadAndOneMoreIsRefusedWithItsLine) {
             EXPECT_EQ(problem->line, 3);
             EXPECT_NE(problem->why.find(std::to_string(kMostNesting)), std::string::npos);
             EXPECT_FALSE(deeper.is_program);
+        }
+    }
+}
+
+// Headers [[a]], [[a.a]], [[a.a.a]]: each part names an array of tables, which the parser nests
+// two levels deep (the array, then its last table).
+TEST(ReaderNestingTest, APartNamingAnArrayOfTablesIsTwoLevels) {
+    // `count` headers, the k-th of k parts, each spelled `part`.
+    auto chain = [](int count, const std::string& part) {
+        std::string out;
+        for (int k = 1; k <= count; ++k) out += "[[" + repeated(part + ".", k - 1) + part + "]]\n";
+        return out;
+    };
+    const int half = kMostNesting / 2;
+    struct Case {
+        const char* name;
+        std::string text;
+        int line;  // of the nesting problem, 0 for none
+    };
+    const Case kCases[] = {
+        {"headers to the limit", chain(half, "a"), 0},
+        {"one header more", chain(half + 1, "a"), half + 1},
+        {"a key in the last table", chain(half, "a") + "x = 1\n", half + 1},
+        {"the parts quoted", chain(half + 1, "'a'"), half + 1},
+        {"the parts in double quotes", chain(half + 1, "\"a\""), half + 1},
+        {"a table under the arrays to the limit",
+         chain(half - 1, "a") + "[" + repeated("a.", half - 1) + "b.c]\n", 0},
+        {"a table under the arrays one part deeper",
+         chain(half - 1, "a") + "[" + repeated("a.", half - 1) + "b.c.d]\n", half},
+        {"an array's name elsewhere in a path",
+         "[[a]]\n[" + repeated("b.", kMostNesting - 1) + "a]\n", 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ReadResult read = read_program(c.text, Format::toml);
+        const Problem* problem = nesting_problem(read);
+        if (c.line == 0) {
+            EXPECT_EQ(problem, nullptr) << all_problems(read);
+        } else {
+            EXPECT_NE(problem, nullptr) << all_problems(read);
+            EXPECT_EQ(problem ? problem->line : 0, c.line);
         }
     }
 }
@@ -187,8 +220,7 @@ TEST(ReaderTextTest, AKeyGivenTwiceIsRefusedInAnObjectOfAnySize) {
 
 // A NUL byte would end the text for either parser: it is refused with its line wherever it is.
 TEST(ReaderTextTest, ANulByteIsRefusedWithItsLine) {
-    std::size_t third = kDemoToml.find("[[instructions]]", kDemoToml.find("[[instructions]]") + 1);
-    third = kDemoToml.find("[[instructions]]", third + 1);
+    const program_test::NulInDemo nul = program_test::nul_before_third_instruction();
     struct Case {
         const char* name;
         std::string text;
@@ -196,10 +228,7 @@ TEST(ReaderTextTest, ANulByteIsRefusedWithItsLine) {
         int line;
     };
     const Case kCases[] = {
-        {"TOML, before the third instruction",
-         kDemoToml.substr(0, third) + '\0' + kDemoToml.substr(third), Format::toml,
-         1 + static_cast<int>(std::count(
-                 kDemoToml.begin(), kDemoToml.begin() + static_cast<std::ptrdiff_t>(third), '\n'))},
+        {"TOML, before the third instruction", nul.text, Format::toml, nul.line},
         {"JSON, after the document", kDemoJson + '\0' + "{\"more\": 1}", Format::json,
          1 + static_cast<int>(std::count(kDemoJson.begin(), kDemoJson.end(), '\n'))},
         {"JSON, in a string", "{\"format\": \"ddspulse-\0program\"}"s, Format::json, 1},

@@ -71,7 +71,7 @@ def reached(moment):
 
 def watch_for_the_halt(fired):
     """Reports when a halt appears in the trace after the first 64 KB (the simulator writes its
-    lines into the file as they happen; the space after them reads as NUL bytes)."""
+    lines into the file as they happen)."""
     offset = WRITING
     while True:
         with open(TRACE, "rb") as trace:

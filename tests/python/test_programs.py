@@ -183,8 +183,9 @@ def test_retries_send_a_failed_memory_again_and_the_board_holds_the_program(trac
 
 
 SETTING_MISMATCHES = [
-    ("port base", dict(clock_mhz=100.0, port_base=0x300), "its port base 0x340"),
-    ("clock", dict(clock_mhz=50.0), "its clock 100.0 MHz"),
+    ("port base", dict(clock_mhz=100.0, port_base=0x300),
+     "board at port base 0x340, not for the one open at 0x300"),
+    ("clock", dict(clock_mhz=50.0), "clock of 100 MHz, not for the 50 MHz"),
 ]
 
 

@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "board_words.h"
+#include "text_store.h"
 
 namespace ddspulse::inspect {
 
@@ -25,7 +26,7 @@ struct InstructionEntry {
     int line;
 };
 
-enum class CommandKind {
+enum class CommandKind : std::uint8_t {
     DriverOpened,
     DriverClosed,
     LoadOpened,
@@ -36,19 +37,20 @@ enum class CommandKind {
     StatusRead
 };
 
+// Sixteen bytes: a trace may hold a command every line.
 struct Command {
     CommandKind kind;
+    Memory memory;       // LoadOpened only
+    std::uint16_t port;  // StatusRead only
     int line;
     int last_line;  // the last write of a sequence; equal to line for a single call
-    Memory memory;  // LoadOpened only
-    int port;       // StatusRead only
     int value;      // the driver's result; the value read for StatusRead
 };
 
 struct Warning {
-    int line;       // 0 for a warning about the trace as a whole
-    int last_line;  // a run of writes that share the warning ends here
-    std::string message;
+    int line;                  // 0 for a warning about the trace as a whole
+    int last_line;             // a run of writes that share the warning ends here
+    std::string_view message;  // held by the BoardContents' warning_text
 };
 
 struct BoardContents {
@@ -59,7 +61,13 @@ struct BoardContents {
     std::deque<InstructionEntry> instructions;  // grows without copying what it holds
     std::deque<Command> commands;  // as instructions: a trace may hold a command a line
     std::deque<Warning> warnings;
+    TextStore warning_text;
 };
+
+inline void add_warning(BoardContents& contents, int line, int last_line,
+                        std::string_view message) {
+    contents.warnings.push_back({line, last_line, contents.warning_text.keep(message)});
+}
 
 // Whether the trace opened a load of the memory, with or without writing it any words.
 inline bool load_opened(const BoardContents& contents, Memory memory) {

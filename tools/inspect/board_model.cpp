@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "driver_state.h"
+#include "joined_text.h"
 #include "register_map.h"
 #include "warning_log.h"
 #include "write_sequences.h"
@@ -64,7 +65,7 @@ class BoardModel {
 
     std::size_t command(CommandKind kind, const TraceCall& call) {
         log_.end_runs();
-        out_.commands.push_back({kind, call.line, call.line, Memory::Instructions, 0, call.result});
+        out_.commands.push_back({kind, Memory::Instructions, 0, call.line, call.line, call.result});
         return 1;
     }
 
@@ -87,8 +88,9 @@ class BoardModel {
                            (refused ? "the driver refused the read" : "no driver returns it");
                 });
         }
-        out_.commands.push_back({CommandKind::StatusRead, call.line, call.line,
-                                 Memory::Instructions, call.port, call.result});
+        out_.commands.push_back({CommandKind::StatusRead, Memory::Instructions,
+                                 static_cast<std::uint16_t>(call.port), call.line, call.line,
+                                 call.result});
         return 1;
     }
 
@@ -137,8 +139,9 @@ class BoardModel {
 
     std::size_t failed_write(const TraceCall& call, int offset) {
         auto message = [&] {
-            return "write of " + value_hex(call.value) + " to " + label(call) +
-                   " failed with result " + std::to_string(call.result) + ": not applied";
+            return joined({"write of ", ValueHexText(call.value), " to ",
+                           RegisterLabel(call.port, base_), " failed with result ",
+                           DecimalText(call.result), ": not applied"});
         };
         if (offset == REG_DATA && load_ && load_->partial_bytes > 0) {
             const OpenLoad& load = *load_;
@@ -194,12 +197,12 @@ class BoardModel {
         log_.repeat(r, [&] { return match.problem + "; the board was reset and no load is open"; });
         log_.end_runs_other_than(Repeated::BadOpening, Repeated::CutShortSequence);
         out_.commands.push_back(
-            {CommandKind::Reset, first_line, last_line, Memory::Instructions, 0, 0});
+            {CommandKind::Reset, Memory::Instructions, 0, first_line, last_line, 0});
     }
 
     void record(CommandKind kind, int line, int last_line) {
         log_.end_runs();
-        out_.commands.push_back({kind, line, last_line, Memory::Instructions, 0, 0});
+        out_.commands.push_back({kind, Memory::Instructions, 0, line, last_line, 0});
     }
 
     void open_load(Memory memory, int line, int last_line) {
@@ -325,7 +328,7 @@ class BoardModel {
                                      " never ended (no write to LOAD_END)");
             close_load(last_line_);
         }
-        out_.warnings = log_.finish();
+        log_.finish(out_.warnings, out_.warning_text);
     }
 
     template <typename Single>

@@ -10,7 +10,7 @@
 namespace ddspulse::inspect {
 
 // The four memories, by the code written to the target register.
-enum class Memory {
+enum class Memory : std::uint8_t {
     Instructions = TARGET_INSTRUCTIONS,
     Frequency = TARGET_FREQUENCY,
     PhaseA = TARGET_PHASE_A,

@@ -351,7 +351,7 @@ int inspect(const Options& o, const Checked& c, ByteSource& bytes, std::ostream&
             err, c.report.trace_name + ":" + std::to_string(error->line) + ": " + error->message);
     }
     if (const auto& tail = reader.unwritten_tail()) {
-        contents.warnings.push_back({tail->line, tail->line, unwritten_tail_message(*tail)});
+        add_warning(contents, tail->line, tail->line, unwritten_tail_message(*tail));
     }
     return report(o, c, contents, out, err);
 }

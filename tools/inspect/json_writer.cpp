@@ -3,21 +3,16 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "plain_text.h"
+
 namespace ddspulse::inspect {
 namespace {
-
-// Printable ASCII without a quote or a backslash: written as it is.
-bool plain_ascii(std::string_view text) {
-    for (char c : text) {
-        if (c < 0x20 || c > 0x7e || c == '"' || c == '\\') return false;
-    }
-    return true;
-}
 
 // The bytes of a well-formed UTF-8 sequence at the start of `text`, or 0.
 std::size_t utf8_length(std::string_view text) {
@@ -174,8 +169,15 @@ void JsonWriter::value(std::string_view text) {
 }
 
 void JsonWriter::write_string(std::string_view text) {
-    if (plain_ascii(text)) {
-        out_ << '"' << text << '"';
+    if (plain_json_text(text)) {
+        if (char* at = out_.room(text.size() + 2)) {
+            *at = '"';
+            std::memcpy(at + 1, text.data(), text.size());
+            at[text.size() + 1] = '"';
+            out_.commit(text.size() + 2);
+        } else {
+            out_ << '"' << text << '"';
+        }
         return;
     }
     out_ << '"';

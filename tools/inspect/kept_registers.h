@@ -1,6 +1,5 @@
 // The registers an instruction selects that the trace did not load: the board uses what they
-// held before the trace, which the trace does not show. A bank's load gives its registers from
-// 0 up, so a bank that holds N words from the trace gave registers 0 to N - 1.
+// held before the trace, which the trace does not show.
 #ifndef DDSPULSE_INSPECT_KEPT_REGISTERS_H
 #define DDSPULSE_INSPECT_KEPT_REGISTERS_H
 
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "board_contents.h"
+#include "word_layout.h"
 
 namespace ddspulse::inspect {
 
@@ -20,7 +20,7 @@ struct KeptRegisters {
 };
 
 inline bool loaded_by_trace(const std::vector<RegisterEntry>& bank, int reg) {
-    return static_cast<std::size_t>(reg) < bank.size();
+    return layout::register_loaded(reg, bank.size());
 }
 
 inline KeptRegisters kept_registers(const BoardContents& contents, const InstructionFields& f) {

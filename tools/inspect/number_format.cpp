@@ -34,6 +34,10 @@ std::size_t hex_into(char* out, std::uint64_t value, int digits) {
     return length;
 }
 
+DecimalText::DecimalText(long long value)
+    : size_(static_cast<std::size_t>(std::to_chars(text_, text_ + sizeof text_, value).ptr -
+                                     text_)) {}
+
 std::string hex(std::uint64_t value, int digits) {
     char text[kLongestHex];
     return std::string(text, hex_into(text, value, digits));

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace ddspulse::inspect {
 
@@ -20,6 +21,27 @@ std::string hex(std::uint64_t value, int digits);
 // The same into `out`, which holds kLongestHex bytes: how many. `digits` at most 16.
 constexpr std::size_t kLongestHex = 24;
 std::size_t hex_into(char* out, std::uint64_t value, int digits);
+
+// A number's text held in place, for a message made of pieces without an allocation of each.
+class HexText {
+  public:
+    HexText(std::uint64_t value, int digits) : size_(hex_into(text_, value, digits)) {}
+    operator std::string_view() const { return {text_, size_}; }
+
+  private:
+    char text_[kLongestHex];
+    std::size_t size_;
+};
+
+class DecimalText {
+  public:
+    explicit DecimalText(long long value);
+    operator std::string_view() const { return {text_, size_}; }
+
+  private:
+    char text_[24];
+    std::size_t size_;
+};
 
 // A duration in the largest of s, ms, us and ns that keeps it at 1 or more: "3 s", "1.5 us".
 std::string readable_duration(double ns);

@@ -7,15 +7,13 @@
 namespace ddspulse::inspect {
 namespace {
 
-constexpr int kPortSpace = 0x10000;
-
 struct Range {
     int first;
     int count;
 };
 
 // The ranges of consecutive ports, the one that reaches 0xffff joined to one from 0x0000.
-std::vector<Range> ranges_of(const std::set<int>& ports) {
+std::vector<Range> ranges_of(const std::vector<int>& ports) {
     std::vector<Range> ranges;
     for (int port : ports) {
         if (!ranges.empty() && ranges.back().first + ranges.back().count == port) {
@@ -67,9 +65,9 @@ std::string port_range(int first, int count) {
     return high + " and " + low;
 }
 
-std::string ports_text(const std::set<int>& ports) {
+std::string ports_text(const std::vector<int>& ports) {
     if (ports.empty()) return "no port";
-    if (ports.size() == 1) return "port " + port_hex(*ports.begin());
+    if (ports.size() == 1) return "port " + port_hex(ports.front());
     std::vector<Range> ranges = ranges_of(ports);
     constexpr std::size_t kMostRanges = 4;
     if (ranges.size() > kMostRanges) {
@@ -84,8 +82,9 @@ std::string ports_text(const std::set<int>& ports) {
     return text;
 }
 
-std::optional<int> eight_port_start(const std::set<int>& ports) {
+std::optional<int> eight_port_start(const std::vector<int>& ports) {
     if (ports.empty()) return std::nullopt;
+    if (ports.size() == 1) return ports.front();
     Range span = covering(ranges_of(ports));
     if (span.count > kBoardPorts) return std::nullopt;
     return span.first;

@@ -1,6 +1,7 @@
 #include "register_map.h"
 
-#include "number_format.h"
+#include <algorithm>
+#include <cstring>
 
 namespace ddspulse::inspect {
 
@@ -8,12 +9,31 @@ int port_offset(int port, int port_base) {
     return (port - port_base) & 0xFFFF;
 }
 
-std::string register_label(int port, int port_base) {
-    static const char* const kNames[kBoardPorts] = {
+RegisterLabel::RegisterLabel(int port, int port_base) {
+    static const std::string_view kNames[kBoardPorts] = {
         "RESET", "RUN", "WORD_BYTES", "TARGET", "LOAD_ADDRESS", "offset 5", "DATA", "LOAD_END"};
     int offset = port_offset(port, port_base);
-    if (offset >= kBoardPorts) return "port " + port_hex(port);
-    return std::string(kNames[offset]) + " (" + port_hex(port) + ")";
+    bool board = offset < kBoardPorts;
+    std::string_view name = board ? kNames[offset] : "port";
+    char* p = text_;
+    std::memcpy(p, name.data(), name.size());
+    p += name.size();
+    p = std::copy_n(board ? " (" : " ", board ? 2 : 1, p);
+    p += hex_into(p, static_cast<unsigned>(port) & 0xFFFFu, 4);
+    if (board) *p++ = ')';
+    size_ = static_cast<std::size_t>(p - text_);
+}
+
+std::string register_label(int port, int port_base) {
+    return std::string(RegisterLabel(port, port_base));
+}
+
+ValueHexText::ValueHexText(int value) {
+    long long wide = value;
+    char* p = text_;
+    if (wide < 0) *p++ = '-';
+    p += hex_into(p, static_cast<std::uint64_t>(wide < 0 ? -wide : wide), 2);
+    size_ = static_cast<std::size_t>(p - text_);
 }
 
 std::string port_hex(int port) {
@@ -21,9 +41,7 @@ std::string port_hex(int port) {
 }
 
 std::string value_hex(int value) {
-    long long wide = value;
-    std::string magnitude = hex(static_cast<std::uint64_t>(wide < 0 ? -wide : wide), 2);
-    return wide < 0 ? "-" + magnitude : magnitude;
+    return std::string(ValueHexText(value));
 }
 
 }  // namespace ddspulse::inspect

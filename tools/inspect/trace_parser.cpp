@@ -114,7 +114,9 @@ std::variant<TraceCall, TraceError> parse_trace_line(std::string_view text, int 
                         text, full_bytes);
     }
     TraceCall plain{};
-    if (parse_plain_write(text, line, plain)) return plain;
+    if (parse_plain_write(text, line, plain) || parse_plain_port_call(text, line, plain)) {
+        return plain;
+    }
     LineScanner scan(text);
     if (scan.literal("InitMorvix"))
         return finish(scan, {CallKind::DriverOpen, line, 0, 0, 0}, text);

@@ -55,6 +55,59 @@ inline bool parse_plain_write(std::string_view text, int line, TraceCall& call) 
     return true;
 }
 
+// A result of one to nine decimal digits, with a minus sign before it when negative, that is
+// the whole of `text`; false for any other, which the general scanner reads or refuses.
+inline bool parse_short_result(std::string_view text, int& result) {
+    bool negative = !text.empty() && text.front() == '-';
+    if (negative) text.remove_prefix(1);
+    if (text.empty() || text.size() > 9) return false;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    result = negative ? -value : value;
+    return true;
+}
+
+// The lines that a failed or foreign load is made of, "kx_outp 0x0346 0x10 -> -5" and
+// "kx_inp 0x0340 -> 0" with a short result, read without the general scanner: false for any
+// other line.
+inline bool parse_plain_port_call(std::string_view text, int line, TraceCall& call) {
+    const char* t = text.data();
+    // The value of `count` hex digits from `at` on, or -1.
+    auto hex = [t](std::size_t at, std::size_t count) {
+        int value = 0;
+        for (std::size_t k = at; k < at + count; ++k) {
+            int digit = detail::kHexDigit(t[k]);
+            if (digit < 0) return -1;
+            value = value * 16 + digit;
+        }
+        return value;
+    };
+    constexpr std::size_t kReadResult = 17;   // "kx_inp 0x0340 -> "
+    constexpr std::size_t kWriteResult = 23;  // "kx_outp 0x0346 0x10 -> "
+    int result = 0;
+    if (text.size() > kReadResult && std::memcmp(t, "kx_inp 0x", 9) == 0 &&
+        std::memcmp(t + 13, " -> ", 4) == 0) {
+        int port = hex(9, 4);
+        if (port < 0 || !parse_short_result(text.substr(kReadResult), result)) return false;
+        call = {CallKind::PortRead, line, port, 0, result};
+        return true;
+    }
+    if (text.size() > kWriteResult && std::memcmp(t, "kx_outp 0x", 10) == 0 &&
+        std::memcmp(t + 14, " 0x", 3) == 0 && std::memcmp(t + 19, " -> ", 4) == 0) {
+        int port = hex(10, 4);
+        int value = hex(17, 2);
+        if (port < 0 || value < 0 || !parse_short_result(text.substr(kWriteResult), result)) {
+            return false;
+        }
+        call = {CallKind::PortWrite, line, port, value, result};
+        return true;
+    }
+    return false;
+}
+
 // One line without its line end; a TraceError when it is not in the trace format. `text` may
 // be the first bytes only of a line of `full_bytes` bytes.
 std::variant<TraceCall, TraceError> parse_trace_line(std::string_view text, int line,

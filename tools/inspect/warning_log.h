@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -46,36 +46,37 @@ struct Repeat {
 
 class WarningLog {
   public:
-    explicit WarningLog(int port_base) : base_(port_base) {}
+    explicit WarningLog(int port_base);
 
-    void add(int line, std::string message) { add(line, line, std::move(message)); }
-    void add(int first_line, int last_line, std::string message);
+    void add(int line, std::string_view message) { add(line, line, message); }
+    void add(int first_line, int last_line, std::string_view message);
 
     // One more of a warning that repeats. `single` gives its message for a run of one, and is
     // called only for the first of a run.
     template <typename Single>
     void repeat(const Repeat& r, Single single) {
-        auto [at, opened] = open_.try_emplace(RunKey{r.kind, r.detail}, runs_.size());
-        if (!opened) {
-            join(runs_[at->second], r);
+        RunKey key{r.kind, r.detail};
+        if (Run* run = open_run(key)) {
+            join(*run, r);
             return;
         }
         runs_.push_back(
-            {r, last_line(r), r.number, 1, {r.port}, r.value, r.value, single(), reserve(r.line)});
+            {r, last_line(r), r.number, 1, {}, r.value, r.value, single(), reserve(r.line)});
+        if (runs_.size() > kScannedRuns) index_runs();
     }
 
     // A place for a warning that begins at `line` and is given later, with give(): the warnings
     // stay in the order of their first lines as they are made.
     std::size_t reserve(int line);
-    void give(std::size_t place, int first_line, int last_line, std::string message);
+    void give(std::size_t place, int first_line, int last_line, std::string_view message);
 
     // A board command: the warnings after it start runs of their own.
     void end_runs();
     // A command that continues the runs of these two kinds and ends the others.
     void end_runs_other_than(Repeated kept, Repeated also_kept);
 
-    // Every warning, in the order of their first lines.
-    std::deque<Warning> finish();
+    // Every warning, in the order of their first lines, with the text of their messages.
+    void finish(std::deque<Warning>& warnings, TextStore& text);
 
   private:
     struct Run {
@@ -83,7 +84,7 @@ class WarningLog {
         int last_line;
         long long last_number;
         long long count;
-        std::set<int> ports;
+        std::vector<int> later_ports;  // after the first, each left out when it repeats the last
         long long least_value;
         long long most_value;
         std::string single;
@@ -102,15 +103,37 @@ class WarningLog {
         }
     };
 
+    // Few runs are open at once, mostly one: those are found by looking at each, more through
+    // open_.
+    static constexpr std::size_t kScannedRuns = 8;
+    Run* open_run(const RunKey& key) {
+        if (runs_.size() <= kScannedRuns) {
+            for (Run& run : runs_) {
+                if (run.first.kind == key.kind && run.first.detail == key.detail) return &run;
+            }
+            return nullptr;
+        }
+        auto at = open_.find(key);
+        return at == open_.end() ? nullptr : &runs_[at->second];
+    }
+    void index_runs();  // adds the runs of runs_ that open_ does not hold yet
+
     static int last_line(const Repeat& r) { return r.last_line == 0 ? r.line : r.last_line; }
     static void join(Run& run, const Repeat& r);
     void end_run(Run& run);
-    std::string run_message(Run& run) const;  // takes a run of one's message from it
+    // Of every kind but OutsidePorts; takes a run of one's message from it.
+    std::string run_message(Run& run, const std::vector<int>& ports);
+    const std::vector<int>& distinct_ports(const Run& run);  // ascending, in ports_
+    std::string_view outside_ports_message(const Run& run, const std::vector<int>& ports);
 
     int base_;
+    std::string board_ports_;  // "0x0340-0x0347"
+    std::vector<int> ports_;
     std::vector<Run> runs_;
-    std::unordered_map<RunKey, std::size_t, RunKeyHash> open_;  // where each run is in runs_
+    // Where each run is in runs_, once there are more than kScannedRuns.
+    std::unordered_map<RunKey, std::size_t, RunKeyHash> open_;
     std::deque<Warning> warnings_;  // grows without copying what it holds
+    TextStore text_;
 };
 
 }  // namespace ddspulse::inspect

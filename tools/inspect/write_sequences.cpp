@@ -14,6 +14,18 @@ std::vector<WriteSequences::Step> steps_of(const std::array<layout::RegisterWrit
 
 }  // namespace
 
+const std::string& openings_that_fit() {
+    static const std::string text = [] {
+        auto text_of = [](int number) { return std::to_string(number); };
+        int address = layout::begin_load_writes(TARGET_INSTRUCTIONS).back().value;
+        return "word size " + text_of(layout::kInstructionWordBytes) + " with target " +
+               text_of(TARGET_INSTRUCTIONS) + ", " + text_of(layout::kRegisterWordBytes) +
+               " with targets " + text_of(TARGET_FREQUENCY) + " to " + text_of(TARGET_PHASE_B) +
+               ", address " + text_of(address);
+    }();
+    return text;
+}
+
 std::size_t WriteSequences::applied_prefix(const std::vector<Step>& steps) const {
     std::size_t n = 0;
     while (n < steps.size() && calls_.peek(n) != nullptr) {
@@ -88,7 +100,7 @@ SequenceMatch WriteSequences::opening() const {
             Memory::Instructions,
             "load opening with word size " + std::to_string(written[1].value) + ", target " +
                 std::to_string(written[2].value) + " and load address " +
-                std::to_string(written[3].value) + " fits no memory (" + kOpeningsThatFit + ")",
+                std::to_string(written[3].value) + " fits no memory (" + openings_that_fit() + ")",
             false,
             0};
 }

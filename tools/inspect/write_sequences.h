@@ -12,9 +12,9 @@
 
 namespace ddspulse::inspect {
 
-// The openings the board takes, as the messages about the others name them.
-constexpr const char* kOpeningsThatFit =
-    "word size 10 with target 0, 4 with targets 1 to 3, address 0";
+// The openings the board takes, as the messages about the others name them: "word size 10 with
+// target 0, 4 with targets 1 to 3, address 0".
+const std::string& openings_that_fit();
 
 enum class SequenceKind {
     LoadOpening,

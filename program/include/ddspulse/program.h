@@ -57,14 +57,18 @@ DDSPULSE_PROGRAM_API char* ddspulse_program_dry_run_n(const char* text, size_t l
 
 /* Checks, then loads through the board library: each memory as one load, the end of the load,
  * and the run sequence with {"run": true}. `options_json` is NULL or an object with "run"
- * (bool), "retries" (0 to 100: times a failed memory is sent again from its start) and
- * "stop_on_signals" (bool: for the call, SIGINT and SIGTERM, on Windows Ctrl-C and Ctrl-Break,
- * stop the load instead of ending the process; the first such signal gives both back their
- * previous handling, so that a second one acts as it would have without the library, and that
- * handling is restored when the call returns). The first failed write stops the load and the
- * board is halted; so does a stop request, before the next word, memory, end of the load or
- * run. The caller opens the driver
- * before and closes it after; the status is not read. The board library's state is one per
+ * (bool), "retries" (0 to 100: times a failed memory is sent again from its start),
+ * "stop_on_signals" (bool: for the call, from the reading of the program on, SIGINT and
+ * SIGTERM, on Windows Ctrl-C and Ctrl-Break, stop the load instead of ending the process; the
+ * first such signal gives both back their previous handling, so that a second one acts as it
+ * would have without the library, and that handling is restored when the call returns; a
+ * signal the process ignores stays ignored) and "board" ({"port_base": N, "clock_mhz": X}: the
+ * board the caller has open; a program for another port base or clock is refused, with a
+ * problem at "board.port_base" or "board.clock_mhz" naming both, and nothing is written). The
+ * first failed write stops the load and the board is halted; so does a stop request, before
+ * the next word, memory, end of the load or run. A stop request during the reading or the check
+ * of the program stops the load before its first write: nothing is written and nothing halted.
+ * The caller opens the driver before and closes it after; the status is not read. The board library's state is one per
  * process: make one load at a time, from the thread that opened the driver.
  *
  * Returns the receipt: the check's keys, "source", "sha256" of the text, "port_base",
@@ -73,8 +77,10 @@ DDSPULSE_PROGRAM_API char* ddspulse_program_dry_run_n(const char* text, size_t l
  * "failure": null or {"memory", "entry" (null for an opening or end), "operation", "write",
  * "last_write", "result"}, and "interrupted": null or {"signal", "after_write" (the writes
  * made before the stop, the halt not counted), "memory", "entry" (the register or instruction
- * not sent, or null), "operation" (the call not made: "opening", "word", "end_load" or "run")};
- * "ok" is false then, and "failure" is the write that failed before the stop, if one did. With errors, nothing is written: "steps" is empty. */
+ * not sent, or null), "operation" (the call not made: "opening", "word", "end_load" or "run";
+ * "check" when the reading or the check was stopped: "memory" is null, "after_write" 0, "steps"
+ * empty and "problems" not known)}; "ok" is false then, and "failure" is the write that failed
+ * before the stop, if one did. With errors, nothing is written: "steps" is empty. */
 DDSPULSE_PROGRAM_API char* ddspulse_program_load(const char* text, const char* format,
                                                  const char* source_name, const char* options_json);
 DDSPULSE_PROGRAM_API char* ddspulse_program_load_n(const char* text, size_t length,
@@ -83,8 +89,11 @@ DDSPULSE_PROGRAM_API char* ddspulse_program_load_n(const char* text, size_t leng
 
 /* Asks the load in progress, or the next one if none is, to stop: it stops before its next
  * word, halts the board and reports "interrupted" with this signal number (any number but 0,
- * which asks nothing; the first request counts). Safe in a signal handler and from any
- * thread. A load clears the request when it returns. */
+ * which asks nothing; the first request counts); during its reading or check it stops with
+ * nothing written. Safe in a signal handler and from any thread. Every function here but this
+ * one and ddspulse_program_free clears the request when it returns, whether it acted on it or
+ * not, so that a request never stops a later call; a check or dry run it stopped reports so as
+ * its one problem ("where": "check"). */
 DDSPULSE_PROGRAM_API void ddspulse_program_request_stop(int signal_number);
 
 /* Frees a text returned by this library; NULL is ignored. */

@@ -16,11 +16,15 @@ namespace ddspulse::program {
 struct Checked {
     Problems problems;
     std::optional<Plan> plan;  // only when there are no errors (warnings may remain)
+    int stopped = 0;  // the signal of a stop request (stop.h) that cut the reading or the check
+                      // short: nothing else is then known
 };
 
+// A stop request (stop.h) ends it early (Checked::stopped).
 Checked check_program(const Program& program);
 
-// Reads and checks; the reader's problems and the check's are reported together.
+// Reads and checks; the reader's problems and the check's are reported together. A stop request
+// made before or during the call ends it early (Checked::stopped); the request stays made.
 Checked read_and_check(std::string_view text, Format format);
 
 }  // namespace ddspulse::program

@@ -10,16 +10,28 @@
 #include <vector>
 
 #include "ddspulse/program/plan.h"
+#include "ddspulse/program/problem.h"
 
 namespace ddspulse::program {
 
 constexpr int kMostRetries = 100;
 
+// The board a caller has open: a program for another is refused before anything is written.
+struct BoardSettings {
+    int port_base = 0;
+    double clock_mhz = 0.0;
+};
+
 struct LoadOptions {
     bool run = false;
     int retries = 0;  // times a failed memory (or run sequence) is sent again from its start
     bool stop_on_signals = false;  // SIGINT and SIGTERM stop the load (a StopOnSignals held)
+    std::optional<BoardSettings> board = std::nullopt;  // the program must be for it, if given
 };
+
+// The problems of a plan for another board than `board`: its port base, its clock, or both,
+// each naming the program's and the board's.
+std::vector<Problem> other_board_problems(const Plan& plan, const BoardSettings& board);
 
 // One call sequence and its result: a memory's load (its opening and words), the end of the
 // load, the run sequence, the halt after a failure.
@@ -53,7 +65,8 @@ struct LoadInterruption {
     long long after_write_uncertainty = 0;  // how many fewer, after a call that failed
     std::string memory;                     // as LoadFailure's
     std::optional<int> entry;               // the register or instruction whose word was not sent
-    std::string operation;                  // "opening", "word", "end_load", "run"
+    std::string operation;  // "opening", "word", "end_load", "run"; "check" when the reading
+                            // or the check of the program was stopped, before any write
 };
 
 struct LoadOutcome {

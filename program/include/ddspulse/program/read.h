@@ -27,6 +27,7 @@ struct ReadResult {
     Program program;
     Problems problems;        // every key of the wrong kind, missing or unknown, in the whole file
     bool is_program = false;  // in the format, a program of this version: its keys were read
+    int stopped = 0;          // the signal of a stop request (stop.h) that ended the reading early
 };
 
 // A NUL byte anywhere in the text is refused with its line; a UTF-8 byte-order mark at its start

@@ -21,6 +21,10 @@ std::string sha256_hex(std::string_view bytes);
 Json receipt_json(const Checked& checked, const LoadOutcome* outcome, const LoadOptions& options,
                   const std::string& source_name, std::string_view bytes);
 
+// json_text(receipt_json(...)) byte for byte, made without holding every instruction in one tree.
+std::string receipt_text(const Checked& checked, const LoadOutcome* outcome,
+                         const LoadOptions& options, const std::string& source_name,
+                         std::string_view bytes);
 Json step_json(const LoadStep& step);
 
 }  // namespace ddspulse::program

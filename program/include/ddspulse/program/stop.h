@@ -1,6 +1,7 @@
 // A request, from a signal handler or any thread, that the load in progress stop: the loader
 // looks for it before each word, memory, end of the load and run, and stops there with the
-// board halted.
+// board halted; the reading and the check of a program look for it too, before anything is
+// written.
 #ifndef DDSPULSE_PROGRAM_STOP_H
 #define DDSPULSE_PROGRAM_STOP_H
 
@@ -21,12 +22,28 @@ void request_stop(int signal_number) noexcept;
 int stop_requested() noexcept;
 void clear_stop() noexcept;
 
+// Looks for a stop request at every few thousandth call, cheaply enough to be called for each
+// value read and each instruction checked: the request's signal number then, else 0.
+class StopPoll {
+  public:
+    int operator()() noexcept {
+        if (++calls_ < kCallsBetweenLooks) return 0;
+        calls_ = 0;
+        return stop_requested();
+    }
+
+  private:
+    static constexpr unsigned kCallsBetweenLooks = 2048;
+    unsigned calls_ = 0;
+};
+
 // While it lives, SIGINT and SIGTERM (on Windows Ctrl-C and Ctrl-Break), or the signals named,
-// request a stop instead of ending the process; on Windows kHangupSignal stands for the console
-// window's closing, which is held off until the catcher ends. The first such signal also gives
-// the signals back the handling they had before, so that a second one acts as if this catcher had
-// never been there; that handling is restored on destruction in any case. One catcher at a time in
-// a process: one made while another lives catches nothing itself.
+// request a stop instead of ending the process; one that the process ignores (SIG_IGN) stays
+// ignored. On Windows kHangupSignal stands for the console window's closing, which is held off
+// until the catcher ends. The first such signal also gives the signals back the handling they
+// had before, so that a second one acts as if this catcher had never been there; that handling
+// is restored on destruction in any case. One catcher at a time in a process: one made while
+// another lives catches nothing itself.
 class StopOnSignals {
   public:
     StopOnSignals();
