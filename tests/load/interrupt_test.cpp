@@ -22,7 +22,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#ifdef DDSPULSE_INTERRUPTED_INSTRUCTIONS
+constexpr int kInstructions = DDSPULSE_INTERRUPTED_INSTRUCTIONS;
+#else
 constexpr int kInstructions = 100000;
+#endif
 const std::string kHaltLine = "kx_outp 0x0340 0x00 -> 0";
 
 std::string long_program() {
