@@ -68,8 +68,9 @@ DDSPULSE_PROGRAM_API char* ddspulse_program_dry_run_n(const char* text, size_t l
  * first failed write stops the load and the board is halted; so does a stop request, before
  * the next word, memory, end of the load or run. A stop request during the reading or the check
  * of the program stops the load before its first write: nothing is written and nothing halted.
- * The caller opens the driver before and closes it after; the status is not read. The board library's state is one per
- * process: make one load at a time, from the thread that opened the driver.
+ * The caller opens the driver before and closes it after; the status is not read. The board
+ * library's state is one per process: make one load at a time, from the thread that opened the
+ * driver.
  *
  * Returns the receipt: the check's keys, "source", "sha256" of the text, "port_base",
  * "clock_mhz", the registers and instructions with requested values, words and realised values,
