@@ -11,9 +11,9 @@
 #include <cstring>
 
 #include "board_lock_folders.h"
+#include "file_claim.h"
 #include "kxiodrv_portio.h"
 #include "port_base_setting.h"
-#include "port_range_claim.h"
 
 namespace kxiodrv_portio {
 namespace {
@@ -129,15 +129,6 @@ int open_lock_folder(const char* path, Fault* fault) {
     return -1;
 }
 
-int lift_above_standard_streams(int fd) {
-    if (fd < 0 || fd >= kFirstFreeDescriptor) return fd;
-    int moved = fcntl(fd, F_DUPFD_CLOEXEC, kFirstFreeDescriptor);
-    int error = errno;
-    close(fd);
-    errno = error;
-    return moved;
-}
-
 // Why a lock file that is there cannot be opened: whose it is, when that is the reason.
 void describe_file_open_failure(int folder, int error, Fault* fault) {
     describe_open_failure(error, fault);
@@ -153,13 +144,13 @@ void describe_file_open_failure(int folder, int error, Fault* fault) {
 // Without following a link, truncating or waiting on a FIFO; made if missing.
 int open_or_make_lock_file(int folder, Fault* fault) {
     while (true) {
-        int fd = lift_above_standard_streams(openat(folder, kFileName, kFileFlags));
+        int fd = kxiodrv_files::lift_above_standard_streams(openat(folder, kFileName, kFileFlags));
         if (fd >= 0) return fd;
         if (errno != ENOENT) {
             describe_file_open_failure(folder, errno, fault);
             return -1;
         }
-        fd = lift_above_standard_streams(
+        fd = kxiodrv_files::lift_above_standard_streams(
             openat(folder, kFileName, kFileFlags | O_CREAT | O_EXCL, kFileMode));
         if (fd >= 0) {
             fchmod(fd, kFileMode);  // past the umask; never wider, so no one else may lock it
@@ -195,11 +186,11 @@ void report_lock_fault(unsigned base, const char* what, const char* path, const 
                  base, base + kBoardPorts - 1, what, path, fault.text);
 }
 
-void report_held(unsigned base, const char* path, const PortRangeHolder& holder) {
+void report_held(unsigned base, const char* path, const kxiodrv_files::RangeHolder& holder) {
     char process[40] = "another process";
     if (holder.process != 0) std::snprintf(process, sizeof process, "process %ld", holder.process);
     unsigned last = base + kBoardPorts - 1;
-    if (holder.first_port == base && holder.last_port == last) {
+    if (holder.first == base && holder.last == last) {
         std::fprintf(stderr,
                      "KXIODRV port I/O: the board at I/O ports 0x%x-0x%x is held by %s (lock "
                      "file %s): one process at a time drives a board\n",
@@ -209,7 +200,7 @@ void report_held(unsigned base, const char* path, const PortRangeHolder& holder)
                      "KXIODRV port I/O: the I/O ports 0x%x-0x%x overlap the board at I/O ports "
                      "0x%x-0x%x, held by %s (lock file %s): one process at a time drives a "
                      "port\n",
-                     base, last, holder.first_port, holder.last_port, process, path);
+                     base, last, holder.first, holder.last, process, path);
     }
 }
 
@@ -234,8 +225,8 @@ int claim_board(unsigned base) {
     find_lock_place(&place);
     int fd = open_checked_lock_file(base, place);
     if (fd < 0) return KXIODRV_PORTIO_BOARD_HELD;
-    PortRangeHolder holder;
-    int error = claim_port_range(fd, base, kBoardPorts, &holder);
+    kxiodrv_files::RangeHolder holder;
+    int error = kxiodrv_files::claim_range(fd, base, kBoardPorts, &holder);
     if (error == 0) {
         lock_fd = fd;
         return 0;

@@ -10,9 +10,23 @@ namespace kxiodrv_files {
 // -1 with errno set on failure.
 int open_above_standard_streams(const char* path, int flags, unsigned mode);
 
-// Claims fd's file with a write lock, without waiting. 0, or EAGAIN when another process holds
-// it (its process id in *holder, 0 when the system does not say), or the errno of what failed.
-// The claim goes with the closing of fd (and of the copies a fork made of it), or the process.
+// fd itself, or, when it is 0, 1 or 2, a copy above them (O_CLOEXEC) with fd closed. -1 with
+// errno set when fd was -1 or cannot be copied.
+int lift_above_standard_streams(int fd);
+
+struct RangeHolder {
+    long process;  // 0 when the system does not say
+    unsigned first;
+    unsigned last;
+};
+
+// Claims bytes [first, first + count) of fd's file (a range of the lock, whatever the file's
+// length) without waiting. 0, or EAGAIN when another open file holds one of them (*holder then
+// says who, as far as known), or the errno of what failed. The claim goes with the closing of
+// fd and of the copies a fork made of it, or with the process.
+int claim_range(int fd, unsigned first, unsigned count, RangeHolder* holder);
+
+// The whole file's claim: claim_range of its first byte, with the holder's process id.
 int claim_file(int fd, long* holder);
 
 }  // namespace kxiodrv_files
