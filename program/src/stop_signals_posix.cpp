@@ -1,6 +1,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cerrno>
 
 #include "ddspulse/program/stop.h"
 #include "stop_signals.h"
@@ -22,10 +23,12 @@ void restore_previous() noexcept {
 }
 
 extern "C" void on_signal(int signal_number) {
+    int interrupted_errno = errno;  // sigaction may set it under the code the signal cut into
     int none = 0;
     caught_signal.compare_exchange_strong(none, signal_number);
     request_stop(signal_number);
     restore_previous();
+    errno = interrupted_errno;
 }
 
 }  // namespace
