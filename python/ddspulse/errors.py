@@ -64,13 +64,22 @@ class LoadNotOpen(DdspulseError, RuntimeError):
     open, an instruction before begin_load): the board would store it in the wrong memory."""
 
 
+# Problems an exception's message shows, as ddspulse-load prints them; `problems` has them all.
+PROBLEMS_SHOWN = 20
+
+
 class ProgramError(DdspulseError, ValueError):
     """A program that failed its check; nothing was written. `problems` and `warnings` are
-    lists of Problem."""
+    lists of Problem; the message shows the first PROBLEMS_SHOWN problems and counts the rest."""
 
     def __init__(self, problems, warnings=()):
-        lines = "\n".join(p.message for p in problems)
-        super().__init__(f"the program has {len(problems)} problem(s):\n{lines}")
+        problems = list(problems)
+        lines = [p.message for p in problems[:PROBLEMS_SHOWN]]
+        if len(problems) > PROBLEMS_SHOWN:
+            lines.append(f"{len(problems) - PROBLEMS_SHOWN} more problems not shown: "
+                         "the exception's `problems` lists them all")
+        text = "\n".join(lines)
+        super().__init__(f"the program has {len(problems)} problem(s):\n{text}")
         self.problems = list(problems)
         self.warnings = list(warnings)
 

@@ -123,6 +123,26 @@ def test_a_program_that_fails_its_check_raises_and_writes_nothing(tmp_path, trac
     assert writes(trace) == []
 
 
+@pytest.mark.parametrize("bad_lengths, lines_shown", [(20, 20), (21, 21), (5000, 21)])
+def test_a_program_errors_message_shows_the_first_problems_and_counts_the_rest(
+        trace, bad_lengths, lines_shown):
+    too_short = Instruction(frequency_register=0, phase_a_register=0, phase_b_register=0,
+                            channel_a=True, channel_b=True, opcode=0, length_ns=1.0)
+    program = Program(clock_mhz=100.0, frequency_registers=[1.0], phase_bank_a=[0.0],
+                      phase_bank_b=[0.0], instructions=[too_short] * bad_lengths)
+    with ddspulse.Board(clock_mhz=100.0) as board:
+        with pytest.raises(ddspulse.ProgramError) as error:
+            board.load(program)
+    assert len(error.value.problems) == bad_lengths
+    lines = str(error.value).splitlines()[1:]
+    assert len(lines) == lines_shown
+    assert lines[:20] == [p.message for p in error.value.problems[:20]]
+    if bad_lengths > 20:
+        assert lines[-1] == (f"{bad_lengths - 20} more problems not shown: the exception's "
+                             "`problems` lists them all")
+    assert writes(trace) == []
+
+
 def test_the_dry_run_is_ddspulse_loads_json_and_realises_the_values():
     report = ddspulse.dry_run(ddspulse.read_program(EXAMPLE))
     command_line = ddspulse_load("--check", "--format", "json", EXAMPLE)
