@@ -25,7 +25,6 @@ constexpr const char* kFolderName = "kxiodrv";
 constexpr const char* kFileName = "ports.lock";
 constexpr mode_t kFolderMode = 0755;
 constexpr mode_t kFileMode = 0644;
-constexpr int kFirstFreeDescriptor = 3;
 // Opened, never read or written: only locked.
 constexpr int kFileFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
