@@ -81,6 +81,10 @@ Instruction instruction_of(const layout::InstructionWords& w, const BoardWords& 
 
 }  // namespace
 
+Instruction instruction_from_words(const layout::InstructionWords& word, const BoardWords& words) {
+    return instruction_of(word, words, layout::clock_ghz_from_mhz(words.clock_mhz));
+}
+
 Program program_from_words(const BoardWords& words) {
     Program program;
     program.port_base = {false, words.port_base, true, "", 0};

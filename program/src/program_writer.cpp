@@ -9,6 +9,29 @@
 namespace ddspulse::program {
 namespace {
 
+// The instructions' text on its way to a stream, passed on in blocks: a program of any length
+// reaches its file in few large writes, whatever stream that is.
+class InBlocks {
+  public:
+    explicit InBlocks(std::ostream& out) : out_(out) {}
+    InBlocks(const InBlocks&) = delete;
+    InBlocks& operator=(const InBlocks&) = delete;
+
+    std::ostream& text() { return block_; }
+    void pass_on_when_full() {
+        constexpr std::streamoff kBlockBytes = 1 << 16;
+        if (block_.tellp() >= kBlockBytes) pass_on();
+    }
+    void pass_on() {
+        out_ << block_.str();
+        block_.str("");
+    }
+
+  private:
+    std::ostream& out_;
+    std::ostringstream block_;
+};
+
 // Without an exponent unless that is long; TOML reads a number without a point or exponent
 // as a whole number.
 std::string toml_real(double value) {
@@ -98,8 +121,10 @@ void toml_instruction(std::ostream& out, const Instruction& ins) {
     if (ins.length_ns) out << "length_ns = " << toml_real(ins.length_ns->value) << '\n';
 }
 
-std::string write_toml(const Program& p) {
-    std::ostringstream out;
+void write_toml(std::ostream& out, const Program& p, const NextInstruction& next) {
+    // The first instruction is asked for before the head is written, which says when there is
+    // none.
+    const Instruction* ins = next();
     out << "format = " << quoted(kFormatName) << "\nversion = " << kFormatVersion << '\n';
     toml_bank(out, "frequency_registers", "mhz", p.frequency);
     toml_bank(out, "phase_bank_a", "degrees", p.phase_a);
@@ -107,13 +132,17 @@ std::string write_toml(const Program& p) {
     toml_tolerances(out, p.tolerances);
     // An instruction load opened with no instruction is still a load: a top-level key, as an
     // [[instructions]] table cannot say it.
-    if (p.instructions_given && p.instructions.empty()) out << "instructions = []\n";
+    if (p.instructions_given && ins == nullptr) out << "instructions = []\n";
     out << "\n[board]\nport_base = " << toml_number_or_name(p.port_base) << '\n';
     if (p.clock_mhz) out << "clock_mhz = " << toml_real(p.clock_mhz->value) << '\n';
     toml_names(out, "flag_names", p.flag_names);
     toml_names(out, "opcode_names", p.opcode_names);
-    for (const Instruction& ins : p.instructions) toml_instruction(out, ins);
-    return out.str();
+    InBlocks blocks(out);
+    for (; ins != nullptr; ins = next()) {
+        toml_instruction(blocks.text(), *ins);
+        blocks.pass_on_when_full();
+    }
+    blocks.pass_on();
 }
 
 Json json_number_or_name(const NumberOrName& value) {
@@ -160,7 +189,7 @@ Json json_instruction(const Instruction& ins) {
     return out;
 }
 
-std::string write_json(const Program& p) {
+void write_json(std::ostream& text, const Program& p, const NextInstruction& next) {
     Json out = {{"format", kFormatName}, {"version", kFormatVersion}};
     Json board = {{"port_base", json_number_or_name(p.port_base)}};
     if (p.clock_mhz) board["clock_mhz"] = p.clock_mhz->value;
@@ -180,26 +209,45 @@ std::string write_json(const Program& p) {
     if (p.phase_b.given) out["phase_bank_b"] = json_bank(p.phase_b, "degrees");
     // One key a line, and one instruction a line: short to read back, and each message's line
     // names one instruction.
-    std::string text = "{";
+    text << '{';
     const char* separator = "\n  ";
     for (const auto& item : out.items()) {
-        text += separator + Json(item.key()).dump() + ": " + item.value().dump();
+        text << separator << Json(item.key()).dump() << ": " << item.value().dump();
         separator = ",\n  ";
     }
     if (p.instructions_given) {
-        text += std::string(separator) + "\"instructions\": [";
-        for (std::size_t k = 0; k < p.instructions.size(); ++k) {
-            text += (k ? ",\n    " : "\n    ") + json_instruction(p.instructions[k]).dump();
+        text << separator << "\"instructions\": [";
+        InBlocks blocks(text);
+        bool any = false;
+        for (const Instruction* ins = next(); ins != nullptr; ins = next()) {
+            blocks.text() << (any ? ",\n    " : "\n    ") << json_instruction(*ins).dump();
+            blocks.pass_on_when_full();
+            any = true;
         }
-        text += p.instructions.empty() ? "]" : "\n  ]";
+        blocks.pass_on();
+        text << (any ? "\n  ]" : "]");
     }
-    return text + "\n}\n";
+    text << "\n}\n";
 }
 
 }  // namespace
 
+void write_program(std::ostream& out, const Program& program, Format format,
+                   const NextInstruction& next) {
+    if (format == Format::json) {
+        write_json(out, program, next);
+    } else {
+        write_toml(out, program, next);
+    }
+}
+
 std::string write_program(const Program& program, Format format) {
-    return format == Format::json ? write_json(program) : write_toml(program);
+    std::ostringstream out;
+    auto at = program.instructions.begin();
+    write_program(out, program, format, [&]() -> const Instruction* {
+        return at == program.instructions.end() ? nullptr : &*at++;
+    });
+    return out.str();
 }
 
 }  // namespace ddspulse::program

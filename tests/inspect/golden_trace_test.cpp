@@ -130,6 +130,16 @@ TEST(GoldenTraceReports, AreExactlyTheGoldenFiles) {
          {"--clock-mhz", "100", "--format", "json", "-"},
          1,
          DDSPULSE_HOSTILE_REPORT},
+#ifdef DDSPULSE_INSPECT_WRITES_PROGRAMS
+        {DDSPULSE_GOLDEN_TRACE,
+         {"--clock-mhz", "100", "--format", "program", "-"},
+         0,
+         DDSPULSE_GOLDEN_PROGRAM},
+        {DDSPULSE_HOSTILE_TRACE,
+         {"--clock-mhz", "100", "--format", "program", "-"},
+         1,
+         DDSPULSE_HOSTILE_PROGRAM},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.golden);

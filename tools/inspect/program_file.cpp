@@ -24,13 +24,19 @@ void write_program_file(std::ostream& out, const BoardContents& contents,
     words.frequency = register_words(contents, Memory::Frequency, contents.frequency);
     words.phase_a = register_words(contents, Memory::PhaseA, contents.phase_a);
     words.phase_b = register_words(contents, Memory::PhaseB, contents.phase_b);
-    if (load_opened(contents, Memory::Instructions)) {
-        words.instructions.emplace();
-        for (const InstructionEntry& entry : contents.instructions) {
-            words.instructions->push_back(entry.word);
-        }
-    }
-    out << program::write_program(program::program_from_words(words), program::Format::toml);
+    // The instructions are made into the program's one at a time as the file is written: a
+    // trace may hold millions.
+    bool instructions_loaded = load_opened(contents, Memory::Instructions);
+    if (instructions_loaded) words.instructions.emplace();
+    auto entry = contents.instructions.begin();
+    auto end = instructions_loaded ? contents.instructions.end() : entry;
+    program::Instruction current;
+    program::write_program(out, program::program_from_words(words), program::Format::toml,
+                           [&]() -> const program::Instruction* {
+                               if (entry == end) return nullptr;
+                               current = program::instruction_from_words(entry++->word, words);
+                               return &current;
+                           });
 }
 
 }  // namespace ddspulse::inspect
