@@ -81,7 +81,7 @@ section "ddspulse-inspect on a long trace"
 bench/inspect_stream_ratio.sh build/default/tools/inspect/ddspulse-inspect |
     tee "$logs/inspect.txt"
 check_status "${PIPESTATUS[0]}" inspect_stream_ratio.sh
-take inspect 22 "$logs/inspect.txt" '\(goal .*: (within|ABOVE)\)$'
+take inspect 23 "$logs/inspect.txt" '\(goal .*: (within|ABOVE)\)$'
 
 section "every goal"
 over=0

@@ -2,7 +2,8 @@
 # ddspulse-inspect on a long trace (10^6 instructions by default, about 250 MB) against the floor
 # of reading the same file with `awk '{n++}'`: the listing's and the JSON report's time as
 # ratios to the floor, each the best of a few runs taken in turns in this one run, and the peak
-# memory of each as a share of the trace's size, from /usr/bin/time -v. The goals are judged on
+# memory of each, and of the program file (--format program), as a share of the trace's size,
+# from /usr/bin/time -v. The goals are judged on
 # CPU time (user and system), which the load of a shared machine moves less than the wall
 # clock; the wall clock's ratios are printed beside them. Also the size of the default diagram.
 #
@@ -10,7 +11,7 @@
 #
 # The trace is made by bench/make_long_trace.py in a temporary folder and removed afterwards;
 # the reports go to /dev/null. Exit status 1 when a figure is above its goal: listing 2x,
-# JSON 3x, memory 10 % of the trace; 2 when a command fails.
+# JSON 3x, memory 10 % of the trace for each of the three; 2 when a command fails.
 #
 # Then hostile traces of HOSTILE_LINES lines (10^5 by default), each a flood of one kind of
 # line the board's writes never hold, against a clean load of the same number of lines: the
@@ -63,15 +64,17 @@ best() {
          END { print w, c, kb }' "$work/$1.runs"
 }
 
-# The three commands take turns, so that a change in the machine's load falls on all of them.
+# The commands take turns, so that a change in the machine's load falls on all of them.
 for ((n = 0; n < runs; ++n)); do
     run_once floor awk '{n++}' "$trace"
     run_once listing "$inspect" --clock-mhz 100 "$trace"
     run_once json "$inspect" --clock-mhz 100 --format json "$trace"
+    run_once program "$inspect" --clock-mhz 100 --format program "$trace"
 done
 read -r floor floor_cpu _ < <(best floor)
 read -r listing listing_cpu listing_kb < <(best listing)
 read -r json json_cpu json_kb < <(best json)
+read -r program program_cpu program_kb < <(best program)
 "$inspect" --clock-mhz 100 --svg "$work/program.svg" "$trace" >/dev/null
 svg_kb=$(($(stat -c %s "$work/program.svg") / 1024))
 
@@ -89,13 +92,15 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 share() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", 100 * a / b }'; }
 
 echo "ddspulse-inspect on $instructions instructions ($((trace_kb / 1024)) MB), best of $runs runs:"
-echo "  wall clock: floor awk '{n++}' $floor s, listing $listing s, json $json s"
-echo "  CPU time:   floor $floor_cpu s, listing $listing_cpu s, json $json_cpu s"
+echo "  wall clock: floor awk '{n++}' $floor s, listing $listing s, json $json s, program $program s"
+echo "  CPU time:   floor $floor_cpu s, listing $listing_cpu s, json $json_cpu s, program $program_cpu s"
 report "listing CPU time / floor" "$(ratio "$listing_cpu" "$floor_cpu")" 2 x
 report "json CPU time / floor" "$(ratio "$json_cpu" "$floor_cpu")" 3 x
 echo "  (wall clock: listing $(ratio "$listing" "$floor") x, json $(ratio "$json" "$floor") x)"
+echo "  (program file CPU time / floor: $(ratio "$program_cpu" "$floor_cpu") x; its goal is its memory)"
 report "listing peak memory / trace size" "$(share "$listing_kb" "$trace_kb")" 10 %
 report "json peak memory / trace size" "$(share "$json_kb" "$trace_kb")" 10 %
+report "program peak memory / trace size" "$(share "$program_kb" "$trace_kb")" 10 %
 echo "  default diagram: $svg_kb kB"
 
 hostile_lines=${HOSTILE_LINES:-100000}
