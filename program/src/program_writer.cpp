@@ -17,7 +17,7 @@ class InBlocks {
     InBlocks(const InBlocks&) = delete;
     InBlocks& operator=(const InBlocks&) = delete;
 
-    std::ostream& text() { return block_; }
+    std::ostream& block() { return block_; }
     void pass_on_when_full() {
         constexpr std::streamoff kBlockBytes = 1 << 16;
         if (block_.tellp() >= kBlockBytes) pass_on();
@@ -139,7 +139,7 @@ void write_toml(std::ostream& out, const Program& p, const NextInstruction& next
     toml_names(out, "opcode_names", p.opcode_names);
     InBlocks blocks(out);
     for (; ins != nullptr; ins = next()) {
-        toml_instruction(blocks.text(), *ins);
+        toml_instruction(blocks.block(), *ins);
         blocks.pass_on_when_full();
     }
     blocks.pass_on();
@@ -220,7 +220,7 @@ void write_json(std::ostream& text, const Program& p, const NextInstruction& nex
         InBlocks blocks(text);
         bool any = false;
         for (const Instruction* ins = next(); ins != nullptr; ins = next()) {
-            blocks.text() << (any ? ",\n    " : "\n    ") << json_instruction(*ins).dump();
+            blocks.block() << (any ? ",\n    " : "\n    ") << json_instruction(*ins).dump();
             blocks.pass_on_when_full();
             any = true;
         }
