@@ -46,36 +46,46 @@ std::vector<std::string> read_lines(const std::string& path) {
     return lines;
 }
 
-void SimulatorTest::SetUp() {
+void SimulatorScratch::set_up(bool lenient) {
     for (const char* name : kSettings) unsetenv(name);
-    char folder[] = "/tmp/simulator-test-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    folder_ = folder;
-    if (lenient_setup()) set("KXIODRV_LENIENT", "1");
-    set("KXIODRV_TRACE", path("setup.txt"));
+    char pattern[] = "/tmp/simulator-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = pattern;
+    if (lenient) setenv("KXIODRV_LENIENT", "1", 1);
+    setenv("KXIODRV_TRACE", path("setup.txt").c_str(), 1);
     ASSERT_EQ(InitMorvix(), 0);
     ASSERT_EQ(CloseMorvix(), 0);
     ASSERT_EQ(read_lines(path("setup.txt")).size(), kSetupLines);
-    trace_ = path("trace.txt");
-    set("KXIODRV_TRACE", trace_);
+    trace = path("trace.txt");
+    setenv("KXIODRV_TRACE", trace.c_str(), 1);
+}
+
+void SimulatorScratch::tear_down() {
+    CloseMorvix();
+    for (const char* name : kSettings) unsetenv(name);
+    if (!folder.empty()) std::filesystem::remove_all(folder);
+}
+
+std::vector<std::string> SimulatorScratch::case_trace() const {
+    std::vector<std::string> lines = read_lines(path("setup.txt"));
+    lines.erase(lines.begin(), lines.begin() + kSetupLines);
+    std::vector<std::string> rest = read_lines(trace);
+    lines.insert(lines.end(), rest.begin(), rest.end());
+    return lines;
+}
+
+void SimulatorTest::SetUp() {
+    scratch_.set_up(lenient_setup());
+    folder_ = scratch_.folder;
+    trace_ = scratch_.trace;
 }
 
 void SimulatorTest::TearDown() {
-    CloseMorvix();
-    for (const char* name : kSettings) unsetenv(name);
-    std::filesystem::remove_all(folder_);
+    scratch_.tear_down();
 }
 
 void SimulatorTest::set(const char* name, const std::string& value) {
     setenv(name, value.c_str(), 1);
-}
-
-std::vector<std::string> SimulatorTest::case_trace() const {
-    std::vector<std::string> lines = read_lines(path("setup.txt"));
-    lines.erase(lines.begin(), lines.begin() + kSetupLines);
-    std::vector<std::string> rest = read_lines(trace_);
-    lines.insert(lines.end(), rest.begin(), rest.end());
-    return lines;
 }
 
 }  // namespace simulator_test
