@@ -1,11 +1,6 @@
 #include "simulator_fixture.h"
 
 #include <stdlib.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace simulator_test {
 namespace {
@@ -34,23 +29,10 @@ int run(const Call& call) {
     return 0;
 }
 
-std::vector<std::string> read_lines(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end = text.find('\n'); end != std::string::npos;
-         start = end + 1, end = text.find('\n', start)) {
-        lines.push_back(text.substr(start, end - start));
-    }
-    return lines;
-}
-
 void SimulatorScratch::set_up(bool lenient) {
     for (const char* name : kSettings) unsetenv(name);
-    char pattern[] = "/tmp/simulator-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
+    scratch_ = std::make_unique<ddspulse_tests::TempFolder>("simulator-test");
+    folder = scratch_->path().string();
     if (lenient) setenv("KXIODRV_LENIENT", "1", 1);
     setenv("KXIODRV_TRACE", path("setup.txt").c_str(), 1);
     ASSERT_EQ(InitMorvix(), 0);
@@ -63,7 +45,7 @@ void SimulatorScratch::set_up(bool lenient) {
 void SimulatorScratch::tear_down() {
     CloseMorvix();
     for (const char* name : kSettings) unsetenv(name);
-    if (!folder.empty()) std::filesystem::remove_all(folder);
+    scratch_.reset();
 }
 
 std::vector<std::string> SimulatorScratch::case_trace() const {

@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "kxiodrv.h"
+#include "test_files.h"
 
 namespace simulator_test {
 
@@ -40,9 +42,8 @@ constexpr Call in(PortAddress port) {
 
 int run(const Call& call);
 
-// The file's lines without their LFs; what follows the last LF (reserved space, a cut line)
-// is left out.
-std::vector<std::string> read_lines(const std::string& path);
+using ddspulse_tests::read_file;
+using ddspulse_tests::read_lines;
 
 // A scratch folder with the simulator opened and closed once in it, tracing to setup.txt,
 // and KXIODRV_TRACE then naming trace.txt there; every KXIODRV_* setting removed at the end.
@@ -56,6 +57,9 @@ class SimulatorScratch {
 
     std::string folder;
     std::string trace;  // trace.txt
+
+  private:
+    std::unique_ptr<ddspulse_tests::TempFolder> scratch_;
 };
 
 class SimulatorTest : public ::testing::Test {
