@@ -2,7 +2,6 @@
 
 #include <climits>
 #include <condition_variable>
-#include <cstdlib>
 #include <mutex>
 #include <thread>
 
