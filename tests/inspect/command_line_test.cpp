@@ -18,8 +18,14 @@ namespace {
 
 using namespace inspect_test;
 
+// This process's scratch folder, removed as it ends.
+std::string scratch_path(const std::string& name) {
+    static const ddspulse_tests::TempFolder folder("ddspulse-inspect-cli");
+    return (folder.path() / name).string();
+}
+
 std::string temp_file(const std::string& name, const std::string& content) {
-    std::string path = ::testing::TempDir() + "ddspulse_inspect_cli_" + name;
+    std::string path = scratch_path(name);
     std::ofstream(path, std::ios::binary) << content;
     return path;
 }
@@ -57,7 +63,7 @@ TEST(CommandLine, ALineNotInTheFormatExits2WithFileAndLine) {
     std::string path = temp_file("bad.txt",
                                  "InitMorvix -> 0\nkx_outp 0x0340 0x00 -> 0\nkx_outp "
                                  "0x0342 0x4 -> 0\n");
-    std::string svg = ::testing::TempDir() + "ddspulse_inspect_cli_unused.svg";
+    std::string svg = scratch_path("unused.svg");
     std::remove(svg.c_str());
     CliRun run = run_cli({"--svg", svg, path});
     EXPECT_EQ(run.status, 2);
@@ -171,17 +177,13 @@ using namespace inspect_test;
 class TraceFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = ::testing::TempDir() + "ddspulse_inspect_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir + "/sub");
         trace = dir + "/trace.txt";
         golden = read_file(DDSPULSE_GOLDEN_TRACE);
         std::ofstream(trace, std::ios::binary) << golden;
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
-    std::string dir;
+    ddspulse_tests::TempFolder scratch_{"ddspulse-inspect-trace"};
+    std::string dir = scratch_.path().string();
     std::string trace;
     std::string golden;
 };

@@ -46,13 +46,6 @@ std::vector<CommandKind> command_kinds(const BoardContents& contents) {
     return kinds;
 }
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 CliRun run_cli(const std::vector<std::string>& args, const std::string& input) {
     std::vector<const char*> argv = {"ddspulse-inspect"};
     for (const std::string& a : args) argv.push_back(a.c_str());
@@ -61,19 +54,6 @@ CliRun run_cli(const std::vector<std::string>& args, const std::string& input) {
     std::ostringstream err;
     int status = run_inspect(static_cast<int>(argv.size()), argv.data(), in, out, err);
     return {status, out.str(), err.str()};
-}
-
-CommandRun run_command(const std::string& command) {
-    CommandRun run{-1, ""};
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        ADD_FAILURE() << "cannot start " << command;
-        return run;
-    }
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) run.out.append(buffer, n);
-    run.status = pclose(pipe);
-    return run;
 }
 
 std::string write_line(int port, int value, int result) {

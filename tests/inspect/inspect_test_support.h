@@ -8,6 +8,8 @@
 
 #include "board_contents.h"
 #include "recording_driver.h"
+#include "test_files.h"
+#include "test_processes.h"
 #include "trace_call.h"
 
 namespace inspect_test {
@@ -29,7 +31,7 @@ BoardContents decode_recorded();
 // The kinds of the board's commands, in trace order.
 std::vector<CommandKind> command_kinds(const BoardContents& contents);
 
-std::string read_file(const std::string& path);
+using ddspulse_tests::read_file;
 
 struct CliRun {
     int status;
@@ -40,13 +42,8 @@ struct CliRun {
 // Runs ddspulse-inspect in this process; args exclude the program name.
 CliRun run_cli(const std::vector<std::string>& args, const std::string& input = "");
 
-struct CommandRun {
-    int status;  // as pclose gives it; -1 when the command could not be started
-    std::string out;
-};
-
-// Runs a shell command and collects its standard output.
-CommandRun run_command(const std::string& command);
+using ddspulse_tests::CommandRun;
+using ddspulse_tests::run_command;
 
 // A write line of the trace format: "kx_outp 0x0346 0x10 -> 0".
 std::string write_line(int port, int value, int result = 0);

@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 
 #include "inspect_test_support.h"
@@ -51,9 +50,8 @@ TEST(LostOutput, EveryOutputNotWrittenAndAnInputNotReadExit2WithTheReason) {
         {"standard input a folder", "", "-", "</ >/dev/null",
          "cannot read the trace from standard input: Is a directory"},
     };
-    // A random part tells apart two runs of the suite at once.
-    const std::string err_file = ::testing::TempDir() + "ddspulse_inspect_lost_output_err_" +
-                                 std::to_string(std::random_device{}()) + ".txt";
+    const ddspulse_tests::TempFolder scratch("ddspulse-inspect-lost-output");
+    const std::string err_file = (scratch.path() / "err.txt").string();
     for (const LostOutputCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(err_file);
@@ -67,7 +65,6 @@ TEST(LostOutput, EveryOutputNotWrittenAndAnInputNotReadExit2WithTheReason) {
             EXPECT_NE(err.find(c.says), std::string::npos) << command << ":\n" << err;
         }
     }
-    std::filesystem::remove(err_file);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
-#include <random>
+#include <memory>
 #include <regex>
 #include <sstream>
 
@@ -28,13 +28,11 @@ class SvgDiagramTest : public BoardTest {
     void SetUp() override {
         if (std::string(DDSPULSE_XMLLINT).empty()) GTEST_SKIP() << "xmllint is not installed";
         BoardTest::SetUp();
-        // A random part tells apart two runs of the suite at once.
-        file = ::testing::TempDir() + "ddspulse_inspect_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
-               std::to_string(std::random_device{}()) + ".svg";
+        scratch_ = std::make_unique<ddspulse_tests::TempFolder>("ddspulse-inspect-svg");
+        file = (scratch_->path() / "diagram.svg").string();
     }
     void TearDown() override {
-        std::remove(file.c_str());
+        scratch_.reset();
         BoardTest::TearDown();
     }
 
@@ -83,6 +81,7 @@ class SvgDiagramTest : public BoardTest {
                      std::to_string(n) + "]/@width)");
     }
 
+    std::unique_ptr<ddspulse_tests::TempFolder> scratch_;
     std::string file;
 };
 

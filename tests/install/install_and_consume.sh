@@ -12,11 +12,7 @@ readme=$6
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
+source "$(dirname "${BASH_SOURCE[0]}")/../support/case_helpers.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/check_consumer.sh"
 
 # The README's example is the first C block of its "Using the library" section.

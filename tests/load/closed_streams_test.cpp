@@ -101,7 +101,7 @@ class ClosedStreamsTest : public LoadTest {
         if (c.receipt) command += " --receipt r.json";
         for (const std::string& arg : c.args) command += " '" + arg + "'";
         command += " " + redirections + "; echo $?";
-        std::string status = shell_output(command);
+        std::string status = run_command(command).out;
         if (pipe_ends[1] >= 0) close(9);
         EXPECT_FALSE(status.empty()) << command;
         return status.empty() ? -1 : std::stoi(status);

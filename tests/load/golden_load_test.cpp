@@ -95,7 +95,7 @@ TEST_F(LoadTest, ReceiptRecordsTheLoad) {
     EXPECT_EQ(r["source"], kExamples + "/demo.toml");
     EXPECT_EQ(r["source_path"],
               std::filesystem::weakly_canonical(kExamples + "/demo.toml").string());
-    std::string sum = shell_output("sha256sum '" + kExamples + "/demo.toml'");
+    std::string sum = run_command("sha256sum '" + kExamples + "/demo.toml'").out;
     EXPECT_EQ(r["sha256"], sum.substr(0, 64)) << "sha256sum says " << sum;
     EXPECT_EQ(r["writes"], 71);
     EXPECT_EQ(r["planned_writes"], 71);
@@ -194,7 +194,7 @@ TEST_F(LoadTest, ADryRunThatCannotBeWrittenFails) {
         SCOPED_TRACE(format);
         std::string command = std::string("'") + DDSPULSE_LOAD_PROGRAM + "' --check --format " +
                               format + " '" + kExamples + "/demo.toml' > /dev/full 2>&1; echo $?";
-        EXPECT_EQ(shell_output(command), "2\n");
+        EXPECT_EQ(run_command(command).out, "2\n");
     }
 }
 

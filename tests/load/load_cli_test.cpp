@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -18,27 +17,18 @@
 #include "file_access.h"
 #include "load_cli.h"
 #include "recording_driver.h"
+#include "test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using ddspulse_tests::read_file;
 
 class ScratchFolder : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("ddspulse-load-cli-test-" + std::to_string(std::random_device{}()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
+    ddspulse_tests::TempFolder scratch_{"ddspulse-load-cli-test"};
+    fs::path dir_ = scratch_.path();
 };
 
 void request_stop_by_sigterm() {

@@ -2,48 +2,10 @@
 
 #include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <random>
 #include <sstream>
 
 namespace load_test {
-namespace {
-
-std::string shell_quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-}  // namespace
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void write_file(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream file(path, std::ios::binary);
-    file << text;
-    ASSERT_TRUE(file.good()) << "cannot write " << path;
-}
-
-std::string shell_output(const std::string& command) {
-    std::string out;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        ADD_FAILURE() << "cannot start " << command;
-        return out;
-    }
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
 
 std::vector<std::string> write_lines(const std::string& trace) {
     std::vector<std::string> lines;
@@ -55,14 +17,12 @@ std::vector<std::string> write_lines(const std::string& trace) {
 }
 
 void LoadTest::SetUp() {
-    std::random_device seed;
-    dir_ =
-        std::filesystem::temp_directory_path() / ("ddspulse-load-test-" + std::to_string(seed()));
-    std::filesystem::create_directories(dir_);
+    scratch_ = std::make_unique<ddspulse_tests::TempFolder>("ddspulse-load-test");
+    dir_ = scratch_->path();
 }
 
 void LoadTest::TearDown() {
-    std::filesystem::remove_all(dir_);
+    scratch_.reset();
 }
 
 std::string LoadTest::program_file(const std::string& name, const std::string& text) {

@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "test_files.h"
+#include "test_processes.h"
 
 namespace load_test {
 
@@ -18,11 +22,10 @@ struct ToolRun {
     std::string trace;  // empty when the simulator was never called
 };
 
-std::string read_file(const std::filesystem::path& path);
-void write_file(const std::filesystem::path& path, const std::string& text);
-
-// What a shell command prints.
-std::string shell_output(const std::string& command);
+using ddspulse_tests::read_file;
+using ddspulse_tests::run_command;
+using ddspulse_tests::shell_quoted;
+using ddspulse_tests::write_file;
 
 // The kx_outp lines of a trace, in order.
 std::vector<std::string> write_lines(const std::string& trace);
@@ -43,6 +46,7 @@ class LoadTest : public ::testing::Test {
     std::filesystem::path dir_;
 
   private:
+    std::unique_ptr<ddspulse_tests::TempFolder> scratch_;
     ToolRun run(const std::string& tool, const std::vector<std::string>& args,
                 const std::vector<std::string>& env);
 };

@@ -1,11 +1,10 @@
 #include "fake_port_bus.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "board_lock_folders.h"
 #include "port_bus.h"
+#include "test_files.h"
 
 namespace fake_port_bus {
 namespace {
@@ -25,27 +24,14 @@ Bus& bus() {
 
 // A lock folder of this test process's own, so that tests run at the same time never meet
 // each other's boards; gone when the process ends.
-struct LockFolder {
-    LockFolder() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/portio-locks.XXXXXX";
-        path = pattern;
-        if (mkdtemp(&path[0]) == nullptr) std::abort();
-    }
-    ~LockFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::string path;
-};
-
-const LockFolder& own() {
-    static const LockFolder folder;
-    return folder;
+const std::string& own() {
+    static const ddspulse_tests::TempFolder folder("portio-locks");
+    static const std::string path = folder.path().string();
+    return path;
 }
 
 std::string& lock_folder() {
-    static std::string chosen = own().path;
+    static std::string chosen = own();
     return chosen;
 }
 
@@ -56,7 +42,7 @@ void set_lock_folder(const std::string& folder) {
 }
 
 const std::string& own_lock_folder() {
-    return own().path;
+    return own();
 }
 
 void reset() {

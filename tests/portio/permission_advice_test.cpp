@@ -10,6 +10,7 @@
 #include <string>
 
 #include "permission_advice.h"
+#include "test_files.h"
 
 namespace {
 
@@ -81,22 +82,14 @@ TEST(PermissionAdvice, SaysSetcapOnlyWhereACapabilityStillFindsThisDriver) {
 class PathFixture : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/advice_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
         ASSERT_EQ(mkdir((dir_ + "/lib").c_str(), 0700), 0);
         ASSERT_EQ(symlink((dir_ + "/lib").c_str(), (dir_ + "/link").c_str()), 0);
         std::FILE* f = std::fopen((dir_ + "/lib/libkxiodrv.so.1").c_str(), "w");
         ASSERT_NE(f, nullptr);
         std::fclose(f);
     }
-    void TearDown() override {
-        unlink((dir_ + "/lib/libkxiodrv.so.1").c_str());
-        unlink((dir_ + "/link").c_str());
-        rmdir((dir_ + "/lib").c_str());
-        rmdir(dir_.c_str());
-    }
-    std::string dir_;
+    ddspulse_tests::TempFolder scratch_{"advice"};
+    std::string dir_ = scratch_.path().string();
 };
 
 TEST_F(PathFixture, FindsAFolderOnTheLoaderPathHoweverItIsWritten) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "portio_fixture.h"
+#include "test_files.h"
 
 namespace {
 
@@ -28,10 +29,7 @@ std::string lock_file() {
     return lock_folder() + "/ports.lock";
 }
 
-std::string contents(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
+using ddspulse_tests::read_file;
 
 // Another process that opens the driver, says so, and holds the board until told how to let
 // go of it.
@@ -205,7 +203,7 @@ std::string state_of(const std::string& path) {
     struct stat info = {};
     if (lstat(path.c_str(), &info) != 0) return "nothing";
     return std::to_string(info.st_mode) + " " + std::to_string(info.st_uid) + " " +
-           (S_ISREG(info.st_mode) ? contents(path) : "");
+           (S_ISREG(info.st_mode) ? read_file(path) : "");
 }
 
 // Whatever is found where the lock folder or file goes, the driver uses only a folder and a
@@ -320,10 +318,10 @@ TEST_F(PortIoDriverTest, OnlyARegularFileInAFolderOfRootOrTheUserIsTheBoardsLock
             EXPECT_EQ(state_of(paths.file), file_before) << c.what << ": left alone";
         }
         if (file_before != "nothing" && S_ISREG(std::stoul(file_before))) {
-            EXPECT_EQ(contents(paths.file), "left by someone\n")
+            EXPECT_EQ(read_file(paths.file), "left by someone\n")
                 << c.what << ": the lock file is never written";
         }
-        EXPECT_EQ(contents(paths.victim), "the user's file\n") << c.what;
+        EXPECT_EQ(read_file(paths.victim), "the user's file\n") << c.what;
         EXPECT_TRUE(std::filesystem::is_empty(paths.victim_folder)) << c.what;
         EXPECT_TRUE(bus_untouched()) << c.what;
     }

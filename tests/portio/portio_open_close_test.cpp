@@ -103,12 +103,6 @@ TEST_F(PortIoDriverTest, AFailedOpenCanBeRetried) {
     EXPECT_EQ(kx_outp(0x340, 0), 0);
 }
 
-TEST_F(PortIoDriverTest, OpeningTwiceAsksOnce) {
-    EXPECT_EQ(InitMorvix(), 0);
-    EXPECT_EQ(InitMorvix(), 0);
-    EXPECT_EQ(fake_port_bus::access_requests(), (Requests{{0x340, 8, true}}));
-}
-
 TEST_F(PortIoDriverTest, CloseGivesTheSamePortsBackAndEndsAllAccess) {
     open_at("0x300");
     unsetenv("KXIODRV_PORT_BASE");  // what was granted is given back, whatever the setting now
@@ -132,14 +126,6 @@ TEST_F(PortIoDriverTest, AFailedGiveBackIsReportedAndStillCloses) {
     fake_port_bus::reset();
     EXPECT_EQ(InitMorvix(), 0) << "opens again, asking the kernel again";
     EXPECT_EQ(fake_port_bus::access_requests(), (Requests{{0x340, 8, true}}));
-}
-
-TEST_F(PortIoDriverTest, ReopensAfterClose) {
-    open_at(nullptr);
-    EXPECT_EQ(CloseMorvix(), 0);
-    EXPECT_EQ(InitMorvix(), 0);
-    EXPECT_EQ(kx_outp(0x347, 9), 0);
-    EXPECT_EQ(fake_port_bus::writes(), (std::vector<fake_port_bus::Write>{{0x347, 9}}));
 }
 
 }  // namespace

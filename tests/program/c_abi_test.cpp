@@ -11,6 +11,7 @@
 #include "ddspulse/program.h"
 #include "demo_program.h"
 #include "recording_driver.h"
+#include "test_processes.h"
 
 namespace {
 
@@ -134,15 +135,11 @@ TEST_F(ProgramAbiTest, TextWithItsLengthIsReadWhole) {
 
 TEST_F(ProgramAbiTest, DryRunIsWhatTheToolPrints) {
     nlohmann::json report = taken(ddspulse_program_dry_run(kDemoJson.c_str(), "json", "demo.json"));
-    std::string tool = std::string("'") + DDSPULSE_LOAD_PROGRAM +
-                       "' --check --format json '" DDSPULSE_EXAMPLES_DIR "/demo.json'";
-    std::FILE* pipe = popen(tool.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    pclose(pipe);
-    EXPECT_EQ(report["board"], nlohmann::json::parse(out)["board"]);
+    ddspulse_tests::CommandRun tool = ddspulse_tests::run_command(
+        ddspulse_tests::shell_quoted(DDSPULSE_LOAD_PROGRAM) + " --check --format json " +
+        ddspulse_tests::shell_quoted(DDSPULSE_EXAMPLES_DIR "/demo.json"));
+    ASSERT_EQ(tool.status, 0);
+    EXPECT_EQ(report["board"], nlohmann::json::parse(tool.out)["board"]);
     EXPECT_TRUE(recording_driver::writes().empty());
 }
 

@@ -5,19 +5,13 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "test_files.h"
 
 namespace program_test {
 
-// The file's bytes; "" when it cannot be read.
-inline std::string read_file(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using ddspulse_tests::read_file;
 
 inline const std::string kDemoToml = read_file(DDSPULSE_EXAMPLES_DIR "/demo.toml");
 inline const std::string kDemoJson = read_file(DDSPULSE_EXAMPLES_DIR "/demo.json");

@@ -1,19 +1,18 @@
 #include "hostile_inputs.h"
 
-#include <fstream>
+#include <filesystem>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <stdexcept>
+
+#include "test_files.h"
 
 namespace hostile {
 namespace {
 
+// A table that names a file it cannot have is a broken table, not an empty input.
 std::string read_file(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw std::runtime_error("cannot read " + path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    if (!std::filesystem::is_regular_file(path)) throw std::runtime_error("cannot read " + path);
+    return ddspulse_tests::read_file(path);
 }
 
 bool ends_with(const std::string& text, const std::string& tail) {

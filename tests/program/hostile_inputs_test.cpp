@@ -17,6 +17,8 @@
 #include "ddspulse/program.h"
 #include "hostile_inputs.h"
 #include "recording_driver.h"
+#include "test_files.h"
+#include "test_processes.h"
 
 namespace {
 
@@ -38,16 +40,8 @@ constexpr bool kLimitMemory = true;
 constexpr long long kMemoryLimitKb = 4LL << 20;  // 4 GB
 constexpr int kSecondsLimit = 120;
 
-std::string read_file(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using ddspulse_tests::read_file;
+using ddspulse_tests::write_file;
 
 // Every file of a folder with its bytes.
 std::map<std::string, std::string> contents(const fs::path& folder) {
@@ -59,11 +53,7 @@ std::map<std::string, std::string> contents(const fs::path& folder) {
     return files;
 }
 
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+using ddspulse_tests::shell_quoted;
 
 struct ToolRun {
     int status;  // 128 + the signal when it did not exit by itself
@@ -73,12 +63,13 @@ struct ToolRun {
 // Runs a tool in `folder` with its standard input from `input`, inside the limits.
 ToolRun run_tool(const fs::path& folder, const std::string& environment, const std::string& tool,
                  const std::vector<std::string>& args, const fs::path& input, const fs::path& err) {
-    std::string command = "cd " + quoted(folder.string()) + " && ";
+    std::string command = "cd " + shell_quoted(folder.string()) + " && ";
     if (kLimitMemory) command += "ulimit -v " + std::to_string(kMemoryLimitKb) + " && ";
     command += "exec env " + environment + " timeout -s KILL " + std::to_string(kSecondsLimit) +
-               " " + quoted(tool);
-    for (const std::string& a : args) command += " " + quoted(a);
-    command += " < " + quoted(input.string()) + " > /dev/null 2> " + quoted(err.string());
+               " " + shell_quoted(tool);
+    for (const std::string& a : args) command += " " + shell_quoted(a);
+    command +=
+        " < " + shell_quoted(input.string()) + " > /dev/null 2> " + shell_quoted(err.string());
     int status = std::system(command.c_str());
     ToolRun run;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -105,13 +96,9 @@ void expect_message(const Row& row, const std::string& message, const std::strin
 class HostileInputTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char name[] = "/tmp/ddspulse-hostile-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        scratch_ = name;
         fs::create_directory(user_ = scratch_ / "user");
         fs::create_directory(board_ = scratch_ / "board");
     }
-    void TearDown() override { fs::remove_all(scratch_); }
 
     // The row's input where the user keeps it: the named file, or a file given on standard input.
     fs::path place_input(const Row& row) {
@@ -120,7 +107,9 @@ class HostileInputTest : public ::testing::Test {
         return path;
     }
 
-    fs::path scratch_, user_, board_;
+    ddspulse_tests::TempFolder folder_{"ddspulse-hostile"};
+    fs::path scratch_ = folder_.path();
+    fs::path user_, board_;
 };
 
 TEST_F(HostileInputTest, TheToolsRefuseEachInBoundedTimeAndMemory) {
@@ -149,7 +138,7 @@ TEST_F(HostileInputTest, TheToolsRefuseEachInBoundedTimeAndMemory) {
 
         fs::path trace = board_ / "trace.txt";
         fs::remove(trace);
-        ToolRun load = run_tool(user_, "KXIODRV_TRACE=" + quoted(trace.string()),
+        ToolRun load = run_tool(user_, "KXIODRV_TRACE=" + shell_quoted(trace.string()),
                                 DDSPULSE_LOAD_PROGRAM, {argument}, stdin_from, err);
         EXPECT_EQ(load.status, row.status) << load.err;
         if (row.status != 0) {

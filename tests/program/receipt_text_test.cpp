@@ -8,17 +8,13 @@
 
 #include "ddspulse/program/check.h"
 #include "ddspulse/program/receipt.h"
+#include "test_files.h"
 
 namespace {
 
 using namespace ddspulse::program;
 
-std::string read_file(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using ddspulse_tests::read_file;
 
 const std::string kDemo = read_file(DDSPULSE_EXAMPLES_DIR "/demo.toml");
 

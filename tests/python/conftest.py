@@ -32,13 +32,18 @@ def writes(path):
     return [line for line in Path(path).read_text().splitlines() if line.startswith("kx_outp")]
 
 
+def environment(env=None, without=()):
+    """This process's environment less the variables `without`, plus `env`."""
+    kept = {k: v for k, v in os.environ.items() if k not in without}
+    kept.update(env or {})
+    return kept
+
+
 def run_python(code, env=None, without=(), **options):
     """Runs `code` in a fresh interpreter (the one running the tests) with this environment,
     less the variables `without`, plus `env`; returns the finished process."""
-    environment = {k: v for k, v in os.environ.items() if k not in without}
-    environment.update(env or {})
     return subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
-                          env=environment, **options)
+                          env=environment(env, without), **options)
 
 
 DEMO_SCRIPT = SOURCE_DIR / "python" / "examples" / "demo.py"
@@ -46,10 +51,8 @@ DEMO_SCRIPT = SOURCE_DIR / "python" / "examples" / "demo.py"
 
 def run_script(path, trace, env=None, without=()):
     """Runs a Python script against the simulator, its trace at `trace`."""
-    environment = {k: v for k, v in os.environ.items() if k not in without}
-    environment.update(env or {}, KXIODRV_TRACE=str(trace))
     return subprocess.run([sys.executable, str(path)], capture_output=True, text=True,
-                          env=environment)
+                          env=environment({**(env or {}), "KXIODRV_TRACE": str(trace)}, without))
 
 
 @pytest.fixture

@@ -1,11 +1,6 @@
 #include "simulator_fixture.h"
 
 #include <stdlib.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace simulator_test {
 namespace {
@@ -34,48 +29,45 @@ int run(const Call& call) {
     return 0;
 }
 
-std::vector<std::string> read_lines(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end = text.find('\n'); end != std::string::npos;
-         start = end + 1, end = text.find('\n', start)) {
-        lines.push_back(text.substr(start, end - start));
-    }
+void SimulatorScratch::set_up(bool lenient) {
+    for (const char* name : kSettings) unsetenv(name);
+    scratch_ = std::make_unique<ddspulse_tests::TempFolder>("simulator-test");
+    folder = scratch_->path().string();
+    if (lenient) setenv("KXIODRV_LENIENT", "1", 1);
+    setenv("KXIODRV_TRACE", path("setup.txt").c_str(), 1);
+    ASSERT_EQ(InitMorvix(), 0);
+    ASSERT_EQ(CloseMorvix(), 0);
+    ASSERT_EQ(read_lines(path("setup.txt")).size(), kSetupLines);
+    trace = path("trace.txt");
+    setenv("KXIODRV_TRACE", trace.c_str(), 1);
+}
+
+void SimulatorScratch::tear_down() {
+    CloseMorvix();
+    for (const char* name : kSettings) unsetenv(name);
+    scratch_.reset();
+}
+
+std::vector<std::string> SimulatorScratch::case_trace() const {
+    std::vector<std::string> lines = read_lines(path("setup.txt"));
+    lines.erase(lines.begin(), lines.begin() + kSetupLines);
+    std::vector<std::string> rest = read_lines(trace);
+    lines.insert(lines.end(), rest.begin(), rest.end());
     return lines;
 }
 
 void SimulatorTest::SetUp() {
-    for (const char* name : kSettings) unsetenv(name);
-    char folder[] = "/tmp/simulator-test-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    folder_ = folder;
-    if (lenient_setup()) set("KXIODRV_LENIENT", "1");
-    set("KXIODRV_TRACE", path("setup.txt"));
-    ASSERT_EQ(InitMorvix(), 0);
-    ASSERT_EQ(CloseMorvix(), 0);
-    ASSERT_EQ(read_lines(path("setup.txt")).size(), kSetupLines);
-    trace_ = path("trace.txt");
-    set("KXIODRV_TRACE", trace_);
+    scratch_.set_up(lenient_setup());
+    folder_ = scratch_.folder;
+    trace_ = scratch_.trace;
 }
 
 void SimulatorTest::TearDown() {
-    CloseMorvix();
-    for (const char* name : kSettings) unsetenv(name);
-    std::filesystem::remove_all(folder_);
+    scratch_.tear_down();
 }
 
 void SimulatorTest::set(const char* name, const std::string& value) {
     setenv(name, value.c_str(), 1);
-}
-
-std::vector<std::string> SimulatorTest::case_trace() const {
-    std::vector<std::string> lines = read_lines(path("setup.txt"));
-    lines.erase(lines.begin(), lines.begin() + kSetupLines);
-    std::vector<std::string> rest = read_lines(trace_);
-    lines.insert(lines.end(), rest.begin(), rest.end());
-    return lines;
 }
 
 }  // namespace simulator_test

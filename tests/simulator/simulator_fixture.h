@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "kxiodrv.h"
+#include "test_files.h"
 
 namespace simulator_test {
 
@@ -40,9 +42,25 @@ constexpr Call in(PortAddress port) {
 
 int run(const Call& call);
 
-// The file's lines without their LFs; what follows the last LF (reserved space, a cut line)
-// is left out.
-std::vector<std::string> read_lines(const std::string& path);
+using ddspulse_tests::read_file;
+using ddspulse_tests::read_lines;
+
+// A scratch folder with the simulator opened and closed once in it, tracing to setup.txt,
+// and KXIODRV_TRACE then naming trace.txt there; every KXIODRV_* setting removed at the end.
+class SimulatorScratch {
+  public:
+    void set_up(bool lenient);
+    void tear_down();
+
+    std::string path(const char* name) const { return folder + "/" + name; }
+    std::vector<std::string> case_trace() const;
+
+    std::string folder;
+    std::string trace;  // trace.txt
+
+  private:
+    std::unique_ptr<ddspulse_tests::TempFolder> scratch_;
+};
 
 class SimulatorTest : public ::testing::Test {
   protected:
@@ -53,9 +71,10 @@ class SimulatorTest : public ::testing::Test {
     virtual bool lenient_setup() const { return false; }
 
     static void set(const char* name, const std::string& value);
-    std::string path(const char* name) const { return folder_ + "/" + name; }
-    std::vector<std::string> case_trace() const;
+    std::string path(const char* name) const { return scratch_.path(name); }
+    std::vector<std::string> case_trace() const { return scratch_.case_trace(); }
 
+    SimulatorScratch scratch_;
     std::string folder_;
     std::string trace_;  // trace.txt
 };

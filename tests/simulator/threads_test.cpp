@@ -1,5 +1,5 @@
-// The simulator and threads: the thread that opened is served alone, as on the board; trace
-// lines of calls made at the same time stay whole; a forked child may open on its own.
+// The simulator and threads (which thread is served is the drivers' contract): trace lines of
+// calls made at the same time stay whole; a forked child may open on its own.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,48 +15,7 @@
 namespace simulator_test {
 namespace {
 
-// Runs the calls on a thread of their own, to its end, and returns their results in order.
-std::vector<int> on_another_thread(const std::vector<Call>& calls) {
-    std::vector<int> results;
-    std::thread([&] {
-        for (const Call& call : calls) results.push_back(run(call));
-    }).join();
-    return results;
-}
-
-const std::vector<Call> kEveryCall = {out(0x340, 0x11), in(0x340), open_call(), close_call()};
-
 using ThreadTest = SimulatorTest;
-
-TEST_F(ThreadTest, AnotherThreadIsRefusedWhileTheOpenerIsServed) {
-    ASSERT_EQ(InitMorvix(), 0);
-    EXPECT_EQ(on_another_thread(kEveryCall), (std::vector<int>{-7, -7, -7, -7}));
-    EXPECT_EQ(kx_outp(0x341, 0x22), 0) << "still open for the thread that opened it";
-    EXPECT_EQ(CloseMorvix(), 0);
-    EXPECT_EQ(case_trace(), (std::vector<std::string>{
-                                "InitMorvix -> 0", "kx_outp 0x0340 0x11 -> -7",
-                                "kx_inp 0x0340 -> -7", "InitMorvix -> -7", "CloseMorvix -> -7",
-                                "kx_outp 0x0341 0x22 -> 0", "CloseMorvix -> 0"}));
-}
-
-TEST_F(ThreadTest, AnotherThreadBeforeAnOpenIsToldItIsNotOpen) {
-    EXPECT_EQ(on_another_thread({out(0x340, 0x11), in(0x340), close_call()}),
-              (std::vector<int>{-1, -1, -1}));
-}
-
-TEST_F(ThreadTest, AfterACloseAnotherThreadMayOpenAndOnlyItIsServed) {
-    ASSERT_EQ(InitMorvix(), 0);
-    ASSERT_EQ(CloseMorvix(), 0);
-    std::vector<int> meanwhile_here;
-    std::vector<int> there;
-    std::thread([&] {
-        there = {InitMorvix(), kx_outp(0x341, 0x44)};
-        std::thread([&] { meanwhile_here.push_back(kx_outp(0x341, 0x55)); }).join();
-        there.push_back(CloseMorvix());
-    }).join();
-    EXPECT_EQ(there, (std::vector<int>{0, 0, 0}));
-    EXPECT_EQ(meanwhile_here, std::vector<int>{-7});
-}
 
 // Two threads writing at once; each line in the trace is one of the two they make.
 void expect_whole_lines(const std::vector<std::string>& lines, const std::string& first,

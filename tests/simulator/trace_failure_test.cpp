@@ -51,11 +51,6 @@ int descriptor_of(const std::string& path) {
     return -1;
 }
 
-std::string contents(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 // A program that closes descriptors it does not own, then opens a file of its own, which gets
 // the trace's descriptor number.
 class ClosedTraceTest : public SimulatorTest {
@@ -75,7 +70,7 @@ class ClosedTraceTest : public SimulatorTest {
     }
 
     void expect_the_other_file_untouched() {
-        EXPECT_EQ(contents(other_), "the program's own data\n");
+        EXPECT_EQ(read_file(other_), "the program's own data\n");
         EXPECT_NE(fcntl(other_fd_, F_GETFD), -1) << "the program's descriptor is still open";
     }
 
