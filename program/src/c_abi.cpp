@@ -7,6 +7,7 @@
 #include <new>
 #include <string_view>
 
+#include "call_check.h"
 #include "ddspulse/board.h"
 #include "ddspulse/program.h"
 #include "ddspulse/program/check.h"
@@ -191,6 +192,33 @@ char* reported(Report report) {
     }
 }
 
+Json call_problem_list(const std::vector<Problem>& list) {
+    Json out = Json::array();
+    for (const Problem& p : list) {
+        std::string message = p.where.empty() ? "" : p.where + ": ";
+        out.push_back({{"line", nullptr},
+                       {"where", p.where},
+                       {"given", p.given},
+                       {"why", p.why},
+                       {"message", message + p.given + ": " + p.why}});
+    }
+    return out;
+}
+
+Json call_report(const Problems& problems) {
+    return {{"ok", problems.errors.empty()},
+            {"problems", call_problem_list(problems.errors)},
+            {"warnings", call_problem_list(problems.warnings)}};
+}
+
+int register_target(int target) {
+    if (target == TARGET_FREQUENCY || target == TARGET_PHASE_A || target == TARGET_PHASE_B) {
+        return target;
+    }
+    throw BadArgument{"target", std::to_string(target) + ": expected TARGET_FREQUENCY, " +
+                                    "TARGET_PHASE_A or TARGET_PHASE_B"};
+}
+
 }  // namespace
 }  // namespace ddspulse::program
 
@@ -258,6 +286,29 @@ char* ddspulse_program_load(const char* text, const char* format, const char* so
                             const char* options_json) {
     return ddspulse_program_load_n(text, text ? std::strlen(text) : 0, format, source_name,
                                    options_json);
+}
+
+char* ddspulse_program_check_board_call(long long port_base, double clock_mhz) {
+    return reported([&] { return call_report(check_board_call(port_base, clock_mhz)); });
+}
+
+char* ddspulse_program_check_register_call(double clock_mhz, int target, long long index,
+                                           double value) {
+    return reported([&] {
+        return call_report(check_register_call(clock_mhz, register_target(target), index, value));
+    });
+}
+
+char* ddspulse_program_check_instruction_call(double clock_mhz, long long freq_reg,
+                                              long long phase_a_reg, long long enable_a,
+                                              long long phase_b_reg, long long enable_b,
+                                              long long flags, long long opcode, long long data,
+                                              double length_ns) {
+    return reported([&] {
+        InstructionArguments arguments{freq_reg, phase_a_reg, enable_a, phase_b_reg, enable_b,
+                                       flags,    opcode,      data,     length_ns};
+        return call_report(check_instruction_call(clock_mhz, arguments));
+    });
 }
 
 void ddspulse_program_request_stop(int signal_number) {

@@ -262,13 +262,13 @@ class Board:
         arguments["length_ns"] = rules.real(operation, "length_ns", length_ns)
         self._require_load(operation, INSTRUCTION_TARGETS)
         number = ctypes.c_int(-1)
-        values = [arguments[name] for name in rules.INSTRUCTION_KEYS]
+        values = [arguments[name] for name in rules.INSTRUCTION_ARGUMENTS]
         if all(rules.fits_c_int(v) for v in values[:-1]):
             result = self._c().board_load_instruction_numbered(*values, ctypes.byref(number))
         else:
             result = INVALID_ARGUMENT
         if result == INVALID_ARGUMENT:
-            raise rules.instruction_refusal(operation, self._settings(), arguments)
+            raise rules.instruction_refusal(operation, self._clock_mhz, arguments)
         self._raise_failure(operation, result, self._entry_text())
         self._entries += 1
         return number.value
@@ -341,9 +341,6 @@ class Board:
     def _c():
         return libraries.board()
 
-    def _settings(self):
-        return self._port_base, self._clock_mhz
-
     def _require_own(self, operation):
         """Raises WrongThread unless this thread of this process opened this Board."""
         if self._opening.process != os.getpid():
@@ -371,10 +368,9 @@ class Board:
     def _load_register(self, operation, targets, argument, value, c_name):
         value = rules.real(operation, argument, value)
         self._require_load(operation, targets)
-        bank = MEMORIES[self._memory][0]
-        for warning in rules.check_register(operation, self._settings(), bank, self._entries,
-                                            value, argument):
-            warnings.warn(f"{operation}: {warning.message}", BoardWarning, stacklevel=3)
+        for warning in rules.check_register(operation, self._clock_mhz, self._memory,
+                                            self._entries, value):
+            warnings.warn(f"{operation}: {warning}", BoardWarning, stacklevel=3)
         result = getattr(self._c(), c_name)(value)
         self._raise_failure(operation, result, self._entry_text())
         self._entries += 1
