@@ -95,9 +95,15 @@ BoardSettings board_of(const Node& given) {
 
 // The options through the program file's own JSON reader: a key given twice, text after the
 // object and nesting past kMostNesting are refused with their line, as in a program.
-LoadOptions options_of(const char* options_json) {
-    LoadOptions options;
-    if (!options_json) return options;
+struct CallOptions {
+    LoadOptions load;
+    bool receipt_instructions = true;
+};
+
+CallOptions options_of(const char* options_json) {
+    CallOptions call;
+    LoadOptions& options = call.load;
+    if (!options_json) return call;
     Document given = read_json_document(options_json);
     if (!given.problems.empty()) {
         const Problem& first = given.problems.front();
@@ -118,17 +124,20 @@ LoadOptions options_of(const char* options_json) {
             options.stop_on_signals = value.boolean;
         } else if (item.key == "board" && value.kind == Node::Kind::table) {
             options.board = board_of(value);
+        } else if (item.key == "receipt_instructions" && value.kind == Node::Kind::boolean) {
+            call.receipt_instructions = value.boolean;
         } else {
             throw BadArgument{"options." + item.key,
                               describe(value) +
                                   ": expected \"run\": true or false, \"retries\": 0 to " +
                                   std::to_string(kMostRetries) +
                                   ", \"stop_on_signals\": true or false, \"board\": "
-                                  "{\"port_base\": N, \"clock_mhz\": X}",
+                                  "{\"port_base\": N, \"clock_mhz\": X}, "
+                                  "\"receipt_instructions\": true or false",
                               value.line};
         }
     }
-    return options;
+    return call;
 }
 
 // A request made for a call ends with it, acted on or not: it never stops a later load.
@@ -255,7 +264,8 @@ char* ddspulse_program_load_n(const char* text, std::size_t length, const char* 
     return reported([&] {
         std::string_view given = text_of(text, length);
         Format f = format_of(given, format);
-        LoadOptions options = options_of(options_json);
+        CallOptions call = options_of(options_json);
+        const LoadOptions& options = call.load;
         Checked checked;
         std::optional<LoadOutcome> outcome;
         {
@@ -270,7 +280,7 @@ char* ddspulse_program_load_n(const char* text, std::size_t length, const char* 
             }
         }
         return receipt_text(checked, outcome ? &*outcome : nullptr, options, source_of(source_name),
-                            given);
+                            given, call.receipt_instructions);
     });
 }
 

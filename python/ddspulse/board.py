@@ -18,6 +18,7 @@ import signal
 import threading
 import warnings
 import weakref
+from typing import Any, Dict, List, Optional
 
 from . import argument_rules as rules
 from . import interrupts, libraries, programs, threads
@@ -275,35 +276,40 @@ class Board:
 
     # Whole programs
 
-    def load(self, program, run=False, retries=0):
+    def load(self, program: programs.AnyProgram, run: bool = False, retries: int = 0,
+             receipt_instructions: bool = False) -> Dict[str, Any]:
         """Checks the whole program, then loads it (each memory as one load) and returns the
         receipt as a dict. A program with any problem raises ProgramError before anything is
         written; a failed write raises DriverError with the memory, entry and write. `retries`
         re-sends a failed memory from its start up to that many times; `run` starts the board
-        after the load. SIGINT or SIGTERM stops the load between words with the board halted,
-        and then acts as it would have: KeyboardInterrupt, whose `receipt` says where the load
-        stopped, or SIGTERM raised again under its previous handler."""
+        after the load. The receipt's "instructions" is None unless `receipt_instructions`
+        (each instruction's words and timing: the same list as the dry run's, which at 10^5
+        instructions takes longer to make and read than the load itself). SIGINT or SIGTERM
+        stops the load between words with the board halted, and then acts as it would have:
+        KeyboardInterrupt, whose `receipt` says where the load stopped, or SIGTERM raised again
+        under its previous handler."""
         self._require_open("load")
         run = bool(run)
+        receipt_instructions = bool(receipt_instructions)
         retries = rules.whole("load", "retries", retries)
         if not 0 <= retries <= MOST_RETRIES:
             raise InvalidArgument("load", "retries",
                                   f"retries: given {retries}: the times a failed memory is sent "
                                   f"again must be from 0 to {MOST_RETRIES}")
-        text, format, source_name = programs.as_text(program)
+        given = programs.as_file(program)
         threads.check("load")
         # The library checks the program once, and refuses one for another board before it
         # writes anything.
         options = programs.json.dumps({
             "run": run, "retries": retries, "stop_on_signals": True,
-            "board": {"port_base": self._port_base, "clock_mhz": self._clock_mhz}})
+            "board": {"port_base": self._port_base, "clock_mhz": self._clock_mhz},
+            "receipt_instructions": receipt_instructions})
         self._memory = None
         watch = interrupts.Watch(libraries.program().ddspulse_program_request_stop)
         receipt = None
         try:
             with watch:
-                receipt = programs.call("ddspulse_program_load",
-                                        programs.ProgramFile(text, source_name, format), options)
+                receipt = programs.call("ddspulse_program_load", given, options)
         finally:
             if watch.requested:
                 self._clear_stop_request()
@@ -322,9 +328,9 @@ class Board:
             other_board = _other_board_problems(receipt)
             if other_board:
                 raise InvalidArgument("load", "program", "program: " + "; ".join(
-                    p["message"].split(": ", 1)[1] for p in other_board))
-            raise ProgramError(programs.problems_of(receipt, "problems"),
-                               programs.problems_of(receipt, "warnings"))
+                    p["message"][p["message"].find(p["where"]):] for p in other_board))
+            raise ProgramError(programs.problems_of(receipt, "problems", program),
+                               programs.problems_of(receipt, "warnings", program))
         return receipt
 
     @staticmethod

@@ -199,7 +199,7 @@ def with_banks(**fields):
 
 # (case, program, the place of its problem, words of the message: the value and what is allowed)
 NOT_FINITE = [
-    ("clock NaN", ddspulse.Program(clock_mhz=math.nan), "board.clock_mhz", ["nan", "above 0"]),
+    ("clock NaN", ddspulse.Program(clock_mhz=math.nan), "clock_mhz", ["nan", "above 0"]),
     ("frequency infinite", ddspulse.Program(clock_mhz=100.0, frequency_registers=[2.0, math.inf]),
      "frequency_registers[1]", ["inf", "from 0 to below the 100 MHz clock"]),
     ("named phase below minus infinity",

@@ -63,10 +63,12 @@ DDSPULSE_PROGRAM_API char* ddspulse_program_dry_run_n(const char* text, size_t l
  * SIGTERM, on Windows Ctrl-C and Ctrl-Break, stop the load instead of ending the process; the
  * first such signal gives both back their previous handling, so that a second one acts as it
  * would have without the library, and that handling is restored when the call returns; a
- * signal the process ignores stays ignored) and "board" ({"port_base": N, "clock_mhz": X}: the
+ * signal the process ignores stays ignored), "board" ({"port_base": N, "clock_mhz": X}: the
  * board the caller has open; a program for another port base or clock is refused, with a
- * problem at "board.port_base" or "board.clock_mhz" naming both, and nothing is written). The
- * first failed write stops the load and the board is halted; so does a stop request, before
+ * problem at "board.port_base" or "board.clock_mhz" naming both, and nothing is written) and
+ * "receipt_instructions" (bool, true unless given: false leaves the receipt's "instructions"
+ * null, which at 10^5 instructions is most of its making and reading). The first failed
+ * write stops the load and the board is halted; so does a stop request, before
  * the next word, memory, end of the load or run. A stop request during the reading or the check
  * of the program stops the load before its first write: nothing is written and nothing halted.
  * The caller opens the driver before and closes it after; the status is not read. The board
