@@ -14,7 +14,10 @@ import operator
 from typing import Any, Dict, List, Tuple
 
 from . import declarations, libraries
-from .errors import InvalidArgument, WrongType
+from .errors import InvalidArgument, OutOfMemory, WrongType
+
+__all__ = ["INSTRUCTION_ARGUMENTS", "whole", "switch", "real", "fits_c_int", "check_board",
+           "check_register", "instruction_refusal"]
 
 C_INT_RANGE = (-2**31, 2**31 - 1)
 # The widest whole number the library's checks take (a C long long).
@@ -77,7 +80,7 @@ def _report(name: str, *arguments: Any) -> Dict[str, Any]:
     library = libraries.program()
     pointer = getattr(library, name)(*arguments)
     if not pointer:
-        raise MemoryError(f"{name}: the program library ran out of memory")
+        raise OutOfMemory(f"{name}: the program library ran out of memory")
     try:
         return json.loads(ctypes.string_at(pointer).decode("utf-8"))
     finally:

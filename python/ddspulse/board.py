@@ -18,13 +18,15 @@ import signal
 import threading
 import warnings
 import weakref
-from typing import Any, Dict, List, Optional
+from typing import Any, Dict, Union
 
 from . import argument_rules as rules
 from . import interrupts, libraries, programs, threads
 from .declarations import CONSTANTS, MOST_RETRIES
 from .errors import (BoardNotOpen, DriverError, InvalidArgument, LoadInterrupted, LoadNotOpen,
                      ProgramError, WrongThread)
+
+__all__ = ["Board", "BoardWarning", "DEFAULT_PORT_BASE", "MEMORIES"]
 
 INVALID_ARGUMENT = CONSTANTS["BOARD_ERR_INVALID_ARGUMENT"]
 DEFAULT_PORT_BASE = 0x340
@@ -100,7 +102,7 @@ def _close_left_open():
 
 
 class Board:
-    def __init__(self, *, clock_mhz, port_base=DEFAULT_PORT_BASE):
+    def __init__(self, *, clock_mhz: float, port_base: int = DEFAULT_PORT_BASE) -> None:
         """The board at `port_base` (its first of eight ports) with a clock of `clock_mhz` MHz.
         Nothing is opened or written until open()."""
         port_base = rules.whole("Board", "port_base", port_base)
@@ -116,15 +118,15 @@ class Board:
     # Settings
 
     @property
-    def port_base(self):
+    def port_base(self) -> int:
         return self._port_base
 
     @property
-    def clock_mhz(self):
+    def clock_mhz(self) -> float:
         return self._clock_mhz
 
     @clock_mhz.setter
-    def clock_mhz(self, mhz):
+    def clock_mhz(self, mhz: float) -> None:
         """A new clock, used by the frequency and instruction loads that follow."""
         if self._opening is not None:
             self._require_own("clock_mhz")
@@ -137,11 +139,11 @@ class Board:
     # Opening and closing
 
     @property
-    def is_open(self):
+    def is_open(self) -> bool:
         """True while open in this process (not in a child made by fork: the parent's)."""
         return self._opening is not None and self._opening.is_here()
 
-    def open(self):
+    def open(self) -> "Board":
         """Sets the port base and clock in the board library and opens the driver
         (InitMorvix). Returns the Board."""
         global _open_board
@@ -171,7 +173,7 @@ class Board:
             self._finalizer = weakref.finalize(self, _close_dropped, self._opening)
         return self
 
-    def close(self):
+    def close(self) -> int:
         """Closes the driver (CloseMorvix). Returns its result, 0; a nonzero one raises
         DriverError, and the Board is closed all the same."""
         global _open_board
@@ -189,17 +191,17 @@ class Board:
             raise DriverError("close", result, f"CloseMorvix returned {result}")
         return result
 
-    def __enter__(self):
+    def __enter__(self) -> "Board":
         return self.open()
 
-    def __exit__(self, kind, error, trace):
+    def __exit__(self, kind: Any, error: Any, trace: Any) -> bool:
         if self.is_open:
             self.close()
         return False
 
     # Control commands
 
-    def begin_load(self, target):
+    def begin_load(self, target: int) -> None:
         """Resets the board and opens a load of one memory (a TARGET_* code): the words that
         follow fill it from its first word."""
         target = rules.whole("begin_load", "target", target)
@@ -215,15 +217,15 @@ class Board:
         self._raise_failure("begin_load", result, f"of the opening of {MEMORIES[target][0]}")
         self._memory = target
 
-    def end_load(self):
+    def end_load(self) -> None:
         """Ends the open load."""
         self._command("end_load")
 
-    def run(self):
+    def run(self) -> None:
         """Starts the board's pulse program."""
         self._command("run")
 
-    def halt(self):
+    def halt(self) -> None:
         """Halts the board (its reset)."""
         self._command("halt")
 
@@ -234,24 +236,26 @@ class Board:
         self._memory = None
         self._raise_failure(operation, result)
 
-    def read_status(self):
+    def read_status(self) -> int:
         """The board's status: the driver's value, unchanged."""
         self._require_open("read_status")
         return self._c().board_read_status()
 
     # Words
 
-    def load_frequency(self, mhz):
+    def load_frequency(self, mhz: float) -> None:
         """Loads the next frequency register of the open load with `mhz` MHz."""
         self._load_register("load_frequency", FREQUENCY_TARGETS, "mhz", mhz,
                             "board_load_frequency")
 
-    def load_phase(self, degrees):
+    def load_phase(self, degrees: float) -> None:
         """Loads the next register of the open phase bank with `degrees`."""
         self._load_register("load_phase", PHASE_TARGETS, "degrees", degrees, "board_load_phase")
 
-    def load_instruction(self, freq_reg=0, phase_a_reg=0, enable_a=True, phase_b_reg=0,
-                         enable_b=True, flags=0, opcode=0, data=0, *, length_ns):
+    def load_instruction(self, freq_reg: int = 0, phase_a_reg: int = 0,
+                         enable_a: Union[bool, int] = True, phase_b_reg: int = 0,
+                         enable_b: Union[bool, int] = True, flags: int = 0, opcode: int = 0,
+                         data: int = 0, *, length_ns: float) -> int:
         """Loads the next instruction and returns its number (0 for the first of the load)."""
         operation = "load_instruction"
         given = locals()

@@ -12,13 +12,16 @@ import ctypes
 import dataclasses
 import gc
 import json
-import math
 import os
 from dataclasses import dataclass, field
 from typing import Any, Dict, List, Optional, Tuple, Union
 
 from . import libraries
-from .errors import InvalidArgument, WrongType
+from .errors import InvalidArgument, OutOfMemory, WrongType, program_file_error
+
+__all__ = ["Register", "Instruction", "Tolerances", "Program", "ProgramFile", "Problem",
+           "CheckResult", "AnyProgram", "read_program", "check", "dry_run", "FORMAT_NAME",
+           "FORMAT_VERSION"]
 
 FORMAT_NAME = "ddspulse-program"
 FORMAT_VERSION = 1
@@ -59,13 +62,13 @@ class _Checkable:
     """What every form of a program offers: the whole check, the dry run, and its diagram in a
     notebook."""
 
-    def check(self):
+    def check(self) -> "CheckResult":
         return check(self)
 
-    def dry_run(self):
+    def dry_run(self) -> Dict[str, Any]:
         return dry_run(self)
 
-    def _repr_svg_(self):
+    def _repr_svg_(self) -> str:
         from . import diagrams
         return diagrams.program_svg(self)
 
@@ -84,7 +87,7 @@ class Program(_Checkable):
     opcode_names: Dict[str, int] = field(default_factory=dict)
     tolerances: Optional[Tolerances] = None
 
-    def to_dict(self):
+    def to_dict(self) -> Dict[str, Any]:
         """The program file's keys, as the JSON form of the file holds them."""
         document = {"format": FORMAT_NAME, "version": FORMAT_VERSION,
                     "board": {"port_base": self.port_base, "clock_mhz": self.clock_mhz}}
@@ -102,7 +105,7 @@ class Program(_Checkable):
             document["instructions"] = [_instruction_fields(i) for i in self.instructions]
         return document
 
-    def to_json(self):
+    def to_json(self) -> str:
         """The program as JSON text (NaN and infinities written as Python's json module does,
         which JSON readers refuse)."""
         return _json_text(self.to_dict())
@@ -144,22 +147,16 @@ def _program_text(document):
     the user, whose problems are told by their place), which json writes at C speed."""
     try:
         return json.dumps(document, allow_nan=False, separators=(",", ":")), "json"
-    except ValueError:
-        if not _holds_non_finite(document):
-            raise
-    lines = [f"{_toml_key(key)} = {_toml_value(value, key, True)}"
-             for key, value in document.items()]
+    except (TypeError, ValueError):
+        # A NaN or infinity, or a value json cannot write: the TOML writer names its place.
+        pass
+    try:
+        lines = [f"{_toml_key(key)} = {_toml_value(value, key, True)}"
+                 for key, value in document.items()]
+    except RecursionError:
+        raise InvalidArgument("program", "program", "program: a list or dict in it holds "
+                              "itself") from None
     return "\n".join(lines) + "\n", "toml"
-
-
-def _holds_non_finite(value):
-    if isinstance(value, float):
-        return not math.isfinite(value)
-    if isinstance(value, dict):
-        return any(_holds_non_finite(v) for v in value.values())
-    if isinstance(value, (list, tuple)):
-        return any(_holds_non_finite(v) for v in value)
-    return False
 
 
 def _toml_string(text):
@@ -253,8 +250,12 @@ def _utf8_text(data: bytes, source_name: str) -> str:
 def read_program(path: Union[str, "os.PathLike[str]"],
                  format: Optional[str] = None) -> ProgramFile:
     """The program file at `path`, to check, dry-run, load or draw."""
-    with open(path, "rb") as file:
-        return ProgramFile(file.read(), os.fspath(path), format)
+    try:
+        with open(path, "rb") as file:
+            data = file.read()
+    except OSError as error:
+        raise program_file_error(error, os.fspath(path)) from error
+    return ProgramFile(data, os.fspath(path), format)
 
 
 @dataclass
@@ -323,7 +324,7 @@ def call(name: str, program: ProgramFile, *extra: Optional[str]) -> Dict[str, An
                                             _encoded(program.source_name),
                                             *[_encoded(e) for e in extra])
     if not pointer:
-        raise MemoryError(f"{name}: the program library ran out of memory")
+        raise OutOfMemory(f"{name}: the program library ran out of memory")
     try:
         return _parsed(ctypes.string_at(pointer))
     finally:
