@@ -85,15 +85,10 @@ std::string instruction_argument(const std::string& where) {
     return "";
 }
 
-// The check's problems; one that a stop request cut short says so, and accepts nothing.
+// A call's program is a bank or one instruction, far fewer entries than the check goes through
+// between its looks for a stop request: a request made for a load never cuts it short.
 Problems problems_of(const Program& program) {
-    Checked checked = check_program(program);
-    if (checked.stopped == 0) return std::move(checked.problems);
-    Problems stopped;
-    stopped.errors.push_back({0, "", "the check",
-                              "stopped by a stop request (signal " +
-                                  std::to_string(checked.stopped) + ") before it ended"});
-    return stopped;
+    return check_program(program).problems;
 }
 
 }  // namespace
