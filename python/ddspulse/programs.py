@@ -146,16 +146,16 @@ def _program_text(document):
     its key, with what is allowed there. The JSON is compact (no line of it means anything to
     the user, whose problems are told by their place), which json writes at C speed."""
     try:
-        return json.dumps(document, allow_nan=False, separators=(",", ":")), "json"
-    except (TypeError, ValueError):
-        # A NaN or infinity, or a value json cannot write: the TOML writer names its place.
-        pass
-    try:
+        try:
+            return json.dumps(document, allow_nan=False, separators=(",", ":")), "json"
+        except (TypeError, ValueError):
+            # A NaN or infinity, or a value json cannot write: the TOML writer names its place.
+            pass
         lines = [f"{_toml_key(key)} = {_toml_value(value, key, True)}"
                  for key, value in document.items()]
     except RecursionError:
-        raise InvalidArgument("program", "program", "program: a list or dict in it holds "
-                              "itself") from None
+        raise InvalidArgument("program", "program", "lists or dicts nested deeper than Python "
+                              "can write, or one that holds itself") from None
     return "\n".join(lines) + "\n", "toml"
 
 

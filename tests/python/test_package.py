@@ -76,6 +76,20 @@ class NotWritable:
     pass
 
 
+def nested(depth):
+    program = inner = {}
+    for _ in range(depth):
+        inner["deeper"] = {}
+        inner = inner["deeper"]
+    return dict(program, format="ddspulse-program", version=1)
+
+
+def holding_itself():
+    flags = []
+    flags.append(flags)
+    return {"format": "ddspulse-program", "version": 1, "flag_names": flags}
+
+
 # (case, the call, the built-in kinds the error is also, words of its message)
 ERRORS = [
     ("a program file that is not there", lambda tmp: ddspulse.read_program(tmp / "none.toml"),
@@ -89,6 +103,10 @@ ERRORS = [
      (TypeError,), ["board.clock_mhz", "NotWritable"]),
     ("something else than a program", lambda tmp: ddspulse.check(42), (TypeError,),
      ["a Program", "int"]),
+    ("a dict nested past Python's depth", lambda tmp: ddspulse.check(nested(10**5)),
+     (ValueError,), ["nested deeper"]),
+    ("a list that holds itself", lambda tmp: ddspulse.check(holding_itself()), (ValueError,),
+     ["holds itself"]),
 ]
 
 
