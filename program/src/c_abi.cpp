@@ -93,13 +93,14 @@ BoardSettings board_of(const Node& given) {
     return board;
 }
 
-// The options through the program file's own JSON reader: a key given twice, text after the
-// object and nesting past kMostNesting are refused with their line, as in a program.
+// A load's options: the loader's, and what its receipt leaves out.
 struct CallOptions {
     LoadOptions load;
     bool receipt_instructions = true;
 };
 
+// The options through the program file's own JSON reader: a key given twice, text after the
+// object and nesting past kMostNesting are refused with their line, as in a program.
 CallOptions options_of(const char* options_json) {
     CallOptions call;
     LoadOptions& options = call.load;
