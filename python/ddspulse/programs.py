@@ -102,7 +102,8 @@ class Program(_Checkable):
             if bank is not None:
                 document[key] = [_register(entry, unit) for entry in bank]
         if self.instructions is not None:
-            document["instructions"] = [_instruction_fields(i) for i in self.instructions]
+            document["instructions"] = [_instruction_fields(i, k)
+                                        for k, i in enumerate(self.instructions)]
         return document
 
     def to_json(self) -> str:
@@ -118,9 +119,16 @@ def _without_none(fields):
 _INSTRUCTION_FIELDS = tuple(f.name for f in dataclasses.fields(Instruction))
 
 
-def _instruction_fields(instruction):
+def _instruction_fields(instruction, number):
     """An instruction's fields as the file's keys, its list of flags copied: what
-    dataclasses.asdict gives, without its deep copy of every value (seconds at 10^5)."""
+    dataclasses.asdict gives, without its deep copy of every value (seconds at 10^5). A dict
+    is taken as the file's keys already."""
+    if isinstance(instruction, dict):
+        return dict(instruction)
+    if not isinstance(instruction, Instruction):
+        raise WrongType("program", f"instructions[{number}]",
+                        f"instructions[{number}]: given {type(instruction).__name__}: expected an "
+                        "Instruction or a dict with the file's keys")
     fields = {}
     for key in _INSTRUCTION_FIELDS:
         value = getattr(instruction, key)

@@ -105,6 +105,9 @@ ERRORS = [
      ["a Program", "int"]),
     ("a dict nested past Python's depth", lambda tmp: ddspulse.check(nested(10**5)),
      (ValueError,), ["nested deeper"]),
+    ("something else than an instruction in a Program",
+     lambda tmp: ddspulse.check(ddspulse.Program(clock_mhz=100.0, instructions=[3])),
+     (TypeError,), ["instructions[0]: given int"]),
     ("a list that holds itself", lambda tmp: ddspulse.check(holding_itself()), (ValueError,),
      ["holds itself"]),
 ]
