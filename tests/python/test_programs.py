@@ -278,6 +278,13 @@ def test_a_problem_names_the_users_own_file_and_line_or_the_python_objects_field
     assert writes(trace) == []
 
 
+def test_a_program_file_whose_text_is_changed_after_reading_is_checked_as_changed():
+    program = ddspulse.read_program(EXAMPLE)
+    assert program.check().ok
+    program.text = program.text.replace("clock_mhz = 100.0", "clock_mhz = -1.0")
+    assert [p.where for p in program.check().problems] == ["board.clock_mhz"]
+
+
 def test_a_program_whose_board_has_problems_is_refused_by_the_loads_check(board, trace):
     program = dict(demo_program().to_dict(), board={"clock_mhz": -1.0})
     with pytest.raises(ddspulse.ProgramError, match="board.clock_mhz: -1"):
