@@ -8,7 +8,9 @@
 #   - hostile program files against clean ones of the same size, in time and heap
 #     (hostile_program_bench);
 #   - ddspulse-inspect on a long trace against awk, and its memory; on hostile traces against
-#     a clean one of as many lines (inspect_stream_ratio.sh).
+#     a clean one of as many lines (inspect_stream_ratio.sh);
+#   - a program load from Python against ddspulse-load on the same program, in CPU time and
+#     peak memory (python_load_ratio.sh).
 # Each part prints its own figures as it goes; the last table gathers every verdict. Exits 1
 # when a figure is over its goal, 2 when a build or run fails.
 #
@@ -56,7 +58,8 @@ take "" 20 "$logs/compilers-verdicts.txt" ' (yes|NO)$'
 
 section "builds for the simulator, the loader and ddspulse-inspect"
 if ! { cmake --preset bench && cmake --build --preset bench -j 4 &&
-    cmake --preset default && cmake --build build/default -j 4 --target ddspulse-inspect; } \
+    cmake --preset default && cmake --build build/default -j 4 --target ddspulse-inspect \
+        ddspulse-load ddspulse_program_shared; } \
     >"$logs/build.txt" 2>&1; then
     echo "a build failed; the end of $logs/build.txt:"
     tail -20 "$logs/build.txt"
@@ -82,6 +85,11 @@ bench/inspect_stream_ratio.sh build/default/tools/inspect/ddspulse-inspect |
     tee "$logs/inspect.txt"
 check_status "${PIPESTATUS[0]}" inspect_stream_ratio.sh
 take inspect 23 "$logs/inspect.txt" '\(goal .*: (within|ABOVE)\)$'
+
+section "a program load from Python"
+bench/python_load_ratio.sh build/default | tee "$logs/python.txt"
+check_status "${PIPESTATUS[0]}" python_load_ratio.sh
+take python 4 "$logs/python.txt" '\(goal .*: (within|ABOVE)\)$'
 
 section "every goal"
 over=0

@@ -7,6 +7,7 @@
 #include <new>
 #include <string_view>
 
+#include "call_check.h"
 #include "ddspulse/board.h"
 #include "ddspulse/program.h"
 #include "ddspulse/program/check.h"
@@ -92,11 +93,18 @@ BoardSettings board_of(const Node& given) {
     return board;
 }
 
+// A load's options: the loader's, and what its receipt leaves out.
+struct CallOptions {
+    LoadOptions load;
+    bool receipt_instructions = true;
+};
+
 // The options through the program file's own JSON reader: a key given twice, text after the
 // object and nesting past kMostNesting are refused with their line, as in a program.
-LoadOptions options_of(const char* options_json) {
-    LoadOptions options;
-    if (!options_json) return options;
+CallOptions options_of(const char* options_json) {
+    CallOptions call;
+    LoadOptions& options = call.load;
+    if (!options_json) return call;
     Document given = read_json_document(options_json);
     if (!given.problems.empty()) {
         const Problem& first = given.problems.front();
@@ -117,17 +125,20 @@ LoadOptions options_of(const char* options_json) {
             options.stop_on_signals = value.boolean;
         } else if (item.key == "board" && value.kind == Node::Kind::table) {
             options.board = board_of(value);
+        } else if (item.key == "receipt_instructions" && value.kind == Node::Kind::boolean) {
+            call.receipt_instructions = value.boolean;
         } else {
             throw BadArgument{"options." + item.key,
                               describe(value) +
                                   ": expected \"run\": true or false, \"retries\": 0 to " +
                                   std::to_string(kMostRetries) +
                                   ", \"stop_on_signals\": true or false, \"board\": "
-                                  "{\"port_base\": N, \"clock_mhz\": X}",
+                                  "{\"port_base\": N, \"clock_mhz\": X}, "
+                                  "\"receipt_instructions\": true or false",
                               value.line};
         }
     }
-    return options;
+    return call;
 }
 
 // A request made for a call ends with it, acted on or not: it never stops a later load.
@@ -191,6 +202,33 @@ char* reported(Report report) {
     }
 }
 
+Json call_problem_list(const std::vector<Problem>& list) {
+    Json out = Json::array();
+    for (const Problem& p : list) {
+        std::string message = p.where.empty() ? "" : p.where + ": ";
+        out.push_back({{"line", nullptr},
+                       {"where", p.where},
+                       {"given", p.given},
+                       {"why", p.why},
+                       {"message", message + p.given + ": " + p.why}});
+    }
+    return out;
+}
+
+Json call_report(const Problems& problems) {
+    return {{"ok", problems.errors.empty()},
+            {"problems", call_problem_list(problems.errors)},
+            {"warnings", call_problem_list(problems.warnings)}};
+}
+
+int register_target(int target) {
+    if (target == TARGET_FREQUENCY || target == TARGET_PHASE_A || target == TARGET_PHASE_B) {
+        return target;
+    }
+    throw BadArgument{"target", std::to_string(target) + ": expected TARGET_FREQUENCY, " +
+                                    "TARGET_PHASE_A or TARGET_PHASE_B"};
+}
+
 }  // namespace
 }  // namespace ddspulse::program
 
@@ -227,7 +265,8 @@ char* ddspulse_program_load_n(const char* text, std::size_t length, const char* 
     return reported([&] {
         std::string_view given = text_of(text, length);
         Format f = format_of(given, format);
-        LoadOptions options = options_of(options_json);
+        CallOptions call = options_of(options_json);
+        const LoadOptions& options = call.load;
         Checked checked;
         std::optional<LoadOutcome> outcome;
         {
@@ -242,7 +281,7 @@ char* ddspulse_program_load_n(const char* text, std::size_t length, const char* 
             }
         }
         return receipt_text(checked, outcome ? &*outcome : nullptr, options, source_of(source_name),
-                            given);
+                            given, call.receipt_instructions);
     });
 }
 
@@ -258,6 +297,29 @@ char* ddspulse_program_load(const char* text, const char* format, const char* so
                             const char* options_json) {
     return ddspulse_program_load_n(text, text ? std::strlen(text) : 0, format, source_name,
                                    options_json);
+}
+
+char* ddspulse_program_check_board_call(long long port_base, double clock_mhz) {
+    return reported([&] { return call_report(check_board_call(port_base, clock_mhz)); });
+}
+
+char* ddspulse_program_check_register_call(double clock_mhz, int target, long long index,
+                                           double value) {
+    return reported([&] {
+        return call_report(check_register_call(clock_mhz, register_target(target), index, value));
+    });
+}
+
+char* ddspulse_program_check_instruction_call(double clock_mhz, long long freq_reg,
+                                              long long phase_a_reg, long long enable_a,
+                                              long long phase_b_reg, long long enable_b,
+                                              long long flags, long long opcode, long long data,
+                                              double length_ns) {
+    return reported([&] {
+        InstructionArguments arguments{freq_reg, phase_a_reg, enable_a, phase_b_reg, enable_b,
+                                       flags,    opcode,      data,     length_ns};
+        return call_report(check_instruction_call(clock_mhz, arguments));
+    });
 }
 
 void ddspulse_program_request_stop(int signal_number) {

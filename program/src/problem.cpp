@@ -5,9 +5,13 @@
 namespace ddspulse::program {
 
 std::string problem_message(const Problem& problem, const std::string& source_name, bool warning) {
-    std::string message = source_name + ":";
-    if (problem.line > 0) message += std::to_string(problem.line) + ":";
-    message += warning ? " warning: " : " ";
+    std::string message;
+    if (!source_name.empty()) {
+        message = source_name + ":";
+        if (problem.line > 0) message += std::to_string(problem.line) + ":";
+        message += " ";
+    }
+    if (warning) message += "warning: ";
     message += problem.where + ": ";
     if (!problem.given.empty()) message += problem.given + ": ";
     return message + problem.why;

@@ -88,9 +88,10 @@ Json receipt_json(const Checked& checked, const LoadOutcome* outcome, const Load
 // as one tree: building, writing and freeing that tree took seconds at 10^5 instructions.
 std::string receipt_text(const Checked& checked, const LoadOutcome* outcome,
                          const LoadOptions& options, const std::string& source_name,
-                         std::string_view bytes) {
-    bool apart = checked.plan && checked.plan->instructions_given;
-    Json receipt = receipt_tree(checked, outcome, options, source_name, bytes, !apart);
+                         std::string_view bytes, bool with_instructions) {
+    bool apart = with_instructions && checked.plan && checked.plan->instructions_given;
+    Json receipt =
+        receipt_tree(checked, outcome, options, source_name, bytes, with_instructions && !apart);
     if (!apart) return json_text(receipt);
     Json head = Json::object(), tail = Json::object();
     bool before = true;

@@ -7,6 +7,8 @@
 - read_trace: a simulator trace decoded by ddspulse-inspect.
 - simulator.configure: the simulator's settings for the next Board.open().
 - lowlevel: the C functions themselves, with their exact prototypes.
+
+Every error the package raises is a DdspulseError (errors.py).
 """
 
 from . import lowlevel, simulator
@@ -14,10 +16,22 @@ from ._version import __version__
 from .board import Board, BoardWarning
 from .declarations import CONSTANTS
 from .errors import (BoardNotOpen, DdspulseError, DriverError, InvalidArgument, LibraryError,
-                     LoadInterrupted, LoadNotOpen, ProgramError, TraceError, WrongThread,
-                     WrongType)
-from .programs import (CheckResult, Instruction, Problem, Program, ProgramFile, Register,
-                       Tolerances, check, dry_run, read_program)
+                     LoadInterrupted, LoadNotOpen, OutOfMemory, ProgramError, ProgramFileError,
+                     TraceError, WrongThread, WrongType)
+from .programs import (AnyProgram, CheckResult, Instruction, Problem, Program, ProgramFile,
+                       Register, Tolerances, check, dry_run, read_program)
 from .traces import Trace, read_trace
 
 globals().update(CONSTANTS)
+
+__all__ = [
+    "__version__", "lowlevel", "simulator",
+    "Board", "BoardWarning",
+    "AnyProgram", "CheckResult", "Instruction", "Problem", "Program", "ProgramFile", "Register",
+    "Tolerances", "check", "dry_run", "read_program",
+    "Trace", "read_trace",
+    "DdspulseError", "LibraryError", "InvalidArgument", "WrongType", "DriverError", "WrongThread",
+    "BoardNotOpen", "LoadNotOpen", "ProgramError", "TraceError", "LoadInterrupted",
+    "OutOfMemory", "ProgramFileError",
+    "CONSTANTS", *sorted(CONSTANTS),
+]

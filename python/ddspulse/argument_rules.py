@@ -1,35 +1,39 @@
-"""What the board accepts for each argument of a Board call, decided by the program library's
-check: the same C++ code that checks a program file (and that reuses the board library's own
-checks) judges a one-entry program built from the call, and its message names what was given
-and what is allowed. Nothing of the rules is written here; only the names of the call's
-arguments are mapped to the file's keys.
+"""What the board accepts for each argument of a Board call. The types are checked here; the
+ranges are judged by the program library in one C call per Board call, by the same code that
+checks a program file (and that reuses the board library's own checks), and its problems name
+the C argument and say what was given and what is allowed.
 """
 
+from __future__ import annotations
+
+import ctypes
+import json
 import math
 import numbers
 import operator
+from typing import Any, Dict, List, Tuple
 
-from . import programs
-from .errors import InvalidArgument, WrongType
+from . import declarations, libraries
+from .errors import InvalidArgument, OutOfMemory, WrongType
+
+__all__ = ["INSTRUCTION_ARGUMENTS", "whole", "switch", "real", "fits_c_int", "check_board",
+           "check_register", "instruction_refusal"]
 
 C_INT_RANGE = (-2**31, 2**31 - 1)
-BANK_SIZE_FOR_NAMES = 16  # every register number a call can name exists in the probe program
-
-# The file's keys of an instruction, by the argument of the call that gives them.
-INSTRUCTION_KEYS = {
-    "freq_reg": "frequency_register",
-    "phase_a_reg": "phase_a_register",
-    "enable_a": "channel_a",
-    "phase_b_reg": "phase_b_register",
-    "enable_b": "channel_b",
-    "flags": "flags",
-    "opcode": "opcode",
-    "data": "operand",
-    "length_ns": "length_ns",
-}
+# The widest whole number the library's checks take (a C long long).
+WIDE_RANGE = (-2**63, 2**63 - 1)
 
 
-def whole(operation, argument, value):
+def _arguments_of(name: str) -> Tuple[str, ...]:
+    function = next(f for f in declarations.BOARD_FUNCTIONS if f.name == name)
+    return tuple(argument for argument, _ in function.arguments)
+
+
+# board_load_instruction's arguments in its order, as its declaration names them.
+INSTRUCTION_ARGUMENTS = _arguments_of("board_load_instruction")
+
+
+def whole(operation: str, argument: str, value: Any) -> int:
     """`value` as an int for a C int argument: an integer (not a bool, not a float)."""
     if isinstance(value, bool) or not isinstance(value, numbers.Integral):
         raise WrongType(operation, argument,
@@ -38,14 +42,14 @@ def whole(operation, argument, value):
     return operator.index(value)
 
 
-def switch(operation, argument, value):
-    """An enable: True/False or the ints 1/0 (the board library judges other ints)."""
+def switch(operation: str, argument: str, value: Any) -> int:
+    """An enable: True/False or the ints 1/0 (the library judges other ints)."""
     if isinstance(value, bool):
         return int(value)
     return whole(operation, argument, value)
 
 
-def real(operation, argument, value):
+def real(operation: str, argument: str, value: Any) -> float:
     """`value` as a finite float for a C double argument. A NaN or an infinity would load a
     word the caller did not ask for (words of NaN are 0), so they are refused here."""
     if isinstance(value, bool) or not isinstance(value, numbers.Real):
@@ -62,77 +66,69 @@ def real(operation, argument, value):
     return number
 
 
-def fits_c_int(value):
+def fits_c_int(value: int) -> bool:
     return C_INT_RANGE[0] <= value <= C_INT_RANGE[1]
 
 
-def _board(port_base, clock_mhz):
-    return {"port_base": port_base, "clock_mhz": clock_mhz}
+def _wide(value: int) -> int:
+    """`value` held to what a C long long holds: one beyond it is out of every range as much
+    as the nearest end is."""
+    return min(max(value, WIDE_RANGE[0]), WIDE_RANGE[1])
 
 
-def _probe(document):
-    document = dict(document, format=programs.FORMAT_NAME, version=programs.FORMAT_VERSION)
-    return programs.check(document)
+def _report(name: str, *arguments: Any) -> Dict[str, Any]:
+    library = libraries.program()
+    pointer = getattr(library, name)(*arguments)
+    if not pointer:
+        raise OutOfMemory(f"{name}: the program library ran out of memory")
+    try:
+        return json.loads(ctypes.string_at(pointer).decode("utf-8"))
+    finally:
+        library.ddspulse_program_free(pointer)
 
 
-def _given_and_why(problem):
-    """"given: why" of a problem's message, without its FILE:LINE: and place."""
-    marker = f"{problem.where}: "
-    start = problem.message.find(marker)
-    return problem.message[start + len(marker):] if start >= 0 else problem.message
+def _message(problem: Dict[str, Any], given: Dict[str, Any]) -> str:
+    """The problem's "where: given: why", with the value as the caller gave it when it was
+    wider than the library's check takes."""
+    where = problem["where"]
+    value = given.get(where)
+    shown = str(value) if isinstance(value, int) and value != _wide(value) else problem["given"]
+    return (f"{where}: " if where else "") + f"{shown}: {problem['why']}"
 
 
-def _refusal(operation, result, names):
-    """InvalidArgument for the first problem whose place is one of `names` (file place ->
-    argument), or None when the check finds nothing to refuse there."""
-    for problem in result.problems:
-        for place, argument in names.items():
-            if problem.where == place or problem.where.startswith(place + "."):
-                return InvalidArgument(operation, argument,
-                                       f"{argument}: {_given_and_why(problem)}")
-    return None
+def _raise_first(operation: str, report: Dict[str, Any], given: Dict[str, Any]) -> None:
+    if report["problems"]:
+        first = report["problems"][0]
+        raise InvalidArgument(operation, first["where"] or None, _message(first, given))
 
 
-def _raise_first(operation, result, names):
-    refusal = _refusal(operation, result, names)
-    if refusal is not None:
-        raise refusal
-    if not result.ok:
-        messages = "; ".join(p.message for p in result.problems)
-        raise InvalidArgument(operation, None, f"refused: {messages}")
+def check_board(operation: str, port_base: int, clock_mhz: float) -> None:
+    """Raises InvalidArgument unless the board library can drive a board at this port base
+    with this clock."""
+    report = _report("ddspulse_program_check_board_call", _wide(port_base), clock_mhz)
+    _raise_first(operation, report, {"port_base": port_base})
 
 
-def check_board(operation, port_base, clock_mhz):
-    """Raises InvalidArgument unless the board accepts this port base and clock."""
-    result = _probe({"board": _board(port_base, clock_mhz)})
-    _raise_first(operation, result,
-                 {"board.port_base": "port_base", "board.clock_mhz": "clock_mhz"})
+def check_register(operation: str, clock_mhz: float, target: int, index: int,
+                   value: float) -> List[str]:
+    """Raises InvalidArgument unless word `index` of the load of `target` may be `value`;
+    returns the warnings about it, each as "argument: given: why"."""
+    report = _report("ddspulse_program_check_register_call", clock_mhz, target, index, value)
+    _raise_first(operation, report, {})
+    return [_message(w, {}) for w in report["warnings"]]
 
 
-def check_register(operation, board, bank, number, value, argument):
-    """Raises InvalidArgument unless register `number` of `bank` (a program file's key) may hold
-    `value`; returns the warnings (Problem) about it."""
-    result = _probe({"board": _board(*board), bank: [0.0] * number + [value]})
-    place = f"{bank}[{number}]"
-    _raise_first(operation, result, {place: argument, bank: argument})
-    return [w for w in result.warnings if w.where.startswith(place)]
-
-
-def instruction_refusal(operation, board, arguments):
+def instruction_refusal(operation: str, clock_mhz: float,
+                        arguments: Dict[str, Any]) -> InvalidArgument:
     """The InvalidArgument that names which of an instruction's arguments the board library
     refused (it said only -99), and what it allows."""
-    fields = {key: arguments[argument] for argument, key in INSTRUCTION_KEYS.items()}
-    for channel in ("channel_a", "channel_b"):
-        if fields[channel] in (0, 1):
-            fields[channel] = bool(fields[channel])
-    bank = [0.0] * BANK_SIZE_FOR_NAMES
-    result = _probe({"board": _board(*board), "frequency_registers": bank,
-                     "phase_bank_a": bank, "phase_bank_b": bank, "instructions": [fields]})
-    names = {f"instructions[0].{key}": argument for argument, key in INSTRUCTION_KEYS.items()}
-    refusal = _refusal(operation, result, names)
-    if refusal is not None:
-        return refusal
-    return InvalidArgument(operation, None,
-                           "the board library refused the arguments (-99), and the program "
-                           "check names none of them: " +
-                           "; ".join(p.message for p in result.problems))
+    values = [arguments[name] for name in INSTRUCTION_ARGUMENTS]
+    report = _report("ddspulse_program_check_instruction_call", clock_mhz,
+                     *[_wide(v) for v in values[:-1]], values[-1])
+    problems = report["problems"]
+    if not problems:
+        return InvalidArgument(operation, None,
+                               "the board library refused the arguments (-99), and its check "
+                               "names none of them")
+    return InvalidArgument(operation, problems[0]["where"] or None,
+                           _message(problems[0], arguments))

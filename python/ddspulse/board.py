@@ -18,12 +18,15 @@ import signal
 import threading
 import warnings
 import weakref
+from typing import Any, Dict, Union
 
 from . import argument_rules as rules
 from . import interrupts, libraries, programs, threads
 from .declarations import CONSTANTS, MOST_RETRIES
 from .errors import (BoardNotOpen, DriverError, InvalidArgument, LoadInterrupted, LoadNotOpen,
                      ProgramError, WrongThread)
+
+__all__ = ["Board", "BoardWarning", "DEFAULT_PORT_BASE", "MEMORIES"]
 
 INVALID_ARGUMENT = CONSTANTS["BOARD_ERR_INVALID_ARGUMENT"]
 DEFAULT_PORT_BASE = 0x340
@@ -99,7 +102,7 @@ def _close_left_open():
 
 
 class Board:
-    def __init__(self, *, clock_mhz, port_base=DEFAULT_PORT_BASE):
+    def __init__(self, *, clock_mhz: float, port_base: int = DEFAULT_PORT_BASE) -> None:
         """The board at `port_base` (its first of eight ports) with a clock of `clock_mhz` MHz.
         Nothing is opened or written until open()."""
         port_base = rules.whole("Board", "port_base", port_base)
@@ -115,15 +118,15 @@ class Board:
     # Settings
 
     @property
-    def port_base(self):
+    def port_base(self) -> int:
         return self._port_base
 
     @property
-    def clock_mhz(self):
+    def clock_mhz(self) -> float:
         return self._clock_mhz
 
     @clock_mhz.setter
-    def clock_mhz(self, mhz):
+    def clock_mhz(self, mhz: float) -> None:
         """A new clock, used by the frequency and instruction loads that follow."""
         if self._opening is not None:
             self._require_own("clock_mhz")
@@ -136,11 +139,11 @@ class Board:
     # Opening and closing
 
     @property
-    def is_open(self):
+    def is_open(self) -> bool:
         """True while open in this process (not in a child made by fork: the parent's)."""
         return self._opening is not None and self._opening.is_here()
 
-    def open(self):
+    def open(self) -> "Board":
         """Sets the port base and clock in the board library and opens the driver
         (InitMorvix). Returns the Board."""
         global _open_board
@@ -170,7 +173,7 @@ class Board:
             self._finalizer = weakref.finalize(self, _close_dropped, self._opening)
         return self
 
-    def close(self):
+    def close(self) -> int:
         """Closes the driver (CloseMorvix). Returns its result, 0; a nonzero one raises
         DriverError, and the Board is closed all the same."""
         global _open_board
@@ -188,17 +191,17 @@ class Board:
             raise DriverError("close", result, f"CloseMorvix returned {result}")
         return result
 
-    def __enter__(self):
+    def __enter__(self) -> "Board":
         return self.open()
 
-    def __exit__(self, kind, error, trace):
+    def __exit__(self, kind: Any, error: Any, trace: Any) -> bool:
         if self.is_open:
             self.close()
         return False
 
     # Control commands
 
-    def begin_load(self, target):
+    def begin_load(self, target: int) -> None:
         """Resets the board and opens a load of one memory (a TARGET_* code): the words that
         follow fill it from its first word."""
         target = rules.whole("begin_load", "target", target)
@@ -214,15 +217,15 @@ class Board:
         self._raise_failure("begin_load", result, f"of the opening of {MEMORIES[target][0]}")
         self._memory = target
 
-    def end_load(self):
+    def end_load(self) -> None:
         """Ends the open load."""
         self._command("end_load")
 
-    def run(self):
+    def run(self) -> None:
         """Starts the board's pulse program."""
         self._command("run")
 
-    def halt(self):
+    def halt(self) -> None:
         """Halts the board (its reset)."""
         self._command("halt")
 
@@ -233,24 +236,26 @@ class Board:
         self._memory = None
         self._raise_failure(operation, result)
 
-    def read_status(self):
+    def read_status(self) -> int:
         """The board's status: the driver's value, unchanged."""
         self._require_open("read_status")
         return self._c().board_read_status()
 
     # Words
 
-    def load_frequency(self, mhz):
+    def load_frequency(self, mhz: float) -> None:
         """Loads the next frequency register of the open load with `mhz` MHz."""
         self._load_register("load_frequency", FREQUENCY_TARGETS, "mhz", mhz,
                             "board_load_frequency")
 
-    def load_phase(self, degrees):
+    def load_phase(self, degrees: float) -> None:
         """Loads the next register of the open phase bank with `degrees`."""
         self._load_register("load_phase", PHASE_TARGETS, "degrees", degrees, "board_load_phase")
 
-    def load_instruction(self, freq_reg=0, phase_a_reg=0, enable_a=True, phase_b_reg=0,
-                         enable_b=True, flags=0, opcode=0, data=0, *, length_ns):
+    def load_instruction(self, freq_reg: int = 0, phase_a_reg: int = 0,
+                         enable_a: Union[bool, int] = True, phase_b_reg: int = 0,
+                         enable_b: Union[bool, int] = True, flags: int = 0, opcode: int = 0,
+                         data: int = 0, *, length_ns: float) -> int:
         """Loads the next instruction and returns its number (0 for the first of the load)."""
         operation = "load_instruction"
         given = locals()
@@ -262,48 +267,53 @@ class Board:
         arguments["length_ns"] = rules.real(operation, "length_ns", length_ns)
         self._require_load(operation, INSTRUCTION_TARGETS)
         number = ctypes.c_int(-1)
-        values = [arguments[name] for name in rules.INSTRUCTION_KEYS]
+        values = [arguments[name] for name in rules.INSTRUCTION_ARGUMENTS]
         if all(rules.fits_c_int(v) for v in values[:-1]):
             result = self._c().board_load_instruction_numbered(*values, ctypes.byref(number))
         else:
             result = INVALID_ARGUMENT
         if result == INVALID_ARGUMENT:
-            raise rules.instruction_refusal(operation, self._settings(), arguments)
+            raise rules.instruction_refusal(operation, self._clock_mhz, arguments)
         self._raise_failure(operation, result, self._entry_text())
         self._entries += 1
         return number.value
 
     # Whole programs
 
-    def load(self, program, run=False, retries=0):
+    def load(self, program: programs.AnyProgram, run: bool = False, retries: int = 0,
+             receipt_instructions: bool = False) -> Dict[str, Any]:
         """Checks the whole program, then loads it (each memory as one load) and returns the
         receipt as a dict. A program with any problem raises ProgramError before anything is
         written; a failed write raises DriverError with the memory, entry and write. `retries`
         re-sends a failed memory from its start up to that many times; `run` starts the board
-        after the load. SIGINT or SIGTERM stops the load between words with the board halted,
-        and then acts as it would have: KeyboardInterrupt, whose `receipt` says where the load
-        stopped, or SIGTERM raised again under its previous handler."""
+        after the load. The receipt's "instructions" is None unless `receipt_instructions`
+        (each instruction's words and timing: the same list as the dry run's, which at 10^5
+        instructions takes longer to make and read than the load itself). SIGINT or SIGTERM
+        stops the load between words with the board halted, and then acts as it would have:
+        KeyboardInterrupt, whose `receipt` says where the load stopped, or SIGTERM raised again
+        under its previous handler."""
         self._require_open("load")
         run = bool(run)
+        receipt_instructions = bool(receipt_instructions)
         retries = rules.whole("load", "retries", retries)
         if not 0 <= retries <= MOST_RETRIES:
             raise InvalidArgument("load", "retries",
                                   f"retries: given {retries}: the times a failed memory is sent "
                                   f"again must be from 0 to {MOST_RETRIES}")
-        text, format, source_name = programs.as_text(program)
+        given = programs.as_file(program)
         threads.check("load")
         # The library checks the program once, and refuses one for another board before it
         # writes anything.
         options = programs.json.dumps({
             "run": run, "retries": retries, "stop_on_signals": True,
-            "board": {"port_base": self._port_base, "clock_mhz": self._clock_mhz}})
+            "board": {"port_base": self._port_base, "clock_mhz": self._clock_mhz},
+            "receipt_instructions": receipt_instructions})
         self._memory = None
         watch = interrupts.Watch(libraries.program().ddspulse_program_request_stop)
         receipt = None
         try:
             with watch:
-                receipt = programs.call("ddspulse_program_load",
-                                        programs.ProgramFile(text, source_name, format), options)
+                receipt = programs.call("ddspulse_program_load", given, options)
         finally:
             if watch.requested:
                 self._clear_stop_request()
@@ -322,9 +332,9 @@ class Board:
             other_board = _other_board_problems(receipt)
             if other_board:
                 raise InvalidArgument("load", "program", "program: " + "; ".join(
-                    p["message"].split(": ", 1)[1] for p in other_board))
-            raise ProgramError(programs.problems_of(receipt, "problems"),
-                               programs.problems_of(receipt, "warnings"))
+                    p["message"][p["message"].find(p["where"]):] for p in other_board))
+            raise ProgramError(programs.problems_of(receipt, "problems", program),
+                               programs.problems_of(receipt, "warnings", program))
         return receipt
 
     @staticmethod
@@ -340,9 +350,6 @@ class Board:
     @staticmethod
     def _c():
         return libraries.board()
-
-    def _settings(self):
-        return self._port_base, self._clock_mhz
 
     def _require_own(self, operation):
         """Raises WrongThread unless this thread of this process opened this Board."""
@@ -371,10 +378,9 @@ class Board:
     def _load_register(self, operation, targets, argument, value, c_name):
         value = rules.real(operation, argument, value)
         self._require_load(operation, targets)
-        bank = MEMORIES[self._memory][0]
-        for warning in rules.check_register(operation, self._settings(), bank, self._entries,
-                                            value, argument):
-            warnings.warn(f"{operation}: {warning.message}", BoardWarning, stacklevel=3)
+        for warning in rules.check_register(operation, self._clock_mhz, self._memory,
+                                            self._entries, value):
+            warnings.warn(f"{operation}: {warning}", BoardWarning, stacklevel=3)
         result = getattr(self._c(), c_name)(value)
         self._raise_failure(operation, result, self._entry_text())
         self._entries += 1

@@ -6,7 +6,7 @@ passed where the function takes an int arrives as garbage), so a test compares t
 the C headers and fails on any function, argument type or constant that differs.
 """
 
-from ctypes import POINTER, c_char_p, c_double, c_int, c_size_t, c_uint16, c_void_p
+from ctypes import POINTER, c_char_p, c_double, c_int, c_longlong, c_size_t, c_uint16, c_void_p
 from typing import NamedTuple, Optional, Tuple
 
 # A text that the program library allocates and the caller frees with ddspulse_program_free:
@@ -75,6 +75,16 @@ PROGRAM_FUNCTIONS = (
     _function("ddspulse_program_dry_run_n", OwnedText, *_PROGRAM_TEXT_N, reaches_driver=False),
     _function("ddspulse_program_load_n", OwnedText, *_PROGRAM_TEXT_N,
               ("options_json", c_char_p)),
+    _function("ddspulse_program_check_board_call", OwnedText, ("port_base", c_longlong),
+              ("clock_mhz", c_double), reaches_driver=False),
+    _function("ddspulse_program_check_register_call", OwnedText, ("clock_mhz", c_double),
+              ("target", c_int), ("index", c_longlong), ("value", c_double),
+              reaches_driver=False),
+    _function("ddspulse_program_check_instruction_call", OwnedText, ("clock_mhz", c_double),
+              *[(name, c_longlong) for name in ("freq_reg", "phase_a_reg", "enable_a",
+                                                "phase_b_reg", "enable_b", "flags", "opcode",
+                                                "data")],
+              ("length_ns", c_double), reaches_driver=False),
     _function("ddspulse_program_free", None, ("text", OwnedText), reaches_driver=False),
     _function("ddspulse_program_request_stop", None, ("signal_number", c_int),
               reaches_driver=False),

@@ -1,4 +1,13 @@
-"""The exceptions that the package raises in place of the C functions' result codes."""
+"""The exceptions that the package raises in place of the C functions' result codes: every
+one is a DdspulseError, and some are also the built-in error a Python user expects there
+(ValueError, TypeError, RuntimeError, MemoryError, OSError). KeyboardInterrupt after a load
+stopped by Ctrl-C is Python's own."""
+
+from typing import Any, Dict, Iterable, Optional
+
+__all__ = ["DdspulseError", "LibraryError", "InvalidArgument", "WrongType", "DriverError",
+           "WrongThread", "BoardNotOpen", "LoadNotOpen", "ProgramError", "PROBLEMS_SHOWN",
+           "TraceError", "LoadInterrupted", "OutOfMemory", "ProgramFileError"]
 
 
 class DdspulseError(Exception):
@@ -15,7 +24,7 @@ class InvalidArgument(DdspulseError, ValueError):
     `argument` names it, `operation` the call that refused it; the message gives what was
     given and what is allowed."""
 
-    def __init__(self, operation, argument, message):
+    def __init__(self, operation: str, argument: Optional[str], message: str) -> None:
         super().__init__(f"{operation}: {message}")
         self.operation = operation
         self.argument = argument
@@ -35,8 +44,9 @@ class DriverError(DdspulseError):
     of the operation that failed, the failed one among them, and `receipt` the loader's record.
     """
 
-    def __init__(self, operation, result, message, memory=None, entry=None, write=None,
-                 last_write=None, receipt=None):
+    def __init__(self, operation: str, result: int, message: str, memory: Optional[str] = None,
+                 entry: Optional[int] = None, write: Optional[int] = None,
+                 last_write: Optional[int] = None, receipt: Optional[dict] = None) -> None:
         super().__init__(f"{operation}: {message}")
         self.operation = operation
         self.result = result
@@ -72,7 +82,7 @@ class ProgramError(DdspulseError, ValueError):
     """A program that failed its check; nothing was written. `problems` and `warnings` are
     lists of Problem; the message shows the first PROBLEMS_SHOWN problems and counts the rest."""
 
-    def __init__(self, problems, warnings=()):
+    def __init__(self, problems: Iterable[Any], warnings: Iterable[Any] = ()) -> None:
         problems = list(problems)
         lines = [p.message for p in problems[:PROBLEMS_SHOWN]]
         if len(problems) > PROBLEMS_SHOWN:
@@ -94,7 +104,30 @@ class LoadInterrupted(DdspulseError):
     own) whose handler returned. The board was halted; `signal` is the signal's number and
     `receipt` the loader's record, whose "interrupted" says where the load stopped."""
 
-    def __init__(self, message, signal=None, receipt=None):
+    def __init__(self, message: str, signal: Optional[int] = None,
+                 receipt: Optional[dict] = None) -> None:
         super().__init__(message)
         self.signal = signal
         self.receipt = receipt
+
+
+class OutOfMemory(DdspulseError, MemoryError):
+    """The program library ran out of memory making its report."""
+
+
+class ProgramFileError(DdspulseError, OSError):
+    """A program file that could not be read (missing, a folder, not readable): `errno`,
+    `strerror` and `filename` as the system gave them. Each is also the system's own kind of
+    OSError (FileNotFoundError, IsADirectoryError, PermissionError, ...)."""
+
+
+_FILE_ERRORS: Dict[type, type] = {}
+
+
+def program_file_error(error: OSError, path: str) -> ProgramFileError:
+    """A ProgramFileError that is also `error`'s own kind of OSError."""
+    kind = type(error)
+    if kind not in _FILE_ERRORS:
+        _FILE_ERRORS[kind] = type(ProgramFileError.__name__, (ProgramFileError, kind),
+                                  {"__module__": __name__, "__doc__": ProgramFileError.__doc__})
+    return _FILE_ERRORS[kind](error.errno, f"cannot read the program: {error.strerror}", path)

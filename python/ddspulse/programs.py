@@ -12,13 +12,16 @@ import ctypes
 import dataclasses
 import gc
 import json
-import math
 import os
 from dataclasses import dataclass, field
-from typing import Dict, List, Optional, Union
+from typing import Any, Dict, List, Optional, Tuple, Union
 
 from . import libraries
-from .errors import InvalidArgument, WrongType
+from .errors import InvalidArgument, OutOfMemory, WrongType, program_file_error
+
+__all__ = ["Register", "Instruction", "Tolerances", "Program", "ProgramFile", "Problem",
+           "CheckResult", "AnyProgram", "read_program", "check", "dry_run", "FORMAT_NAME",
+           "FORMAT_VERSION"]
 
 FORMAT_NAME = "ddspulse-program"
 FORMAT_VERSION = 1
@@ -59,13 +62,13 @@ class _Checkable:
     """What every form of a program offers: the whole check, the dry run, and its diagram in a
     notebook."""
 
-    def check(self):
+    def check(self) -> "CheckResult":
         return check(self)
 
-    def dry_run(self):
+    def dry_run(self) -> Dict[str, Any]:
         return dry_run(self)
 
-    def _repr_svg_(self):
+    def _repr_svg_(self) -> str:
         from . import diagrams
         return diagrams.program_svg(self)
 
@@ -84,7 +87,7 @@ class Program(_Checkable):
     opcode_names: Dict[str, int] = field(default_factory=dict)
     tolerances: Optional[Tolerances] = None
 
-    def to_dict(self):
+    def to_dict(self) -> Dict[str, Any]:
         """The program file's keys, as the JSON form of the file holds them."""
         document = {"format": FORMAT_NAME, "version": FORMAT_VERSION,
                     "board": {"port_base": self.port_base, "clock_mhz": self.clock_mhz}}
@@ -99,11 +102,11 @@ class Program(_Checkable):
             if bank is not None:
                 document[key] = [_register(entry, unit) for entry in bank]
         if self.instructions is not None:
-            document["instructions"] = [_without_none(dataclasses.asdict(i))
-                                        for i in self.instructions]
+            document["instructions"] = [_instruction_fields(i, k)
+                                        for k, i in enumerate(self.instructions)]
         return document
 
-    def to_json(self):
+    def to_json(self) -> str:
         """The program as JSON text (NaN and infinities written as Python's json module does,
         which JSON readers refuse)."""
         return _json_text(self.to_dict())
@@ -113,6 +116,27 @@ def _without_none(fields):
     return {key: value for key, value in fields.items() if value is not None}
 
 
+_INSTRUCTION_FIELDS = tuple(f.name for f in dataclasses.fields(Instruction))
+
+
+def _instruction_fields(instruction, number):
+    """An instruction's fields as the file's keys, its list of flags copied: what
+    dataclasses.asdict gives, without its deep copy of every value (seconds at 10^5). A dict
+    is taken as the file's keys already."""
+    if isinstance(instruction, dict):
+        return dict(instruction)
+    if not isinstance(instruction, Instruction):
+        raise WrongType("program", f"instructions[{number}]",
+                        f"instructions[{number}]: given {type(instruction).__name__}: expected an "
+                        "Instruction or a dict with the file's keys")
+    fields = {}
+    for key in _INSTRUCTION_FIELDS:
+        value = getattr(instruction, key)
+        if value is not None:
+            fields[key] = list(value) if isinstance(value, (list, tuple)) else value
+    return fields
+
+
 def _register(entry, unit):
     if isinstance(entry, Register):
         return _without_none({unit: entry.value, "name": entry.name})
@@ -120,32 +144,27 @@ def _register(entry, unit):
 
 
 def _json_text(document):
-    # One key per line, so that a problem's line points at its value.
+    # One key per line, for a person to read.
     return json.dumps(document, indent=2, allow_nan=True) + "\n"
 
 
 def _program_text(document):
     """(text, format) of a program given as data: JSON, or TOML when it holds a NaN or an
     infinity, which JSON has no number for and TOML has: the check then refuses the value by
-    its key, with what is allowed there."""
+    its key, with what is allowed there. The JSON is compact (no line of it means anything to
+    the user, whose problems are told by their place), which json writes at C speed."""
     try:
-        return json.dumps(document, indent=2, allow_nan=False) + "\n", "json"
-    except ValueError:
-        if not _holds_non_finite(document):
-            raise
-    lines = [f"{_toml_key(key)} = {_toml_value(value, key, True)}"
-             for key, value in document.items()]
+        try:
+            return json.dumps(document, allow_nan=False, separators=(",", ":")), "json"
+        except (TypeError, ValueError):
+            # A NaN or infinity, or a value json cannot write: the TOML writer names its place.
+            pass
+        lines = [f"{_toml_key(key)} = {_toml_value(value, key, True)}"
+                 for key, value in document.items()]
+    except RecursionError:
+        raise InvalidArgument("program", "program", "lists or dicts nested deeper than Python "
+                              "can write, or one that holds itself") from None
     return "\n".join(lines) + "\n", "toml"
-
-
-def _holds_non_finite(value):
-    if isinstance(value, float):
-        return not math.isfinite(value)
-    if isinstance(value, dict):
-        return any(_holds_non_finite(v) for v in value.values())
-    if isinstance(value, (list, tuple)):
-        return any(_holds_non_finite(v) for v in value)
-    return False
 
 
 def _toml_string(text):
@@ -193,8 +212,12 @@ class ProgramFile(_Checkable):
     text: str
     source_name: str = "program"
     format: Optional[str] = None  # "toml", "json", or None to tell by the first byte
+    # The bytes the text was read from, handed to the library as they are while `text` is the
+    # text decoded from them.
+    _bytes: Optional[Tuple[str, bytes]] = field(default=None, init=False, repr=False,
+                                                compare=False)
 
-    def __post_init__(self):
+    def __post_init__(self) -> None:
         if isinstance(self.source_name, os.PathLike):
             self.source_name = os.fspath(self.source_name)
         if not isinstance(self.source_name, str):
@@ -206,14 +229,22 @@ class ProgramFile(_Checkable):
                             f"format: given {self.format!r} ({type(self.format).__name__}): "
                             'expected "toml", "json" or None')
         if isinstance(self.text, (bytes, bytearray, memoryview)):
-            self.text = _utf8_text(bytes(self.text), self.source_name)
+            data = bytes(self.text)
+            self.text = _utf8_text(data, self.source_name)
+            self._bytes = (self.text, data)
         elif not isinstance(self.text, str):
             raise WrongType("ProgramFile", "text",
                             f"text: given {type(self.text).__name__}: expected the program "
                             "file's text (str) or its bytes (bytes)")
 
+    def encoded(self) -> bytes:
+        """The text as UTF-8: the bytes it was read from, unless `text` was changed since."""
+        if self._bytes is not None and self._bytes[0] is self.text:
+            return self._bytes[1]
+        return self.text.encode("utf-8")
 
-def _utf8_text(data, source_name):
+
+def _utf8_text(data: bytes, source_name: str) -> str:
     try:
         return data.decode("utf-8")
     except UnicodeDecodeError as error:
@@ -224,17 +255,26 @@ def _utf8_text(data, source_name):
                               "program file is UTF-8") from None
 
 
-def read_program(path, format=None):
+def read_program(path: Union[str, "os.PathLike[str]"],
+                 format: Optional[str] = None) -> ProgramFile:
     """The program file at `path`, to check, dry-run, load or draw."""
-    with open(path, "rb") as file:
-        return ProgramFile(file.read(), os.fspath(path), format)
+    try:
+        with open(path, "rb") as file:
+            data = file.read()
+    except OSError as error:
+        raise program_file_error(error, os.fspath(path)) from error
+    return ProgramFile(data, os.fspath(path), format)
 
 
 @dataclass
 class Problem:
+    """One problem or warning. For a program read from a file, `line` is its line there and
+    `message` is "FILE:LINE: where: given: why, and what is allowed"; for a Program or dict
+    built in Python, `line` is None and `message` begins at `where`, the value's place in it
+    ("instructions[3].length_ns")."""
     line: Optional[int]
     where: str
-    message: str  # "FILE:LINE: where: given: why, and what is allowed"
+    message: str
 
 
 @dataclass
@@ -243,43 +283,63 @@ class CheckResult:
     problems: List[Problem]
     warnings: List[Problem]
 
-    def __bool__(self):
+    def __bool__(self) -> bool:
         return self.ok
 
 
-def as_text(program, source_name="program"):
-    """(text, format, source name) of any form of program."""
+AnyProgram = Union[Program, Dict[str, Any], ProgramFile]
+
+# A made text's source name: its messages then begin at the value's place, with no file or line.
+MADE_TEXT = ""
+
+# A Program's own fields for the file's keys that it holds elsewhere.
+_PROGRAM_FIELDS = {"board.port_base": "port_base", "board.clock_mhz": "clock_mhz"}
+
+
+def as_file(program: AnyProgram) -> ProgramFile:
+    """Any form of program as the text the library reads: a ProgramFile as it is, a Program or
+    dict as a text made from it, whose source name is MADE_TEXT."""
     if isinstance(program, ProgramFile):
-        return program.text, program.format, program.source_name
+        return program
     if isinstance(program, Program):
-        return (*_program_text(program.to_dict()), source_name)
-    if isinstance(program, dict):
-        return (*_program_text(program), source_name)
-    raise TypeError(f"a program is a Program, a dict with the program file's keys or a "
-                    f"ProgramFile (read_program(path)); got {type(program).__name__}")
+        document = program.to_dict()
+    elif isinstance(program, dict):
+        document = program
+    else:
+        raise WrongType("program", "program",
+                        "program: a program is a Program, a dict with the program file's keys or "
+                        f"a ProgramFile (read_program(path)); got {type(program).__name__}")
+    text, format = _program_text(document)
+    return ProgramFile(text, MADE_TEXT, format)
 
 
-def _encoded(value):
+def as_text(program: AnyProgram) -> Tuple[str, Optional[str], str]:
+    """(text, format, source name) of any form of program, as as_file() makes it."""
+    given = as_file(program)
+    return given.text, given.format, given.source_name
+
+
+def _encoded(value: Optional[str]) -> Optional[bytes]:
     return None if value is None else value.encode("utf-8")
 
 
-def call(name, program, *extra):
+def call(name: str, program: ProgramFile, *extra: Optional[str]) -> Dict[str, Any]:
     """The JSON report of the program library's function `name` for `program`, as a dict. The
     text goes with its length (the function's _n form), so that a NUL byte in it is refused."""
     library = libraries.program()
-    text, format, source_name = as_text(program)
-    encoded = _encoded(text)
-    pointer = getattr(library, name + "_n")(encoded, len(encoded), _encoded(format),
-                                            _encoded(source_name), *[_encoded(e) for e in extra])
+    encoded = program.encoded()
+    pointer = getattr(library, name + "_n")(encoded, len(encoded), _encoded(program.format),
+                                            _encoded(program.source_name),
+                                            *[_encoded(e) for e in extra])
     if not pointer:
-        raise MemoryError(f"{name}: the program library ran out of memory")
+        raise OutOfMemory(f"{name}: the program library ran out of memory")
     try:
-        return _parsed(ctypes.string_at(pointer).decode("utf-8"))
+        return _parsed(ctypes.string_at(pointer))
     finally:
         library.ddspulse_program_free(pointer)
 
 
-def _parsed(text):
+def _parsed(text: bytes) -> Dict[str, Any]:
     """json.loads(text) with the cyclic garbage collector held off: a receipt of 10^5
     instructions is 10^5 dicts, which it would otherwise walk again and again while they are
     made, and none of them can be garbage yet."""
@@ -292,20 +352,32 @@ def _parsed(text):
             gc.enable()
 
 
-def problems_of(report, key):
-    return [Problem(p.get("line"), p.get("where", ""), p["message"]) for p in report.get(key, [])]
+def problems_of(report: Dict[str, Any], key: str,
+                program: Optional[AnyProgram] = None) -> List[Problem]:
+    """The report's problems (`key` "problems" or "warnings"); for a Program, each placed by
+    the Program's own field, and for any program built in Python, without a line."""
+    made = program is not None and not isinstance(program, ProgramFile)
+    places = _PROGRAM_FIELDS if isinstance(program, Program) else {}
+    found = []
+    for p in report.get(key, []):
+        where, message = p.get("where", ""), p["message"]
+        field_name = places.get(where)
+        if field_name is not None and message.startswith(where):
+            where, message = field_name, field_name + message[len(where):]
+        found.append(Problem(None if made else p.get("line"), where, message))
+    return found
 
 
-def check(program):
+def check(program: AnyProgram) -> CheckResult:
     """Every problem and warning of the program, as ddspulse-load gives them."""
-    report = call("ddspulse_program_check", program)
-    return CheckResult(bool(report["ok"]), problems_of(report, "problems"),
-                       problems_of(report, "warnings"))
+    report = call("ddspulse_program_check", as_file(program))
+    return CheckResult(bool(report["ok"]), problems_of(report, "problems", program),
+                       problems_of(report, "warnings", program))
 
 
-def dry_run(program):
+def dry_run(program: AnyProgram) -> Dict[str, Any]:
     """What the board would hold after loading the program, without opening the driver: the
     report of `ddspulse-load --check --format json`, as a dict (the check's keys, and "board":
     each register's word and realised value, each instruction's fields, count, realised
     duration and start, the total time and the number of writes)."""
-    return call("ddspulse_program_dry_run", program)
+    return call("ddspulse_program_dry_run", as_file(program))

@@ -16,6 +16,11 @@ makes InitMorvix fail (Board.open() raises DriverError).
 """
 
 import os
+from typing import Any, Dict
+
+from .errors import WrongType
+
+__all__ = ["VARIABLES", "configure", "settings"]
 
 # Keyword -> the simulator's environment variable.
 VARIABLES = {
@@ -31,7 +36,7 @@ VARIABLES = {
 }
 
 
-def _text(key, value):
+def _text(key: str, value: Any) -> str:
     if isinstance(value, bool):
         return "1" if value else "0"
     if key == "port_base" and isinstance(value, int):
@@ -39,13 +44,13 @@ def _text(key, value):
     return os.fspath(value) if key == "trace" else str(value)
 
 
-def configure(**settings):
+def configure(**settings: Any) -> None:
     """Sets the simulator's settings for the next opening of the driver, and removes every
     setting not given. Keywords: the keys of VARIABLES; None is the same as leaving one out."""
     unknown = sorted(set(settings) - set(VARIABLES))
     if unknown:
-        raise TypeError(f"configure: no simulator setting {', '.join(unknown)}; the settings "
-                        f"are {', '.join(VARIABLES)}")
+        raise WrongType("configure", unknown[0], f"no simulator setting {', '.join(unknown)}; "
+                        f"the settings are {', '.join(VARIABLES)}")
     for key, variable in VARIABLES.items():
         value = settings.get(key)
         if value is None:
@@ -54,7 +59,7 @@ def configure(**settings):
             os.environ[variable] = _text(key, value)
 
 
-def settings():
+def settings() -> Dict[str, str]:
     """The simulator settings now in the environment, by keyword, as text."""
     return {key: os.environ[variable] for key, variable in VARIABLES.items()
             if variable in os.environ}

@@ -14,4 +14,9 @@ env -u KXIODRV_TRACE build/bench/bench/spawn_ratio 10 build/bench/demo/demo -- \
     build/bench/bench/startup_bare || exit 1
 build/bench/bench/simulator_trace_bench --benchmark_color=false || exit 1
 build/bench/bench/program_bench --quick || exit 1
-build/bench/bench/hostile_program_bench --quick
+build/bench/bench/hostile_program_bench --quick || exit 1
+# A load from Python against ddspulse-load, on the default build's tools and shared libraries.
+cmake --preset default >/dev/null || exit 1
+cmake --build build/default -j 4 --target ddspulse-load ddspulse_program_shared || exit 1
+RUNS=1 bench/python_load_ratio.sh build/default 2000
+(($? <= 1)) || exit 1

@@ -13,7 +13,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/../support/case_helpers.sh"
 readelf -d "$library" | grep -q 'Shared library: \[libddspulse.so.1\]' ||
     fail "libddspulse.so.1 not needed"
 exported=$(nm -D --defined-only "$library" | awk '{print $3}' | sort | tr '\n' ' ')
-expected="ddspulse_program_abi_version ddspulse_program_check ddspulse_program_check_n"
+expected="ddspulse_program_abi_version ddspulse_program_check"
+expected+=" ddspulse_program_check_board_call ddspulse_program_check_instruction_call"
+expected+=" ddspulse_program_check_n ddspulse_program_check_register_call"
 expected+=" ddspulse_program_dry_run ddspulse_program_dry_run_n ddspulse_program_free"
 expected+=" ddspulse_program_load ddspulse_program_load_n ddspulse_program_request_stop "
 [[ $exported == "$expected" ]] ||

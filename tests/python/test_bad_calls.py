@@ -2,12 +2,15 @@
 for a type) naming the argument, with what was given and what is allowed, and the trace is
 untouched."""
 
+import ctypes
+import json
 import math
 import os
 
 import pytest
 
 import ddspulse
+from ddspulse import lowlevel
 from conftest import writes
 
 F, A, I = ddspulse.TARGET_FREQUENCY, ddspulse.TARGET_PHASE_A, ddspulse.TARGET_INSTRUCTIONS
@@ -79,6 +82,69 @@ def test_a_bad_call_raises_naming_its_argument_and_writes_nothing(board, trace, 
     assert len(written) == 16 * 4 if written else True
 
 
+INSTRUCTION_ARGUMENTS = ("freq_reg", "phase_a_reg", "enable_a", "phase_b_reg", "enable_b",
+                         "flags", "opcode", "data", "length_ns")
+
+# (argument, value, clock in MHz, other arguments changed, whether the board accepts it): the
+# ends of each range and one step past them; at 127 MHz the length's ends are the doubles on
+# each side of the count's limits.
+RANGE_ENDS = [
+    ("freq_reg", 15, 100.0, {}, True),
+    ("freq_reg", 16, 100.0, {}, False),
+    ("phase_a_reg", 0, 100.0, {}, True),
+    ("phase_a_reg", -1, 100.0, {}, False),
+    ("phase_b_reg", 16, 100.0, {}, False),
+    ("enable_a", 0, 100.0, {}, True),
+    ("enable_b", 2, 100.0, {}, False),
+    ("flags", 1023, 100.0, {}, True),
+    ("flags", -1, 100.0, {}, False),
+    ("opcode", 8, 100.0, {}, True),
+    ("opcode", 9, 100.0, {}, False),
+    ("data", 1048575, 100.0, {}, True),
+    ("data", -1, 100.0, {}, False),
+    ("data", 1048576, 100.0, {"opcode": 2}, True),
+    ("data", 1048577, 100.0, {"opcode": 2}, False),
+    ("data", 1, 100.0, {"opcode": 7}, False),
+    ("data", 1048577, 100.0, {"opcode": 7}, True),
+    ("length_ns", 50.0, 100.0, {}, True),
+    ("length_ns", 49.999999, 100.0, {}, False),
+    ("length_ns", 42949672980.0, 100.0, {}, True),
+    ("length_ns", 42949672990.0, 100.0, {}, False),
+    ("length_ns", 5000 / 127, 127.0, {}, True),
+    ("length_ns", math.nextafter(5000 / 127, 0), 127.0, {}, False),
+    ("length_ns", 4294967298000 / 127, 127.0, {}, True),
+    ("length_ns", math.nextafter(4294967298000 / 127, math.inf), 127.0, {}, False),
+]
+
+
+def instruction_call_check(clock_mhz, arguments):
+    """The program library's judgement of board_load_instruction with these arguments."""
+    pointer = lowlevel.ddspulse_program_check_instruction_call(
+        clock_mhz, *[arguments[name] for name in INSTRUCTION_ARGUMENTS])
+    try:
+        return json.loads(ctypes.string_at(pointer))
+    finally:
+        lowlevel.ddspulse_program_free(pointer)
+
+
+@pytest.mark.parametrize("argument, value, clock_mhz, changed, accepted", RANGE_ENDS)
+def test_the_argument_check_and_the_board_library_agree_at_each_ranges_ends(
+        board, argument, value, clock_mhz, changed, accepted):
+    board.clock_mhz = clock_mhz
+    board.begin_load(I)
+    arguments = dict(freq_reg=0, phase_a_reg=0, enable_a=1, phase_b_reg=0, enable_b=1, flags=0,
+                     opcode=0, data=0, length_ns=1000.0)
+    arguments.update(changed, **{argument: value})
+    report = instruction_call_check(clock_mhz, arguments)
+    try:
+        board.load_instruction(**arguments)
+        refused_by = None
+    except ddspulse.InvalidArgument as error:
+        refused_by = error.argument
+    assert (refused_by, report["ok"]) == (None if accepted else argument, accepted)
+    assert [p["where"] for p in report["problems"]] == ([] if accepted else [argument])
+
+
 BAD_SETTINGS = [
     ("clock NaN", dict(clock_mhz=math.nan), "clock_mhz", ["nan", "finite"]),
     ("clock zero", dict(clock_mhz=0.0), "clock_mhz", ["0"]),
@@ -114,8 +180,10 @@ def test_a_bad_clock_set_on_an_open_board_keeps_the_old_one(board, trace):
 
 def test_a_frequency_above_half_the_clock_loads_with_a_warning(board, trace):
     board.begin_load(F)
-    with pytest.warns(ddspulse.BoardWarning, match="load_frequency"):
+    with pytest.warns(ddspulse.BoardWarning) as warned:
         board.load_frequency(75.0)
+    assert [str(w.message) for w in warned] == [
+        "load_frequency: mhz: 75 MHz: above half the 100 MHz clock, so it aliases to 25 MHz"]
     assert len(writes(trace)) == 4 + 4
 
 
@@ -131,7 +199,7 @@ def with_banks(**fields):
 
 # (case, program, the place of its problem, words of the message: the value and what is allowed)
 NOT_FINITE = [
-    ("clock NaN", ddspulse.Program(clock_mhz=math.nan), "board.clock_mhz", ["nan", "above 0"]),
+    ("clock NaN", ddspulse.Program(clock_mhz=math.nan), "clock_mhz", ["nan", "above 0"]),
     ("frequency infinite", ddspulse.Program(clock_mhz=100.0, frequency_registers=[2.0, math.inf]),
      "frequency_registers[1]", ["inf", "from 0 to below the 100 MHz clock"]),
     ("named phase below minus infinity",

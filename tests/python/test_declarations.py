@@ -27,6 +27,7 @@ TABLES = {
 C_TYPES = {
     "void": None,
     "int": ctypes.c_int,
+    "long long": ctypes.c_longlong,
     "double": ctypes.c_double,
     "uint16_t": ctypes.c_uint16,
     "size_t": ctypes.c_size_t,

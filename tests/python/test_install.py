@@ -51,6 +51,7 @@ def test_the_installed_package_finds_its_libraries_beside_it(prefix, tmp_path):
     assert process.returncode == 0, process.stderr
     where, status = process.stdout.splitlines()
     assert Path(where).is_relative_to(prefix) and status == "status: 0"
+    assert (Path(where).parent / "py.typed").is_file()
     assert trace.read_bytes() == GOLDEN_TRACE.read_bytes()
 
 
@@ -81,4 +82,5 @@ def test_pip_installs_it_offline_into_a_fresh_virtual_environment(prefix, tmp_pa
     assert process.returncode == 0, process.stderr
     where, status = process.stdout.splitlines()
     assert Path(where).is_relative_to(venv) and status == "status: 0"
+    assert (Path(where).parent / "py.typed").is_file()
     assert trace.read_bytes() == GOLDEN_TRACE.read_bytes()

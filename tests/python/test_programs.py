@@ -160,6 +160,16 @@ def test_the_receipt_is_a_dict_of_what_was_written(trace):
     assert (receipt["port_base"], receipt["clock_mhz"]) == (0x340, 100.0)
 
 
+@pytest.mark.parametrize("receipt_instructions", [False, True])
+def test_the_receipts_instructions_are_the_dry_runs_when_asked_for(trace, receipt_instructions):
+    program = ddspulse.read_program(EXAMPLE)
+    receipt = load_and_read_status(program, receipt_instructions=receipt_instructions)
+    assert receipt["ok"] and receipt["writes"] == 71
+    expected = program.dry_run()["board"]["instructions"] if receipt_instructions else None
+    assert receipt["instructions"] == expected
+    assert receipt["frequency_registers"] == program.dry_run()["board"]["frequency_registers"]
+
+
 # (the failing write; the memory, entry and writes of the operation it falls in)
 LOAD_FAILURES = [
     (1, "frequency_registers", None, 1, 4),
@@ -218,6 +228,61 @@ def test_a_program_for_another_board_is_refused(trace, case, settings, words, fo
         with pytest.raises(ddspulse.InvalidArgument, match=words):
             board.load(program())
     assert writes(trace) == []
+
+
+def with_too_short_second_step(program):
+    program.instructions[1].length_ns = 10.0
+    return program
+
+
+TOO_SHORT = ("10 ns: its count of -2 cycles is out of range: at the 100 MHz clock a length must "
+             "be from 50 to 42949672980 ns")
+ALIASING = "75 MHz: above half the 100 MHz clock, so it aliases to 25 MHz"
+
+# (case, the program, the place of its problem and of its warning, the beginning of their
+# messages): a program built in Python is told by its own fields, a file by its file and line.
+PLACES = [
+    ("dataclasses", lambda path: with_too_short_second_step(
+        dataclasses.replace(demo_program(), frequency_registers=[75.0])),
+     "instructions[1].length_ns", "frequency_registers[0]", "", "warning: "),
+    ("the clock of dataclasses", lambda path: Program(clock_mhz=-1.0),
+     "clock_mhz", None, "", ""),
+    ("a dict", lambda path: dict(with_too_short_second_step(demo_program()).to_dict(),
+                                 frequency_registers=[75.0]),
+     "instructions[1].length_ns", "frequency_registers[0]", "", "warning: "),
+    ("the clock of a dict", lambda path: Program(clock_mhz=-1.0).to_dict(),
+     "board.clock_mhz", None, "", ""),
+    ("a file", lambda path: ddspulse.read_program(path), "instructions[1].length_ns",
+     "frequency_registers[0]", "{path}:46: ", "{path}:12: warning: "),
+]
+
+
+@pytest.mark.parametrize("case, make, where, warning_where, start, warning_start", PLACES,
+                         ids=[p[0] for p in PLACES])
+def test_a_problem_names_the_users_own_file_and_line_or_the_python_objects_field(
+        board, trace, tmp_path, case, make, where, warning_where, start, warning_start):
+    path = tmp_path / "demo.toml"
+    path.write_text(EXAMPLE.read_text().replace("6.25, name", "75.0, name")
+                    .replace("opcode = 8\nlength_ns = 1e9", "opcode = 8\nlength_ns = 10.0"))
+    with pytest.raises(ddspulse.ProgramError) as error:
+        board.load(make(path))
+    (problem,) = error.value.problems
+    line = int(start.split(":")[1]) if start else None
+    assert (problem.where, problem.line) == (where, line)
+    assert problem.message.startswith(start.format(path=path) + where + ": "), problem.message
+    if where.endswith("length_ns"):
+        assert problem.message.endswith(TOO_SHORT)
+    assert [w.where for w in error.value.warnings] == ([warning_where] if warning_where else [])
+    for w in error.value.warnings:
+        assert w.message == warning_start.format(path=path) + f"{warning_where}: {ALIASING}"
+    assert writes(trace) == []
+
+
+def test_a_program_file_whose_text_is_changed_after_reading_is_checked_as_changed():
+    program = ddspulse.read_program(EXAMPLE)
+    assert program.check().ok
+    program.text = program.text.replace("clock_mhz = 100.0", "clock_mhz = -1.0")
+    assert [p.where for p in program.check().problems] == ["board.clock_mhz"]
 
 
 def test_a_program_whose_board_has_problems_is_refused_by_the_loads_check(board, trace):

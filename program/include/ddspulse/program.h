@@ -9,7 +9,8 @@
  *
  * `format` is "toml", "json" or NULL (JSON when the first byte that is not a blank is "{",
  * else TOML; a UTF-8 byte-order mark before it is passed over). `source_name` is the file
- * name used in messages, NULL for "program".
+ * name used in messages, NULL for "program", and "" for a text that a program made, whose
+ * lines mean nothing to its user: each message then begins at the value's place.
  *
  * Every report has "ok" (true when the program has no errors and, for a load, every write
  * succeeded), "problems" and "warnings": lists of {"line": number or null, "where": text,
@@ -62,10 +63,12 @@ DDSPULSE_PROGRAM_API char* ddspulse_program_dry_run_n(const char* text, size_t l
  * SIGTERM, on Windows Ctrl-C and Ctrl-Break, stop the load instead of ending the process; the
  * first such signal gives both back their previous handling, so that a second one acts as it
  * would have without the library, and that handling is restored when the call returns; a
- * signal the process ignores stays ignored) and "board" ({"port_base": N, "clock_mhz": X}: the
+ * signal the process ignores stays ignored), "board" ({"port_base": N, "clock_mhz": X}: the
  * board the caller has open; a program for another port base or clock is refused, with a
- * problem at "board.port_base" or "board.clock_mhz" naming both, and nothing is written). The
- * first failed write stops the load and the board is halted; so does a stop request, before
+ * problem at "board.port_base" or "board.clock_mhz" naming both, and nothing is written) and
+ * "receipt_instructions" (bool, true unless given: false leaves the receipt's "instructions"
+ * null, which at 10^5 instructions is most of its making and reading). The first failed
+ * write stops the load and the board is halted; so does a stop request, before
  * the next word, memory, end of the load or run. A stop request during the reading or the check
  * of the program stops the load before its first write: nothing is written and nothing halted.
  * The caller opens the driver before and closes it after; the status is not read. The board
@@ -96,6 +99,24 @@ DDSPULSE_PROGRAM_API char* ddspulse_program_load_n(const char* text, size_t leng
  * not, so that a request never stops a later call; a check or dry run it stopped reports so as
  * its one problem ("where": "check"). */
 DDSPULSE_PROGRAM_API void ddspulse_program_request_stop(int signal_number);
+
+/* One call of the board library (board.h) judged as the whole check judges the same values in
+ * a program, for a binding that names the argument it refuses before it calls: the board to
+ * drive (board_set_port_base, board_set_clock_mhz), word `index` (0 first) of a frequency or
+ * phase load (`target`, board_load_frequency or board_load_phase; a word past the bank's last
+ * is refused as the first one past it) or an instruction (board_load_instruction, whose
+ * arguments' ranges it judges at this clock; a NaN or infinite length is refused too). The
+ * whole numbers are as wide as a binding may give them. Returns a report as above whose
+ * problems and warnings have "line" null, "where" the argument's name in board.h ("freq_reg",
+ * "mhz", "clock_mhz"; "" for the instruction as a whole), "given", "why" and "message":
+ * "where: given: why"; an instruction's problems come in the order of its arguments. */
+DDSPULSE_PROGRAM_API char* ddspulse_program_check_board_call(long long port_base, double clock_mhz);
+DDSPULSE_PROGRAM_API char* ddspulse_program_check_register_call(double clock_mhz, int target,
+                                                                long long index, double value);
+DDSPULSE_PROGRAM_API char* ddspulse_program_check_instruction_call(
+    double clock_mhz, long long freq_reg, long long phase_a_reg, long long enable_a,
+    long long phase_b_reg, long long enable_b, long long flags, long long opcode, long long data,
+    double length_ns);
 
 /* Frees a text returned by this library; NULL is ignored. */
 DDSPULSE_PROGRAM_API void ddspulse_program_free(char* text);

@@ -21,7 +21,8 @@ struct Problems {
     std::vector<Problem> warnings;  // loaded as given, but probably not what was meant
 };
 
-// "FILE:LINE: where: given: why"; a warning has "warning: " after the line.
+// "FILE:LINE: where: given: why"; a warning has "warning: " after the line. An empty source
+// name, for a text no person wrote, leaves out the file and the line.
 std::string problem_message(const Problem& problem, const std::string& source_name,
                             bool warning = false);
 

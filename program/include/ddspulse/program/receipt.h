@@ -21,10 +21,11 @@ std::string sha256_hex(std::string_view bytes);
 Json receipt_json(const Checked& checked, const LoadOutcome* outcome, const LoadOptions& options,
                   const std::string& source_name, std::string_view bytes);
 
-// json_text(receipt_json(...)) byte for byte, made without holding every instruction in one tree.
+// json_text(receipt_json(...)) byte for byte, made without holding every instruction in one tree;
+// without `with_instructions`, "instructions" is null.
 std::string receipt_text(const Checked& checked, const LoadOutcome* outcome,
                          const LoadOptions& options, const std::string& source_name,
-                         std::string_view bytes);
+                         std::string_view bytes, bool with_instructions = true);
 Json step_json(const LoadStep& step);
 
 }  // namespace ddspulse::program
