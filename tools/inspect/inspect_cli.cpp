@@ -8,11 +8,7 @@
 
 #include "command_line.h"
 #include "decode_options.h"
-#include "json_report.h"
-#ifdef DDSPULSE_INSPECT_WRITES_PROGRAMS
-#include "program_file.h"
-#endif
-#include "listing.h"
+#include "report_forms.h"
 #include "standard_streams.h"
 #include "svg_diagram.h"
 #include "trace_decoding.h"
@@ -21,21 +17,6 @@ namespace ddspulse::inspect {
 namespace {
 
 constexpr const char* kProgram = "ddspulse-inspect";
-
-// The reports, by the name --format gives them; "program" where the program library is part of
-// the build.
-using ReportWriter = void (*)(std::ostream&, const BoardContents&, const ReportSettings&);
-struct ReportFormat {
-    const char* name;
-    ReportWriter write;
-};
-constexpr ReportFormat kFormats[] = {
-    {"listing", write_listing},
-    {"json", write_json_report},
-#ifdef DDSPULSE_INSPECT_WRITES_PROGRAMS
-    {"program", write_program_file},
-#endif
-};
 
 struct Options {
     std::string trace;
@@ -68,12 +49,6 @@ constexpr const char* kExamples =
     "The trace is read whole before any output is made, and no output may be the trace itself.\n"
     "Exit status: 0 decoded, 1 decoded with warnings, 2 error (bad option, missing file, an "
     "output that is the trace, or a line not in the trace format).";
-
-std::string format_names() {
-    std::string names;
-    for (const ReportFormat& f : kFormats) names += std::string(names.empty() ? "" : ", ") + f.name;
-    return names;
-}
 
 void add_options(CLI::App& app, Options& o) {
     app.add_option("trace", o.trace,
@@ -139,17 +114,13 @@ OptionTexts option_texts(const CLI::App& app, const Options& o) {
 std::optional<OptionError> check_options(const CLI::App& app, const Options& o, Checked& c) {
     OptionTexts texts = option_texts(app, o);
     if (auto e = check_board_options(texts, c)) return OptionError{*e};
-    for (const ReportFormat& f : kFormats) {
-        if (o.format == f.name) c.writer = f.write;
-    }
+    c.writer = report_writer(o.format);
     if (c.writer == nullptr) {
         return OptionError{"--format \"" + o.format + "\" is not a report format: give " +
-                           format_names()};
+                           report_names()};
     }
     if (o.format == "program" && !c.report.clock_mhz) {
-        return OptionError{
-            "--format program needs --clock-mhz: a program gives its frequencies "
-            "in MHz and its lengths in ns"};
+        return OptionError{kProgramNeedsClock};
     }
     if (o.svg == "-" && o.format != "listing") {
         return OptionError{"--svg - writes the diagram to standard output, where the " + o.format +
