@@ -76,7 +76,6 @@ if(DDSPULSE_PYTHON_VERSION)
     set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
     set(CPACK_COMPONENT_PYTHON_DEPENDS runtime)
     set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS python3)
-    set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS "ddspulse-tools (= ${PROJECT_VERSION})")
     set(CPACK_COMPONENT_PYTHON_DESCRIPTION "${PROJECT_DESCRIPTION}, Python package
 import ddspulse: the board library's functions, whole programs checked and loaded, and traces
 read back.")
