@@ -53,15 +53,15 @@ _lock = threading.RLock()
 _loaded = {}
 
 
-def installed_folder(name="LIBRARY_DIR"):
-    """A folder recorded by `cmake --install` (`LIBRARY_DIR` for the libraries) as seen from
-    this package, or None for a package installed another way."""
+def installed_folder():
+    """The libraries' folder recorded by `cmake --install`, as seen from this package, or None
+    for a package installed another way."""
     try:
         from . import _installed
     except ImportError:
         return None
     here = os.path.dirname(os.path.abspath(__file__))
-    return os.path.normpath(os.path.join(here, getattr(_installed, name)))
+    return os.path.normpath(os.path.join(here, _installed.LIBRARY_DIR))
 
 
 def _candidates(spec):
