@@ -113,3 +113,17 @@ def test_a_trace_is_read_drawn_and_written_back_without_a_child_process(no_child
     assert trace.program().check().ok
     with pytest.raises(ddspulse.TraceError, match="cannot open"):
         ddspulse.read_trace(SOURCE_DIR / "no such trace.txt")
+
+
+def test_an_interrupt_while_the_output_arrives_is_raised_and_the_next_read_works(monkeypatch):
+    import ctypes as ctypes_module
+    from ddspulse import _decoder
+    real = ctypes_module.string_at
+
+    def interrupted(*arguments):
+        raise KeyboardInterrupt
+    monkeypatch.setattr(_decoder.ctypes, "string_at", interrupted)
+    with pytest.raises(KeyboardInterrupt):
+        ddspulse.read_trace(GOLDEN_TRACE, clock_mhz=100.0)
+    monkeypatch.setattr(_decoder.ctypes, "string_at", real)
+    assert len(ddspulse.read_trace(GOLDEN_TRACE, clock_mhz=100.0).instructions) == 3
