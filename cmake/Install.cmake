@@ -9,6 +9,9 @@ set(ddspulse_exported ddspulse_headers ddspulse_board ddspulse_board_shared kxio
 if(TARGET ddspulse_program_shared)
     list(APPEND ddspulse_exported ddspulse_program_shared)
 endif()
+if(TARGET ddspulse_decoder_shared)
+    list(APPEND ddspulse_exported ddspulse_decoder_shared)
+endif()
 install(TARGETS ${ddspulse_exported} EXPORT ddspulseTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev

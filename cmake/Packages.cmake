@@ -1,6 +1,7 @@
 # Debian packages of the install rules (cmake --workflow --preset deb, or cpack -G DEB in a build
 # configured with CMAKE_INSTALL_PREFIX=/usr). One package per install component:
-#   libddspulse1            runtime: libddspulse.so.1, libddspulse_program.so.1, the simulator
+#   libddspulse1            runtime: libddspulse.so.1, libddspulse_program.so.1,
+#                           libddspulse_decoder.so.1, the simulator
 #   ddspulse-portio-driver  portio: the port-I/O driver, in the simulator's place (a diversion)
 #   libddspulse-dev         dev: headers, the static library, the CMake and pkg-config files
 #   ddspulse-tools          tools: demo, ddspulse-inspect, ddspulse-load
@@ -18,7 +19,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The project's own libraries, which no installed package provides yet, are found here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
-    ${PROJECT_BINARY_DIR}/board ${PROJECT_BINARY_DIR}/driver ${PROJECT_BINARY_DIR}/program)
+    ${PROJECT_BINARY_DIR}/board ${PROJECT_BINARY_DIR}/driver ${PROJECT_BINARY_DIR}/program
+    ${PROJECT_BINARY_DIR}/decoder)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 # Between the project's packages: the exact version.
@@ -31,9 +33,10 @@ set(ddspulse_package_dir ${PROJECT_BINARY_DIR}/debian)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libddspulse1)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "${PROJECT_DESCRIPTION}, shared libraries and simulator
-The board access library libddspulse.so.1, the program library libddspulse_program.so.1, and
-the board simulator libkxiodrv.so.1, which stands in for the board maker's driver and writes
-a trace of every driver call.")
+The board access library libddspulse.so.1, the program library libddspulse_program.so.1, the
+trace decoder libddspulse_decoder.so.1 (traces read back and timing diagrams drawn), and the
+board simulator libkxiodrv.so.1, which stands in for the board maker's driver and writes a
+trace of every driver call.")
 
 set(CPACK_DEBIAN_PORTIO_PACKAGE_NAME ddspulse-portio-driver)
 set(CPACK_DEBIAN_PORTIO_PACKAGE_SECTION libs)
@@ -73,7 +76,6 @@ if(DDSPULSE_PYTHON_VERSION)
     set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
     set(CPACK_COMPONENT_PYTHON_DEPENDS runtime)
     set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS python3)
-    set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS "ddspulse-tools (= ${PROJECT_VERSION})")
     set(CPACK_COMPONENT_PYTHON_DESCRIPTION "${PROJECT_DESCRIPTION}, Python package
 import ddspulse: the board library's functions, whole programs checked and loaded, and traces
 read back.")

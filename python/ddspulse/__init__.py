@@ -4,7 +4,8 @@
   every operation raises an exception in place of a result code.
 - Program, Instruction, Register, read_program, check, dry_run: whole programs, checked and
   dry-run by the program library (Board.load loads them).
-- read_trace: a simulator trace decoded by ddspulse-inspect.
+- read_trace: a simulator trace decoded by the decoder library (ddspulse-inspect's decoder);
+  Trace.svg and Program.svg draw timing diagrams, in this process.
 - simulator.configure: the simulator's settings for the next Board.open().
 - lowlevel: the C functions themselves, with their exact prototypes.
 

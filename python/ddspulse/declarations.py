@@ -6,7 +6,8 @@ passed where the function takes an int arrives as garbage), so a test compares t
 the C headers and fails on any function, argument type or constant that differs.
 """
 
-from ctypes import POINTER, c_char_p, c_double, c_int, c_longlong, c_size_t, c_uint16, c_void_p
+from ctypes import (CFUNCTYPE, POINTER, c_char, c_char_p, c_double, c_int, c_longlong, c_size_t,
+                    c_uint16, c_void_p)
 from typing import NamedTuple, Optional, Tuple
 
 # A text that the program library allocates and the caller frees with ddspulse_program_free:
@@ -88,6 +89,21 @@ PROGRAM_FUNCTIONS = (
     _function("ddspulse_program_free", None, ("text", OwnedText), reaches_driver=False),
     _function("ddspulse_program_request_stop", None, ("signal_number", c_int),
               reaches_driver=False),
+)
+
+# decoder/include/ddspulse/decoder.h: a trace or a program in, its report or diagram out, in
+# pieces, through the caller's write function; messages likewise.
+DecoderWrite = CFUNCTYPE(c_int, c_void_p, POINTER(c_char), c_size_t)
+DecoderOptions = POINTER(c_char_p)  # names and values, ended by NULL
+_DECODER_OUTPUT = (("write", DecoderWrite), ("write_context", c_void_p),
+                   ("message", DecoderWrite), ("message_context", c_void_p))
+
+DECODER_FUNCTIONS = (
+    _function("ddspulse_decoder_abi_version", c_int, reaches_driver=False),
+    _function("ddspulse_decoder_trace", c_int, ("trace_path", c_char_p), ("form", c_char_p),
+              ("options", DecoderOptions), *_DECODER_OUTPUT, reaches_driver=False),
+    _function("ddspulse_decoder_program_svg", c_int, *_PROGRAM_TEXT_N,
+              ("options", DecoderOptions), *_DECODER_OUTPUT, reaches_driver=False),
 )
 
 # program/include/ddspulse/program/load.h (kMostRetries): the most times ddspulse_program_load

@@ -3,7 +3,7 @@ declarations.py.
 
 Each library is found, in this order:
 1. the file that its environment variable names exactly (DDSPULSE_LIBRARY,
-   DDSPULSE_PROGRAM_LIBRARY); when set, nothing else is tried;
+   DDSPULSE_PROGRAM_LIBRARY, DDSPULSE_DECODER_LIBRARY); when set, nothing else is tried;
 2. the library installed beside this package by `cmake --install` (its folder relative to the
    package is written into _installed.py at install time);
 3. the loader's usual search for the versioned name (LD_LIBRARY_PATH, the loader's cache, the
@@ -44,21 +44,24 @@ BOARD = _Spec("the board library", "DDSPULSE_LIBRARY", "libddspulse.so.1", "ddsp
 PROGRAM = _Spec("the program library", "DDSPULSE_PROGRAM_LIBRARY", "libddspulse_program.so.1",
                 "ddspulse_program.dll", declarations.PROGRAM_FUNCTIONS,
                 "ddspulse_program_abi_version")
+DECODER = _Spec("the decoder library", "DDSPULSE_DECODER_LIBRARY", "libddspulse_decoder.so.1",
+                "ddspulse_decoder.dll", declarations.DECODER_FUNCTIONS,
+                "ddspulse_decoder_abi_version")
 DRIVER_VARIABLE = "DDSPULSE_DRIVER_LIBRARY"
 
 _lock = threading.RLock()
 _loaded = {}
 
 
-def installed_folder(name="LIBRARY_DIR"):
-    """A folder recorded by `cmake --install` (`LIBRARY_DIR` for the libraries, `BIN_DIR` for
-    the tools) as seen from this package, or None for a package installed another way."""
+def installed_folder():
+    """The libraries' folder recorded by `cmake --install`, as seen from this package, or None
+    for a package installed another way."""
     try:
         from . import _installed
     except ImportError:
         return None
     here = os.path.dirname(os.path.abspath(__file__))
-    return os.path.normpath(os.path.join(here, getattr(_installed, name)))
+    return os.path.normpath(os.path.join(here, _installed.LIBRARY_DIR))
 
 
 def _candidates(spec):
@@ -156,12 +159,12 @@ def _check_driver(driver, board, path):
 
 
 def load(spec):
-    """The loaded library of `spec` (BOARD or PROGRAM), its prototypes set and its version
-    checked; loaded once per process."""
+    """The loaded library of `spec` (BOARD, PROGRAM or DECODER), its prototypes set and its
+    version checked; loaded once per process."""
     with _lock:
         if spec.what in _loaded:
             return _loaded[spec.what]
-        if spec is PROGRAM:
+        if spec is not BOARD:
             load(BOARD)  # its dependency: the board library found by this package's rules
         driver = _load_driver_first() if spec is BOARD else None
         library, path = _open(spec)
@@ -178,3 +181,7 @@ def board():
 
 def program():
     return load(PROGRAM)
+
+
+def decoder():
+    return load(DECODER)

@@ -68,9 +68,17 @@ class _Checkable:
     def dry_run(self) -> Dict[str, Any]:
         return dry_run(self)
 
-    def _repr_svg_(self) -> str:
+    def svg(self, first: Optional[int] = None, last: Optional[int] = None,
+            axis: Optional[str] = None) -> str:
+        """The timing diagram of what loading the program puts in the instruction memory, drawn
+        from its dry run, with the names it gives beside the numbers: instructions `first` to
+        `last` (None: from 0, at most 1000 of them) on the time axis `axis` ("auto", "linear"
+        or "per-instruction"; None: "auto"). Raises ProgramError when the check finds errors."""
         from . import diagrams
-        return diagrams.program_svg(self)
+        return diagrams.program_svg(self, first, last, axis)
+
+    def _repr_svg_(self) -> str:
+        return self.svg()
 
 
 @dataclass(kw_only=True)

@@ -1,32 +1,25 @@
-"""A simulator trace read back: decoded by ddspulse-inspect (the same decoder as on the command
-line, through its JSON report), never by a second reader here."""
+"""A simulator trace read back by the decoder library, in this process: the same decoder as
+ddspulse-inspect's, never a second reader here."""
 
+import json
 import os
 
-from . import tools
+from . import _decoder
 from .errors import TraceError
 from .programs import ProgramFile
 
-# ddspulse-inspect's exit statuses
-DECODED, DECODED_WITH_WARNINGS = 0, 1
+
+def _board_options(clock_mhz, port_base):
+    return [("clock-mhz", None if clock_mhz is None else repr(float(clock_mhz))),
+            ("port-base", None if port_base is None else
+             port_base if isinstance(port_base, str) else f"0x{port_base:x}")]
 
 
-def _options(clock_mhz, port_base):
-    options = []
-    if clock_mhz is not None:
-        options += ["--clock-mhz", repr(float(clock_mhz))]
-    if port_base is not None:
-        options += ["--port-base", port_base if isinstance(port_base, str) else
-                    f"0x{port_base:x}"]
-    return options
-
-
-def _inspect(path, options, cwd=None):
-    process = tools.run(tools.INSPECT, [*options, "--", os.fspath(path)], cwd=cwd)
-    if process.returncode not in (DECODED, DECODED_WITH_WARNINGS):
-        raise TraceError(process.stderr.strip() or
-                         f"ddspulse-inspect exited with {process.returncode}")
-    return process.stdout
+def _decoded(path, form, options):
+    status, output, messages = _decoder.decode_trace(path, form, options)
+    if status not in (_decoder.DECODED, _decoder.DECODED_WITH_WARNINGS):
+        raise TraceError("\n".join(messages) or f"the decoder refused {path}")
+    return output
 
 
 class Trace:
@@ -38,7 +31,7 @@ class Trace:
     def __init__(self, path, report, clock_mhz=None, port_base=None):
         self.path = os.fspath(path)
         self.report = report
-        self._options = _options(clock_mhz, port_base)
+        self._options = _board_options(clock_mhz, port_base)
 
     def __getattr__(self, key):
         try:
@@ -48,14 +41,16 @@ class Trace:
 
     def program(self):
         """The program file of what the trace left in the board (ddspulse-inspect --format
-        program), to check, load or draw."""
-        text = _inspect(self.path, self._options + ["--format", "program"])
-        return ProgramFile(text, f"{self.path} (as a program)")
+        program), to check, load or draw; needs the clock."""
+        return ProgramFile(_decoded(self.path, "program", self._options),
+                           f"{self.path} (as a program)")
 
-    def svg(self):
-        """The timing diagram of the instruction memory, as ddspulse-inspect --svg draws it."""
-        from . import diagrams
-        return diagrams.trace_svg(self.path, self._options)
+    def svg(self, first=None, last=None, axis=None):
+        """The timing diagram of the instruction memory, as ddspulse-inspect --svg draws it:
+        instructions `first` to `last` (None: from 0, at most 1000 of them) on the time axis
+        `axis` ("auto", "linear" or "per-instruction"; None: "auto")."""
+        options = _decoder.diagram_options("Trace.svg", first, last, axis)
+        return _decoded(self.path, "svg", self._options + options)
 
     def _repr_svg_(self):
         return self.svg()
@@ -65,7 +60,6 @@ def read_trace(path, clock_mhz=None, port_base=None):
     """The trace at `path` decoded: `clock_mhz` gives frequencies in MHz and lengths in ns
     (without it, fractions of the clock and cycles), `port_base` the board's first port
     (default 0x340). Raises TraceError when the file cannot be read or is not a trace."""
-    import json
-    options = _options(clock_mhz, port_base)
-    report = json.loads(_inspect(path, options + ["--format", "json"]))
+    options = _board_options(clock_mhz, port_base)
+    report = json.loads(_decoded(os.fspath(path), "json", options))
     return Trace(path, report, clock_mhz, port_base)

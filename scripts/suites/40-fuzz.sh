@@ -6,12 +6,15 @@ set -uo pipefail
 source "$(dirname "$0")/require.sh"
 
 seconds=${FUZZ_SECONDS:-60}
-targets=(board_calls_fuzzer inspect_fuzzer program_fuzzer)
+targets=(board_calls_fuzzer inspect_fuzzer program_fuzzer program_diagram_fuzzer)
 # A target's own options: program files long and deep enough to reach the readers' nesting limit,
 # and the tokens of their two formats.
 declare -A target_options=(
     [program_fuzzer]="-max_len=262144 -dict=tests/fuzz/program.dict"
+    [program_diagram_fuzzer]="-max_len=262144 -dict=tests/fuzz/program.dict"
 )
+# A target that starts from another's seeds: a program's diagram from the program files'.
+declare -A target_seeds=([program_diagram_fuzzer]=program)
 
 require_commands clang clang++ cmake ninja
 require_compiles clang++ -fsanitize=fuzzer,address,undefined \
@@ -26,7 +29,7 @@ mkdir -p "$findings"
 # Runs one target for its time from its seeds; any finding leaves its input in $findings.
 fuzz() {
     local target=$1
-    local seeds=tests/fuzz/corpus/${target%_fuzzer}
+    local seeds=tests/fuzz/corpus/${target_seeds[$target]:-${target%_fuzzer}}
     local corpus=build/fuzz/corpus/${target%_fuzzer}
     local log=build/fuzz/$target.log
     local options

@@ -135,7 +135,7 @@ check_consumer "pkg-config of libddspulse-dev" "$work/pc_consumer"
 
 # The system's Python, from a folder without the sources: the installed package alone.
 python_env=(env -u PYTHONPATH -u DDSPULSE_LIBRARY -u DDSPULSE_PROGRAM_LIBRARY
-    -u DDSPULSE_DRIVER_LIBRARY -u LD_LIBRARY_PATH)
+    -u DDSPULSE_DECODER_LIBRARY -u DDSPULSE_DRIVER_LIBRARY -u DDSPULSE_INSPECT -u LD_LIBRARY_PATH)
 run_capturing "${python_env[@]}" /usr/bin/python3 -c 'import ddspulse; print(ddspulse.__file__)'
 expect_status 0
 expect_out "/usr/lib/python3/dist-packages/ddspulse/__init__.py"
@@ -153,6 +153,15 @@ expect_status 0
 diff <(grep '^kx_outp ' "$golden") <(grep '^kx_outp ' "$work/python_load.txt") ||
     fail "the Python package loads the example program with other writes"
 echo "PASS: the installed Python package runs the demo and loads the example program"
+# Traces and diagrams come from the installed decoder library, with no tool on the PATH.
+run_capturing "${python_env[@]}" PATH=/nonexistent /usr/bin/python3 -c "
+import ddspulse
+trace = ddspulse.read_trace('$golden', clock_mhz=100.0)
+assert len(trace.instructions) == 3, trace.instructions
+assert '<svg' in trace.svg(axis='linear')
+assert 'frequency register 0 (carrier)' in ddspulse.read_program('$source_dir/examples/demo.toml').svg()"
+expect_status 0
+echo "PASS: the installed Python package reads a trace and draws diagrams without a tool"
 
 # The port-I/O driver in the simulator's place. The demo runs with it only where it can never
 # reach the ports (no CAP_SYS_RAWIO), and must be refused.

@@ -60,3 +60,17 @@ def board(trace):
     """An open Board at 0x340 with a 100 MHz clock, writing to `trace`; closed after."""
     with ddspulse.Board(clock_mhz=100.0) as opened:
         yield opened
+
+
+@pytest.fixture
+def no_child_processes(monkeypatch):
+    """Every way this process could start another program raises, and no tool of the project
+    is on PATH or named by its variable."""
+    def refused(*_arguments, **_options):
+        raise AssertionError("a child process was started")
+    for module, name in [(subprocess, "Popen"), (os, "posix_spawn"), (os, "posix_spawnp"),
+                         (os, "fork"), (os, "system"), (os, "execv"), (os, "execve")]:
+        if hasattr(module, name):
+            monkeypatch.setattr(module, name, refused)
+    monkeypatch.setenv("PATH", "")
+    monkeypatch.delenv("DDSPULSE_INSPECT", raising=False)

@@ -15,11 +15,13 @@ HEADERS = {
     "driver": SOURCE_DIR / "driver" / "kxiodrv.h",
     "board": SOURCE_DIR / "board" / "include" / "ddspulse" / "board.h",
     "program": SOURCE_DIR / "program" / "include" / "ddspulse" / "program.h",
+    "decoder": SOURCE_DIR / "decoder" / "include" / "ddspulse" / "decoder.h",
 }
 TABLES = {
     "driver": declarations.DRIVER_FUNCTIONS,
     "board": declarations.BOARD_FUNCTIONS,
     "program": declarations.PROGRAM_FUNCTIONS,
+    "decoder": declarations.DECODER_FUNCTIONS,
 }
 
 # How each C type of the headers is passed; a type not listed here fails the test. An owned
@@ -34,6 +36,9 @@ C_TYPES = {
     "int*": ctypes.POINTER(ctypes.c_int),
     "const char*": ctypes.c_char_p,
     "char*": ctypes.c_void_p,
+    "void*": ctypes.c_void_p,
+    "const char* const*": declarations.DecoderOptions,
+    "ddspulse_decoder_write": declarations.DecoderWrite,
 }
 
 

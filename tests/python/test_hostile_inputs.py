@@ -113,7 +113,8 @@ except ddspulse.TraceError as error:
 TRACE_ROWS = [row for row in TABLE["rows"] if row.get("trace")]
 
 
-@pytest.mark.skipif("DDSPULSE_INSPECT" not in os.environ, reason="ddspulse-inspect is not built")
+@pytest.mark.skipif("DDSPULSE_DECODER_LIBRARY" not in os.environ,
+                    reason="the decoder library is not built")
 @pytest.mark.parametrize("row", TRACE_ROWS, ids=[row["name"] for row in TRACE_ROWS])
 def test_each_hostile_trace_is_refused_in_bounded_memory_and_time(row, tmp_path):
     (tmp_path / row["file"]).write_bytes(built(row))

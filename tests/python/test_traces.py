@@ -1,5 +1,5 @@
-"""read_trace: a trace decoded by ddspulse-inspect (its JSON report, warnings included), errors
-with the tool's own message, and the tool's own diagram."""
+"""read_trace: a trace decoded by the decoder library in this process (ddspulse-inspect's JSON
+report, warnings included), errors with the tool's own message, and the tool's own diagram."""
 
 import os
 import subprocess
@@ -7,7 +7,7 @@ import subprocess
 import pytest
 
 import ddspulse
-from conftest import GOLDEN_TRACE
+from conftest import GOLDEN_TRACE, SOURCE_DIR
 
 INSPECT = os.environ["DDSPULSE_INSPECT"]
 
@@ -60,3 +60,70 @@ def test_the_diagram_is_the_tools_own(tmp_path):
     svg = ddspulse.read_trace(GOLDEN_TRACE, clock_mhz=100.0)._repr_svg_()
     assert svg == drawn.read_text()
     assert svg.startswith("<svg") or svg.startswith("<?xml")
+
+
+DIAGRAM_OPTIONS = [
+    ("a range", {"first": 1, "last": 2}, ["--from", "1", "--to", "2"]),
+    ("from an instruction on", {"first": 2}, ["--from", "2"]),
+    ("a linear axis", {"axis": "linear"}, ["--axis", "linear"]),
+    ("one width each", {"axis": "per-instruction", "last": 1},
+     ["--axis", "per-instruction", "--to", "1"]),
+]
+
+
+@pytest.mark.parametrize("case, options, arguments", DIAGRAM_OPTIONS,
+                         ids=[c[0] for c in DIAGRAM_OPTIONS])
+def test_the_diagrams_options_draw_what_the_tools_draw(tmp_path, case, options, arguments):
+    drawn = tmp_path / "tool.svg"
+    subprocess.run([INSPECT, "--clock-mhz", "100.0", *arguments, "--svg", str(drawn),
+                    str(GOLDEN_TRACE)], check=True, capture_output=True)
+    assert ddspulse.read_trace(GOLDEN_TRACE, clock_mhz=100.0).svg(**options) == \
+        drawn.read_text()
+
+
+BAD_DIAGRAM_OPTIONS = [
+    ("a negative first", {"first": -1}, ddspulse.InvalidArgument, "first: given -1"),
+    ("a last before first", {"first": 3, "last": 2}, ddspulse.InvalidArgument, "before first"),
+    ("a last as text", {"last": "2"}, ddspulse.WrongType, "last: given '2'"),
+    ("a first as a bool", {"first": True}, ddspulse.WrongType, "first: given True"),
+    ("an axis of another name", {"axis": "log"}, ddspulse.InvalidArgument, "axis: given 'log'"),
+]
+
+
+@pytest.mark.parametrize("case, options, error, words", BAD_DIAGRAM_OPTIONS,
+                         ids=[c[0] for c in BAD_DIAGRAM_OPTIONS])
+def test_diagram_options_outside_the_range_are_refused(case, options, error, words):
+    trace = ddspulse.read_trace(GOLDEN_TRACE, clock_mhz=100.0)
+    with pytest.raises(error, match=words):
+        trace.svg(**options)
+
+
+def test_the_program_of_a_trace_is_the_tools_own():
+    tool = subprocess.run([INSPECT, "--clock-mhz", "100.0", "--format", "program",
+                           str(GOLDEN_TRACE)], check=True, capture_output=True, text=True)
+    program = ddspulse.read_trace(GOLDEN_TRACE, clock_mhz=100.0).program()
+    assert program.text == tool.stdout
+    assert program.check().ok
+
+
+def test_a_trace_is_read_drawn_and_written_back_without_a_child_process(no_child_processes):
+    trace = ddspulse.read_trace(GOLDEN_TRACE, clock_mhz=100.0)
+    assert len(trace.instructions) == 3
+    assert "<svg" in trace.svg(first=1)
+    assert trace.program().check().ok
+    with pytest.raises(ddspulse.TraceError, match="cannot open"):
+        ddspulse.read_trace(SOURCE_DIR / "no such trace.txt")
+
+
+def test_an_interrupt_while_the_output_arrives_is_raised_and_the_next_read_works(monkeypatch):
+    import ctypes as ctypes_module
+    from ddspulse import _decoder
+    real = ctypes_module.string_at
+
+    def interrupted(*arguments):
+        raise KeyboardInterrupt
+    monkeypatch.setattr(_decoder.ctypes, "string_at", interrupted)
+    with pytest.raises(KeyboardInterrupt):
+        ddspulse.read_trace(GOLDEN_TRACE, clock_mhz=100.0)
+    monkeypatch.setattr(_decoder.ctypes, "string_at", real)
+    assert len(ddspulse.read_trace(GOLDEN_TRACE, clock_mhz=100.0).instructions) == 3

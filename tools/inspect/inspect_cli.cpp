@@ -2,52 +2,26 @@
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <fstream>
 #include <optional>
 
-#include "board_model.h"
 #include "command_line.h"
-#include "ddspulse/number_rules.h"
-#include "json_report.h"
-#ifdef DDSPULSE_INSPECT_WRITES_PROGRAMS
-#include "program_file.h"
-#endif
-#include "listing.h"
+#include "decode_options.h"
+#include "report_forms.h"
 #include "standard_streams.h"
 #include "svg_diagram.h"
-#include "trace_reader.h"
+#include "trace_decoding.h"
 
 namespace ddspulse::inspect {
 namespace {
 
 constexpr const char* kProgram = "ddspulse-inspect";
 
-// Far wider than any board's clock, and narrow enough that every time and frequency the
-// reports show stays finite.
-constexpr double kLeastClockMhz = 0.001;
-constexpr double kMostClockMhz = 1e6;
-
-// The reports, by the name --format gives them; "program" where the program library is part of
-// the build.
-using ReportWriter = void (*)(std::ostream&, const BoardContents&, const ReportSettings&);
-struct ReportFormat {
-    const char* name;
-    ReportWriter write;
-};
-constexpr ReportFormat kFormats[] = {
-    {"listing", write_listing},
-    {"json", write_json_report},
-#ifdef DDSPULSE_INSPECT_WRITES_PROGRAMS
-    {"program", write_program_file},
-#endif
-};
-
 struct Options {
     std::string trace;
     std::string clock_mhz;
-    std::string port_base = "0x340";
+    std::string port_base = kDefaultPortBaseText;
     std::string format = "listing";
     std::string svg;
     std::string from;
@@ -75,12 +49,6 @@ constexpr const char* kExamples =
     "The trace is read whole before any output is made, and no output may be the trace itself.\n"
     "Exit status: 0 decoded, 1 decoded with warnings, 2 error (bad option, missing file, an "
     "output that is the trace, or a line not in the trace format).";
-
-std::string format_names() {
-    std::string names;
-    for (const ReportFormat& f : kFormats) names += std::string(names.empty() ? "" : ", ") + f.name;
-    return names;
-}
 
 void add_options(CLI::App& app, Options& o) {
     app.add_option("trace", o.trace,
@@ -124,10 +92,7 @@ void add_options(CLI::App& app, Options& o) {
                          "The version of ddspulse this program belongs to");
 }
 
-struct Checked {
-    ReportSettings report;
-    DiagramSettings diagram;
-    int port_base = 0;
+struct Checked : DecodeOptions {
     ReportWriter writer = nullptr;
 };
 
@@ -135,86 +100,34 @@ struct OptionError {
     std::string message;
 };
 
-std::optional<OptionError> check_clock(const std::string& text, bool given, Checked& c) {
-    if (!given) return std::nullopt;
-    double mhz = 0;
-    if (!numbers::parse_real_number(text.c_str(), &mhz) || mhz < kLeastClockMhz ||
-        mhz > kMostClockMhz) {
-        return OptionError{"--clock-mhz \"" + text +
-                           "\" is not a clock: the clock in MHz must be a number from 0.001 to "
-                           "1000000, e.g. 100, written as " +
-                           numbers::kRealNumberRule};
-    }
-    c.report.clock_mhz = mhz;
-    return std::nullopt;
+std::optional<std::string> given(const CLI::App& app, const char* option,
+                                 const std::string& value) {
+    if (app.count(option) == 0) return std::nullopt;
+    return value;
 }
 
-std::optional<OptionError> check_instruction_number(const char* name, const std::string& text,
-                                                    std::optional<std::size_t>& out) {
-    if (text.empty() && out) return std::nullopt;
-    long long n = 0;
-    if (!numbers::parse_whole_number(text.c_str(), 0, INT_MAX, &n)) {
-        return OptionError{std::string(name) + " \"" + text +
-                           "\" is not an instruction number: give 0 or more in decimal, " +
-                           "without a leading zero, e.g. " + name + " 100"};
-    }
-    out = static_cast<std::size_t>(n);
-    return std::nullopt;
-}
-
-std::optional<OptionError> check_diagram(const CLI::App& app, const Options& o, Checked& c) {
-    std::optional<std::size_t> from;
-    if (app.count("--from") > 0) {
-        if (auto e = check_instruction_number("--from", o.from, from)) return e;
-        c.diagram.from = *from;
-    }
-    if (app.count("--to") > 0) {
-        if (auto e = check_instruction_number("--to", o.to, c.diagram.to)) return e;
-        if (*c.diagram.to < c.diagram.from) {
-            return OptionError{"--to " + o.to + " is before --from " + o.from +
-                               ": the diagram draws instructions from --from to --to"};
-        }
-    }
-    static const std::pair<const char*, DiagramAxis> kAxes[] = {
-        {"auto", DiagramAxis::Auto},
-        {"linear", DiagramAxis::Linear},
-        {"per-instruction", DiagramAxis::PerInstruction}};
-    for (const auto& [name, axis] : kAxes) {
-        if (o.axis == name) {
-            c.diagram.axis = axis;
-            return std::nullopt;
-        }
-    }
-    return OptionError{"--axis \"" + o.axis +
-                       "\" is not a time axis: give auto, linear or "
-                       "per-instruction"};
+OptionTexts option_texts(const CLI::App& app, const Options& o) {
+    return {given(app, "--clock-mhz", o.clock_mhz), o.port_base, given(app, "--from", o.from),
+            given(app, "--to", o.to), o.axis};
 }
 
 std::optional<OptionError> check_options(const CLI::App& app, const Options& o, Checked& c) {
-    unsigned base = 0;
-    if (!numbers::parse_port_base(o.port_base.c_str(), &base)) {
-        return OptionError{"--port-base \"" + o.port_base + "\" is not a port base: give " +
-                           numbers::kPortBaseRule + ", e.g. 0x340"};
-    }
-    c.port_base = static_cast<int>(base);
-    if (auto e = check_clock(o.clock_mhz, app.count("--clock-mhz") > 0, c)) return e;
-    for (const ReportFormat& f : kFormats) {
-        if (o.format == f.name) c.writer = f.write;
-    }
+    OptionTexts texts = option_texts(app, o);
+    if (auto e = check_board_options(texts, c)) return OptionError{*e};
+    c.writer = report_writer(o.format);
     if (c.writer == nullptr) {
         return OptionError{"--format \"" + o.format + "\" is not a report format: give " +
-                           format_names()};
+                           report_names()};
     }
     if (o.format == "program" && !c.report.clock_mhz) {
-        return OptionError{
-            "--format program needs --clock-mhz: a program gives its frequencies "
-            "in MHz and its lengths in ns"};
+        return OptionError{kProgramNeedsClock};
     }
     if (o.svg == "-" && o.format != "listing") {
         return OptionError{"--svg - writes the diagram to standard output, where the " + o.format +
                            " report would go too: give --svg a file name, or leave out --format"};
     }
-    return check_diagram(app, o, c);
+    if (auto e = check_diagram_options(texts, c)) return OptionError{*e};
+    return std::nullopt;
 }
 
 int report_error(std::ostream& err, const std::string& message) {
@@ -242,30 +155,13 @@ std::optional<OptionError> check_outputs(const Options& o, const std::optional<F
     return std::nullopt;
 }
 
-std::string unwritten_tail_message(const UnwrittenTail& tail) {
-    std::string message = "the trace ends in " + std::to_string(tail.bytes) +
-                          (tail.bytes == 1 ? " byte" : " bytes") +
-                          " of unwritten space: the program that wrote it stopped without "
-                          "closing the trace";
-    if (!tail.cut_line.empty()) {
-        message +=
-            "; the line before that space, " + tail.cut_line + ", was cut short and is not applied";
-    }
-    return message;
-}
-
 // A program file carries no warnings of its own: they go to standard error, since what they
 // name may keep the file from loading, or from loading the trace's words again.
 void warn_about_program_file(const BoardContents& contents, const ReportSettings& settings,
                              std::ostream& err) {
-    if (contents.warnings.empty()) return;
-    for (const auto& w : contents.warnings) {
-        err << kProgram << ": " << settings.trace_name;
-        if (w.line != 0) err << ":" << w.line;
-        err << ": warning: " << w.message << '\n';
+    for (const std::string& line : program_file_warnings(contents, settings)) {
+        err << kProgram << ": " << line << '\n';
     }
-    err << kProgram << ": the program file may not load, or may not load these words again, "
-        << "where the warnings above say so\n";
 }
 
 // Why the last write or close failed, as the system said, for a message.
@@ -340,18 +236,9 @@ std::optional<OptionError> check_standard_streams(const Options& o, unsigned clo
 
 int inspect(const Options& o, const Checked& c, ByteSource& bytes, std::ostream& out,
             std::ostream& err) {
-    TraceReader reader(bytes);
-    BoardContents contents = decode_trace(reader, c.port_base);
-    if (reader.read_failure()) {
-        return report_error(err, "cannot read the trace from " + c.report.trace_name + ": " +
-                                     *reader.read_failure());
-    }
-    if (const auto& error = reader.error()) {
-        return report_error(
-            err, c.report.trace_name + ":" + std::to_string(error->line) + ": " + error->message);
-    }
-    if (const auto& tail = reader.unwritten_tail()) {
-        add_warning(contents, tail->line, tail->line, unwritten_tail_message(*tail));
+    BoardContents contents;
+    if (auto refused = decode_trace_bytes(bytes, c.port_base, c.report.trace_name, contents)) {
+        return report_error(err, *refused);
     }
     return report(o, c, contents, out, err);
 }

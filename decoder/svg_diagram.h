@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "board_contents.h"
+#include "diagram_names.h"
 #include "report_settings.h"
 
 namespace ddspulse::inspect {
@@ -16,9 +17,10 @@ constexpr std::size_t kDefaultDrawnInstructions = 1000;
 
 // Lanes for channel A, channel B and each flag bit that any drawn instruction sets; a box with
 // the number and opcode of each instruction and lanes with its frequency and phases; a time
-// axis in ns (in cycles without a clock).
+// axis in ns (in cycles without a clock). `names`, of a program, are shown beside the numbers.
 void write_svg_diagram(std::ostream& out, const BoardContents& contents,
-                       const ReportSettings& settings, const DiagramSettings& diagram = {});
+                       const ReportSettings& settings, const DiagramSettings& diagram = {},
+                       const DiagramNames* names = nullptr);
 
 }  // namespace ddspulse::inspect
 

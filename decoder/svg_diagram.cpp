@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "diagram_layout.h"
+#include "diagram_names.h"
 #include "number_format.h"
 #include "program_timing.h"
 
@@ -61,7 +62,7 @@ std::string px(double value) {
     return text;
 }
 
-std::vector<Lane> lanes(const std::vector<TimedInstruction>& drawn) {
+std::vector<Lane> lanes(const std::vector<TimedInstruction>& drawn, const DiagramNames& names) {
     std::vector<Lane> list = {
         {"channel A", "#1f5fbf", [](const InstructionFields& f) { return f.channel_a; }},
         {"channel B", "#d0661c", [](const InstructionFields& f) { return f.channel_b; }}};
@@ -69,7 +70,7 @@ std::vector<Lane> lanes(const std::vector<TimedInstruction>& drawn) {
     for (const TimedInstruction& i : drawn) flags_set |= i.fields.flags;
     for (int bit = 0; bit < 10; ++bit) {
         if ((flags_set >> bit & 1) == 0) continue;
-        list.push_back({"flag " + std::to_string(bit), "#2e8b3e",
+        list.push_back({numbered("flag ", bit, name_of(names.flags, bit)), "#2e8b3e",
                         [bit](const InstructionFields& f) { return (f.flags >> bit & 1) != 0; }});
     }
     return list;
@@ -99,12 +100,14 @@ DrawnInstructions drawn_instructions(const BoardContents& contents, const Diagra
 class SvgWriter {
   public:
     SvgWriter(std::ostream& out, const BoardContents& contents, const DrawnInstructions& drawn,
-              const ReportSettings& settings, const DiagramSettings& diagram)
+              const ReportSettings& settings, const DiagramSettings& diagram,
+              const DiagramNames& names)
         : out_(out),
           contents_(contents),
           drawn_(drawn),
           settings_(settings),
-          lanes_(lanes(drawn.list)) {
+          names_(names),
+          lanes_(lanes(drawn.list, names)) {
         for (const TimedInstruction& i : drawn.list) durations_.push_back(time(i.fields.cycles));
         double start = drawn.list.empty() ? 0 : time(drawn.list.front().start_cycles);
         layout_ = layout_diagram(durations_, diagram.axis, start);
@@ -209,11 +212,11 @@ class SvgWriter {
         });
         draw_value_lane(row, "phase A", lane_top + kValueLaneHeight,
                         [this](const InstructionFields& f, bool full) {
-                            return phase_text(contents_.phase_a, 'a', f.phase_a_register, full);
+                            return phase_text('a', f.phase_a_register, full);
                         });
         draw_value_lane(row, "phase B", lane_top + 2 * kValueLaneHeight,
                         [this](const InstructionFields& f, bool full) {
-                            return phase_text(contents_.phase_b, 'b', f.phase_b_register, full);
+                            return phase_text('b', f.phase_b_register, full);
                         });
         draw_axis(row, lane_top + kValueLanes * kValueLaneHeight);
         out_ << "</g>\n";
@@ -228,23 +231,23 @@ class SvgWriter {
     // clock to be shown in; `full` adds what the register holds for the box's hover text.
     std::string frequency_text(int reg, bool full) const {
         std::string name = "f" + std::to_string(reg);
+        std::string which = numbered("frequency register ", reg, name_of(names_.frequency, reg));
         const RegisterEntry* r = held_register(contents_.frequency, reg);
-        if (r == nullptr)
-            return full ? "frequency register " + std::to_string(reg) + " (not loaded)" : name;
+        if (r == nullptr) return full ? which + " (not loaded)" : name;
         if (!settings_.clock_mhz) {
             if (!full) return name;
-            return "frequency register " + std::to_string(reg) + ": " +
-                   decimal(fraction_of_clock(r->word)) + " of the clock";
+            return which + ": " + decimal(fraction_of_clock(r->word)) + " of the clock";
         }
         std::string mhz = decimal(frequency_mhz(r->word, *settings_.clock_mhz)) + " MHz";
-        return full ? "frequency register " + std::to_string(reg) + ": " + mhz : mhz;
+        return full ? which + ": " + mhz : mhz;
     }
 
-    static std::string phase_text(const std::vector<RegisterEntry>& bank, char letter, int reg,
-                                  bool full) {
-        std::string which = std::string("phase ") + static_cast<char>(letter - 'a' + 'A') +
-                            " register " + std::to_string(reg);
-        const RegisterEntry* r = held_register(bank, reg);
+    std::string phase_text(char letter, int reg, bool full) const {
+        bool bank_a = letter == 'a';
+        std::string which =
+            numbered(std::string("phase ") + static_cast<char>(letter - 'a' + 'A') + " register ",
+                     reg, name_of(bank_a ? names_.phase_a : names_.phase_b, reg));
+        const RegisterEntry* r = held_register(bank_a ? contents_.phase_a : contents_.phase_b, reg);
         if (r == nullptr) return full ? which + " (not loaded)" : letter + std::to_string(reg);
         std::string degrees = decimal(phase_degrees(r->word)) + "\u00b0";
         return full ? which + ": " + decimal(phase_degrees(r->word)) + " degrees" : degrees;
@@ -272,6 +275,15 @@ class SvgWriter {
         return "b" + std::to_string(f.phase_b_register);
     }
 
+    // A number and the name the program gives it, where it gives one.
+    static std::string with_name(const std::string& number, const std::string& name) {
+        return name.empty() ? number : number + " " + name;
+    }
+    // `named` where it fits in `width` and differs from `plain`, else `plain` as ever.
+    static std::string with_name(const std::string& plain, const std::string& named, double width) {
+        return named != plain && fits(named, width) ? named : plain;
+    }
+
     static bool fits(const std::string& text, double width) {
         std::size_t characters = 0;
         for (char c : text) characters += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
@@ -283,13 +295,16 @@ class SvgWriter {
         double x = kLeft + box.x;
         double duration = durations_[box.instruction];
         const InstructionFields& f = i.fields;
-        out_ << "<g class=\"instruction-box\"><title>instruction " << i.number << ", opcode "
-             << f.opcode << ", operand " << f.operand_given << ": " << decimal(duration) << ' '
-             << unit() << " from " << decimal(time(i.start_cycles)) << ' ' << unit() << "; "
+        const std::string& label = name_of(names_.instructions, i.number);
+        const std::string& opcode = name_of(names_.opcodes, f.opcode);
+        out_ << "<g class=\"instruction-box\"><title>"
+             << escape(numbered("instruction ", i.number, label)) << ", "
+             << escape(numbered("opcode ", f.opcode, opcode)) << ", operand " << f.operand_given
+             << ": " << decimal(duration) << ' ' << unit() << " from "
+             << decimal(time(i.start_cycles)) << ' ' << unit() << "; "
              << escape(frequency_text(f.frequency_register, true)) << "; "
-             << escape(phase_text(contents_.phase_a, 'a', f.phase_a_register, true)) << "; "
-             << escape(phase_text(contents_.phase_b, 'b', f.phase_b_register, true))
-             << "</title>\n";
+             << escape(phase_text('a', f.phase_a_register, true)) << "; "
+             << escape(phase_text('b', f.phase_b_register, true)) << "</title>\n";
         out_ << "<rect class=\"instruction\" x=\"" << px(x) << "\" y=\"" << px(top + 2)
              << "\" width=\"" << px(box.width) << "\" height=\"" << px(kBoxBand - 6)
              << "\" fill=\"#eef1f6\" stroke=\"#556070\" stroke-width=\"1\"/>\n";
@@ -299,10 +314,15 @@ class SvgWriter {
         }
         double centre = x + box.width / 2;
         bool wide = box.width >= 110;
-        std::string first = "#" + std::to_string(i.number);
-        std::string second = "op " + std::to_string(i.fields.opcode);
+        std::string number = "#" + std::to_string(i.number);
+        std::string op = "op " + std::to_string(f.opcode);
+        std::string first = with_name(number, with_name(number, label), box.width);
+        std::string second = with_name(op, with_name(op, opcode), box.width);
         if (wide) {
-            first += "  opcode " + std::to_string(i.fields.opcode);
+            std::string opcode_number = "  opcode " + std::to_string(f.opcode);
+            first =
+                with_name(number + opcode_number,
+                          with_name(number, label) + with_name(opcode_number, opcode), box.width);
             second =
                 settings_.clock_mhz ? readable_duration(duration) : decimal(duration) + " cycles";
         }
@@ -420,6 +440,7 @@ class SvgWriter {
     const BoardContents& contents_;
     const DrawnInstructions& drawn_;
     const ReportSettings& settings_;
+    const DiagramNames& names_;
     std::vector<Lane> lanes_;
     std::vector<double> durations_;
     DiagramLayout layout_;
@@ -428,9 +449,11 @@ class SvgWriter {
 }  // namespace
 
 void write_svg_diagram(std::ostream& out, const BoardContents& contents,
-                       const ReportSettings& settings, const DiagramSettings& diagram) {
+                       const ReportSettings& settings, const DiagramSettings& diagram,
+                       const DiagramNames* names) {
+    static const DiagramNames kNoNames;
     DrawnInstructions drawn = drawn_instructions(contents, diagram);
-    SvgWriter(out, contents, drawn, settings, diagram).write();
+    SvgWriter(out, contents, drawn, settings, diagram, names ? *names : kNoNames).write();
 }
 
 }  // namespace ddspulse::inspect

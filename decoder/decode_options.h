@@ -1,0 +1,37 @@
+// The decoder's options as a person gives them, as text: checked here once, with the messages
+// that ddspulse-inspect and the C interface both give.
+#ifndef DDSPULSE_DECODER_DECODE_OPTIONS_H
+#define DDSPULSE_DECODER_DECODE_OPTIONS_H
+
+#include <optional>
+#include <string>
+
+#include "report_settings.h"
+
+namespace ddspulse::inspect {
+
+constexpr const char* kDefaultPortBaseText = "0x340";
+
+// Each option as given; nullopt where it was not given.
+struct OptionTexts {
+    std::optional<std::string> clock_mhz;
+    std::optional<std::string> port_base;
+    std::optional<std::string> from;
+    std::optional<std::string> to;
+    std::optional<std::string> axis;
+};
+
+struct DecodeOptions {
+    ReportSettings report;
+    DiagramSettings diagram;
+    int port_base = 0;
+};
+
+// The port base and the clock; the message of the first that is refused.
+std::optional<std::string> check_board_options(const OptionTexts& given, DecodeOptions& into);
+// The diagram's range and axis.
+std::optional<std::string> check_diagram_options(const OptionTexts& given, DecodeOptions& into);
+
+}  // namespace ddspulse::inspect
+
+#endif
