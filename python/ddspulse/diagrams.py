@@ -11,11 +11,12 @@ def program_svg(program, first=None, last=None, axis=None):
     program's file or name, with the names it gives beside the numbers."""
     options = _decoder.diagram_options("Program.svg", first, last, axis)
     text, format, source_name = programs.as_text(program)
-    status, svg, messages = _decoder.draw_program(text, format, source_name, options)
+    title = source_name or "program"  # a Program or dict has no file of its own
+    status, svg, messages = _decoder.draw_program(text, format, title, options)
     if status != _decoder.REFUSED:
         return svg
     report = programs.dry_run(program)  # the problems, each with its line and place
     if not report["ok"]:
         raise ProgramError(programs.problems_of(report, "problems"),
                            programs.problems_of(report, "warnings"))
-    raise DdspulseError(f"drawing {source_name}: " + "; ".join(messages))
+    raise DdspulseError(f"drawing {title}: " + "; ".join(messages))
