@@ -24,6 +24,12 @@ Json name_or_null(const std::string& name) {
     return name.empty() ? Json() : Json(name);
 }
 
+// A name repeated beside a number, cut as messages cut it: a long name that 10^5 instructions
+// select by number must not be written 10^5 times whole.
+Json shown_name_or_null(const std::string& name) {
+    return name.empty() ? Json() : Json(short_name(name));
+}
+
 Json bank_json(const PlannedBank& bank) {
     bool frequency = bank.target == TARGET_FREQUENCY;
     const char* unit = frequency ? "mhz" : "degrees";
@@ -53,7 +59,7 @@ Json kept_registers(const PlannedInstruction& ins) {
 Json flag_bits(const Plan& plan, int flags) {
     Json bits = Json::array();
     for (const NamedBit& b : plan.set_flag_bits(flags)) {
-        bits.push_back(b.name->empty() ? Json(b.bit) : Json(*b.name));
+        bits.push_back(b.name->empty() ? Json(b.bit) : Json(short_name(*b.name)));
     }
     return bits;
 }
@@ -83,17 +89,17 @@ void instruction_fields(const Plan& plan, const PlannedInstruction& ins, Fields&
     out.field("frequency_register", c.freq_reg);
     if (names.frequency) {
         out.field("frequency_register_name",
-                  name_or_null(plan.register_name(TARGET_FREQUENCY, c.freq_reg)));
+                  shown_name_or_null(plan.register_name(TARGET_FREQUENCY, c.freq_reg)));
     }
     out.field("phase_a_register", c.phase_a_reg);
     if (names.phase_a) {
         out.field("phase_a_register_name",
-                  name_or_null(plan.register_name(TARGET_PHASE_A, c.phase_a_reg)));
+                  shown_name_or_null(plan.register_name(TARGET_PHASE_A, c.phase_a_reg)));
     }
     out.field("phase_b_register", c.phase_b_reg);
     if (names.phase_b) {
         out.field("phase_b_register_name",
-                  name_or_null(plan.register_name(TARGET_PHASE_B, c.phase_b_reg)));
+                  shown_name_or_null(plan.register_name(TARGET_PHASE_B, c.phase_b_reg)));
     }
     out.field("kept_registers", kept_registers(ins));
     out.field("channel_a", c.enable_a == 1);
@@ -102,9 +108,9 @@ void instruction_fields(const Plan& plan, const PlannedInstruction& ins, Fields&
     out.field("flags_hex", hex_text(static_cast<unsigned>(c.flags), 3));
     if (names.flags) out.field("flag_bits", flag_bits(plan, c.flags));
     out.field("opcode", c.opcode);
-    if (names.opcode) out.field("opcode_name", name_or_null(plan.opcode_name(c.opcode)));
+    if (names.opcode) out.field("opcode_name", shown_name_or_null(plan.opcode_name(c.opcode)));
     out.field("operand_given", c.data);
-    if (names.operand) out.field("operand_label", name_or_null(plan.operand_label(ins)));
+    if (names.operand) out.field("operand_label", shown_name_or_null(plan.operand_label(ins)));
     out.field("operand_stored", ins.stored_operand);
     out.field("length_ns", c.length_ns);
     out.field("control_word_hex", hex_text(ins.control_word, 6));

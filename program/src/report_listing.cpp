@@ -39,7 +39,8 @@ void print_rows(std::ostream& out, const std::vector<Row>& rows, const std::vect
     }
 }
 
-// A number and what the file names it, or a mark such as "kept" where it has no name.
+// A number and what the file names it, cut as messages cut names, or a mark such as "kept"
+// where it has no name.
 struct Named {
     std::string number;
     std::string name;
@@ -104,7 +105,7 @@ std::string flag_list(const Plan& plan, int flags) {
     for (const NamedBit& b : plan.set_flag_bits(flags)) {
         named = named || !b.name->empty();
         if (!list.empty()) list += ',';
-        list += b.name->empty() ? std::to_string(b.bit) : *b.name;
+        list += b.name->empty() ? std::to_string(b.bit) : short_name(*b.name);
     }
     return named ? list : std::string();
 }
@@ -118,7 +119,7 @@ bool any_kept(const Plan& plan) {
 // A register the file does not load is marked: the board uses what it held before.
 Named select_cell(const Plan& plan, int target, int reg, bool kept) {
     if (kept) return {std::to_string(reg), "kept", true};
-    return {std::to_string(reg), plan.register_name(target, reg)};
+    return {std::to_string(reg), short_name(plan.register_name(target, reg))};
 }
 
 // The columns of an instruction's numbers that the file may name, in the order listed.
@@ -129,8 +130,8 @@ struct NamedCells {
               select_cell(plan, TARGET_PHASE_A, ins.call.phase_a_reg, ins.phase_a_kept),
               select_cell(plan, TARGET_PHASE_B, ins.call.phase_b_reg, ins.phase_b_kept),
               {hex_text(static_cast<unsigned>(ins.call.flags), 3), flag_list(plan, ins.call.flags)},
-              {std::to_string(ins.call.opcode), plan.opcode_name(ins.call.opcode)},
-              {std::to_string(ins.call.data), plan.operand_label(ins)}} {}
+              {std::to_string(ins.call.opcode), short_name(plan.opcode_name(ins.call.opcode))},
+              {std::to_string(ins.call.data), short_name(plan.operand_label(ins))}} {}
     static constexpr std::size_t kCount = 6;
     Named cells[kCount];
 };

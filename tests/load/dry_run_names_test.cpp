@@ -140,5 +140,49 @@ TEST_F(DryRunNamesTest, ANumberWithSeveralNamesShowsTheNameThatSortsFirst) {
     }
 }
 
+// A name repeated beside a number is cut at 40 bytes, before the character there, with "..."
+// after it, in the listing and the JSON; where the file defines it (a register of the bank, an
+// instruction's own label) it is given whole.
+TEST_F(DryRunNamesTest, ANameBesideANumberIsCutWhereItIsRepeated) {
+    const std::string kLong = std::string(39, 'a') + "\xc3\xa9" + std::string(100, 'b');
+    const std::string kShown = std::string(39, 'a') + "...";
+    struct Case {
+        const char* what;
+        std::string program;
+        std::size_t instruction;
+        const char* key;
+        Ordered shown;
+        std::size_t whole_in_listing;  // where the file defines it
+    };
+    const Case kCases[] = {
+        {"a register name",
+         replaced(kUnnamed, "[6.25,", "[{ mhz = 6.25, name = \"" + kLong + "\" },"), 2,
+         "frequency_register_name", kShown, 1},
+        {"a flag name",
+         replaced(kUnnamed, "[board]", "[flag_names]\n\"" + kLong + "\" = 3\n[board]"), 0,
+         "flag_bits", Ordered::array({0, kShown, 9}), 0},
+        {"an opcode name",
+         replaced(kUnnamed, "[board]", "[opcode_names]\n\"" + kLong + "\" = 8\n[board]"), 2,
+         "opcode_name", kShown, 0},
+        {"an operand's label",
+         replaced(replaced(kUnnamed, "[[instructions]]\n",
+                           "[[instructions]]\nlabel = \"" + kLong + "\"\n"),
+                  "operand = 0", "operand = \"" + kLong + "\""),
+         1, "operand_label", kShown, 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(instructions(c.program)[c.instruction][c.key], c.shown);
+        std::string listing = dry_run(c.program, "listing").out;
+        EXPECT_NE(listing.find(kShown), std::string::npos) << listing;
+        std::size_t whole = 0;
+        for (auto at = listing.find(kLong); at != std::string::npos;
+             at = listing.find(kLong, at + 1)) {
+            ++whole;
+        }
+        EXPECT_EQ(whole, c.whole_in_listing) << listing;
+    }
+}
+
 }  // namespace
 }  // namespace load_test
