@@ -20,8 +20,9 @@ std::string json_text(const Json& report, int indent = -1);
 // {"ok", "problems": [{"line", "where", "message"}], "warnings": [...]}
 Json problems_json(const Problems& problems, const std::string& source_name);
 
-// The registers with their words and realised values, the instructions with their fields,
-// words, counts, durations and starts, the total time and the number of bus writes.
+// The registers with their words and realised values, the instructions with their fields (and
+// the names the file gives beside their numbers), words, counts, durations and starts, the total
+// time and the number of bus writes.
 // Without `with_instructions`, "instructions" is left null, to be written apart.
 Json plan_json(const Plan& plan, bool run, bool with_instructions = true);
 // One instruction of the plan, as plan_json lists it, the names the file gives beside their
