@@ -25,6 +25,15 @@ std::string as_json(const std::string& toml) {
     return write_program(read.program, Format::json);
 }
 
+// A TOML program as it is, and in JSON.
+struct InEachFormat {
+    const char* format;
+    std::string text;
+};
+std::vector<InEachFormat> in_each_format(const std::string& toml) {
+    return {{"TOML", toml}, {"JSON", as_json(toml)}};
+}
+
 std::string replaced(std::string text, const std::string& was, const std::string& now) {
     std::size_t at = text.find(was);
     EXPECT_NE(at, std::string::npos) << was;
@@ -59,9 +68,9 @@ TEST_F(DryRunNamesTest, ListingAndReportAreTheGoldenOnesFromEitherFormat) {
     };
     for (const Case& c : kCases) {
         std::string toml = read_file(kGolden + "/" + c.program);
-        for (const std::string& text : {toml, as_json(toml)}) {
-            SCOPED_TRACE(std::string(c.golden) + " from " + text.substr(0, 1));
-            ToolRun run = dry_run(text, c.format);
+        for (const InEachFormat& in : in_each_format(toml)) {
+            SCOPED_TRACE(std::string(c.golden) + " from " + in.format);
+            ToolRun run = dry_run(in.text, c.format);
             EXPECT_EQ(run.status, 0) << run.err;
             EXPECT_EQ(run.out, read_file(kGolden + "/" + c.golden));
         }
@@ -103,9 +112,9 @@ TEST_F(DryRunNamesTest, EachKindOfNameAddsItsKeyAfterItsNumber) {
     };
     const Ordered unnamed = instructions(kUnnamed);
     for (const Case& c : kCases) {
-        for (const std::string& text : {c.program, as_json(c.program)}) {
-            SCOPED_TRACE(std::string(c.what) + " from " + text.substr(0, 1));
-            Ordered named = instructions(text);
+        for (const InEachFormat& in : in_each_format(c.program)) {
+            SCOPED_TRACE(std::string(c.what) + " from " + in.format);
+            Ordered named = instructions(in.text);
             ASSERT_EQ(named.size(), unnamed.size());
             for (std::size_t k = 0; k < named.size(); ++k) {
                 Ordered expected;
