@@ -32,8 +32,9 @@ void print_rows(std::ostream& out, const std::vector<Row>& rows, const std::vect
     }
     for (const Row& row : rows) {
         std::string line;
-        for (std::size_t k = 0; k < row.size(); ++k)
+        for (std::size_t k = 0; k < row.size(); ++k) {
             line += "  " + padded(row[k], width[k], left[k]);
+        }
         line.erase(line.find_last_not_of(' ') + 1);
         out << line << '\n';
     }
