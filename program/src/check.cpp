@@ -117,6 +117,8 @@ class Checker {
         check_board();
         check_names(program_.flag_names, "flag_names", flag_bits() - 1, "bit numbers");
         check_names(program_.opcode_names, "opcode_names", layout::kMaxOpcode, "opcodes");
+        plan_.flag_names = names_by_number(program_.flag_names, flag_bits());
+        plan_.opcode_names = names_by_number(program_.opcode_names, layout::kMaxOpcode + 1);
         check_tolerances();
         check_register_names(program_.frequency, "frequency_registers");
         check_register_names(program_.phase_a, "phase_bank_a");
@@ -548,6 +550,8 @@ class Checker {
         planned.frequency_kept = *freq >= loaded_registers(program_.frequency);
         planned.phase_a_kept = *phase_a >= loaded_registers(program_.phase_a);
         planned.phase_b_kept = *phase_b >= loaded_registers(program_.phase_b);
+        planned.operand_is_label = ins.operand.is_name;
+        plan_.operands_by_label = plan_.operands_by_label || ins.operand.is_name;
         if (!library_accepts(planned.call, at.text(), ins.line)) return std::nullopt;
         encode(planned);
         check_length_tolerance(ins, at.of("length_ns"), planned);

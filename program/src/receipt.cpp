@@ -107,7 +107,7 @@ std::string receipt_text(const Checked& checked, const LoadOutcome* outcome,
     for (const PlannedInstruction& ins : checked.plan->instructions) {
         if (!first) text += ',';
         first = false;
-        append_instruction_text(text, ins);
+        append_instruction_text(text, *checked.plan, ins);
     }
     return text + "]," + without_brace(tail, false);
 }

@@ -24,6 +24,12 @@ Json name_or_null(const std::string& name) {
     return name.empty() ? Json() : Json(name);
 }
 
+// A name repeated beside a number, cut as messages cut it: a long name that 10^5 instructions
+// select by number must not be written 10^5 times whole.
+Json shown_name_or_null(const std::string& name) {
+    return name.empty() ? Json() : Json(short_name(name));
+}
+
 Json bank_json(const PlannedBank& bank) {
     bool frequency = bank.target == TARGET_FREQUENCY;
     const char* unit = frequency ? "mhz" : "degrees";
@@ -49,23 +55,62 @@ Json kept_registers(const PlannedInstruction& ins) {
     return keys;
 }
 
+// The set flag bits as a file's flags list gives them: by name where the file names the bit.
+Json flag_bits(const Plan& plan, int flags) {
+    Json bits = Json::array();
+    for (const NamedBit& b : plan.set_flag_bits(flags)) {
+        bits.push_back(b.name->empty() ? Json(b.bit) : Json(short_name(*b.name)));
+    }
+    return bits;
+}
+
+// Which of the name keys an instruction has: each one the file gives any name for, so that
+// every instruction of a report has the same keys, and a file without names the same as before.
+struct NameKeys {
+    explicit NameKeys(const Plan& plan)
+        : frequency(plan.names_registers(TARGET_FREQUENCY)),
+          phase_a(plan.names_registers(TARGET_PHASE_A)),
+          phase_b(plan.names_registers(TARGET_PHASE_B)),
+          flags(plan.names_flags()),
+          opcode(plan.names_opcodes()),
+          operand(plan.operands_by_label) {}
+    bool frequency, phase_a, phase_b, flags, opcode, operand;
+};
+
 // An instruction's fields in the order reports list them, each given to `out.field(key,
-// value)`: the one list behind both its tree and its text.
+// value)`: the one list behind both its tree and its text. Each name follows the number it
+// stands for.
 template <class Fields>
-void instruction_fields(const PlannedInstruction& ins, Fields& out) {
+void instruction_fields(const Plan& plan, const PlannedInstruction& ins, Fields& out) {
     const InstructionCall& c = ins.call;
+    const NameKeys names(plan);
     out.field("number", ins.number);
     out.field("label", name_or_null(ins.label));
     out.field("frequency_register", c.freq_reg);
+    if (names.frequency) {
+        out.field("frequency_register_name",
+                  shown_name_or_null(plan.register_name(TARGET_FREQUENCY, c.freq_reg)));
+    }
     out.field("phase_a_register", c.phase_a_reg);
+    if (names.phase_a) {
+        out.field("phase_a_register_name",
+                  shown_name_or_null(plan.register_name(TARGET_PHASE_A, c.phase_a_reg)));
+    }
     out.field("phase_b_register", c.phase_b_reg);
+    if (names.phase_b) {
+        out.field("phase_b_register_name",
+                  shown_name_or_null(plan.register_name(TARGET_PHASE_B, c.phase_b_reg)));
+    }
     out.field("kept_registers", kept_registers(ins));
     out.field("channel_a", c.enable_a == 1);
     out.field("channel_b", c.enable_b == 1);
     out.field("flags", c.flags);
     out.field("flags_hex", hex_text(static_cast<unsigned>(c.flags), 3));
+    if (names.flags) out.field("flag_bits", flag_bits(plan, c.flags));
     out.field("opcode", c.opcode);
+    if (names.opcode) out.field("opcode_name", shown_name_or_null(plan.opcode_name(c.opcode)));
     out.field("operand_given", c.data);
+    if (names.operand) out.field("operand_label", shown_name_or_null(plan.operand_label(ins)));
     out.field("operand_stored", ins.stored_operand);
     out.field("length_ns", c.length_ns);
     out.field("control_word_hex", hex_text(ins.control_word, 6));
@@ -145,15 +190,15 @@ class TextFields {
 
 }  // namespace
 
-Json instruction_json(const PlannedInstruction& ins) {
+Json instruction_json(const Plan& plan, const PlannedInstruction& ins) {
     TreeFields fields;
-    instruction_fields(ins, fields);
+    instruction_fields(plan, ins, fields);
     return std::move(fields.tree);
 }
 
-void append_instruction_text(std::string& out, const PlannedInstruction& ins) {
+void append_instruction_text(std::string& out, const Plan& plan, const PlannedInstruction& ins) {
     TextFields fields(out);
-    instruction_fields(ins, fields);
+    instruction_fields(plan, ins, fields);
 }
 
 std::string json_text(const Json& report, int indent) {
@@ -174,7 +219,7 @@ Json plan_json(const Plan& plan, bool run, bool with_instructions) {
     if (plan.instructions_given && with_instructions) {
         Json list = Json::array();
         for (const PlannedInstruction& ins : plan.instructions) {
-            list.push_back(instruction_json(ins));
+            list.push_back(instruction_json(plan, ins));
         }
         out["instructions"] = std::move(list);
     }

@@ -12,25 +12,64 @@ using Row = std::vector<std::string>;
 // A column is padded to at most this width: one long name must not pad every row to it.
 constexpr std::size_t kWidestColumn = 40;
 
+std::size_t capped(std::size_t width) {
+    return std::min(width, kWidestColumn);
+}
+
+std::string padded(const std::string& text, std::size_t width, bool left) {
+    std::string pad(width - std::min(width, text.size()), ' ');
+    return left ? text + pad : pad + text;
+}
+
 // Rows under a heading row, each column as wide as its widest cell up to kWidestColumn, a
 // longer cell standing out; text columns (named in `left`) are aligned left, numbers right.
 void print_rows(std::ostream& out, const std::vector<Row>& rows, const std::vector<bool>& left) {
     std::vector<std::size_t> width(left.size(), 0);
     for (const Row& row : rows) {
         for (std::size_t k = 0; k < row.size(); ++k) {
-            width[k] = std::max(width[k], std::min(row[k].size(), kWidestColumn));
+            width[k] = std::max(width[k], capped(row[k].size()));
         }
     }
     for (const Row& row : rows) {
         std::string line;
         for (std::size_t k = 0; k < row.size(); ++k) {
-            std::string pad(width[k] - std::min(width[k], row[k].size()), ' ');
-            line += "  " + (left[k] ? row[k] + pad : pad + row[k]);
+            line += "  " + padded(row[k], width[k], left[k]);
         }
         line.erase(line.find_last_not_of(' ') + 1);
         out << line << '\n';
     }
 }
+
+// A number and what the file names it, cut as messages cut names, or a mark such as "kept"
+// where it has no name.
+struct Named {
+    std::string number;
+    std::string name;
+    bool mark = false;  // `name` is a mark, not the file's
+};
+
+// A column of numbers that the file may name, measured over all its cells before any is made.
+// Without a name in it, each cell is its number and mark, aligned right; with one, the numbers
+// are aligned right among themselves and the names left after them, the heading over both, so
+// that names line up under names.
+class NamedColumn {
+  public:
+    void measure(const Named& cell) {
+        number_width_ = std::max(number_width_, cell.number.size());
+        name_width_ = std::max(name_width_, capped(cell.name.size()));
+        named_ = named_ || (!cell.mark && !cell.name.empty());
+    }
+    bool left() const { return named_; }
+    std::string cell(const Named& c) const {
+        if (!named_) return c.name.empty() ? c.number : c.number + " " + c.name;
+        return padded(c.number, number_width_, false) + " " + padded(c.name, name_width_, true);
+    }
+
+  private:
+    std::size_t number_width_ = 0;
+    std::size_t name_width_ = 0;
+    bool named_ = false;
+};
 
 const char* bank_title(int target) {
     switch (target) {
@@ -58,9 +97,18 @@ std::string on_off(int enable) {
     return enable ? "on" : "off";
 }
 
-// A register the file does not load is marked: the board uses what it held before.
-std::string select_cell(int reg, bool kept) {
-    return std::to_string(reg) + (kept ? " kept" : "");
+// The set flag bits as a file's flags list gives them, when the file names one of them:
+// "trigger,3,camera".
+std::string flag_list(const Plan& plan, int flags) {
+    if (!plan.names_flags()) return {};
+    std::string list;
+    bool named = false;
+    for (const NamedBit& b : plan.set_flag_bits(flags)) {
+        named = named || !b.name->empty();
+        if (!list.empty()) list += ',';
+        list += b.name->empty() ? std::to_string(b.bit) : short_name(*b.name);
+    }
+    return named ? list : std::string();
 }
 
 bool any_kept(const Plan& plan) {
@@ -69,23 +117,49 @@ bool any_kept(const Plan& plan) {
     });
 }
 
+// A register the file does not load is marked: the board uses what it held before.
+Named select_cell(const Plan& plan, int target, int reg, bool kept) {
+    if (kept) return {std::to_string(reg), "kept", true};
+    return {std::to_string(reg), short_name(plan.register_name(target, reg))};
+}
+
+// The columns of an instruction's numbers that the file may name, in the order listed.
+struct NamedCells {
+    NamedCells(const Plan& plan, const PlannedInstruction& ins)
+        : cells{
+              select_cell(plan, TARGET_FREQUENCY, ins.call.freq_reg, ins.frequency_kept),
+              select_cell(plan, TARGET_PHASE_A, ins.call.phase_a_reg, ins.phase_a_kept),
+              select_cell(plan, TARGET_PHASE_B, ins.call.phase_b_reg, ins.phase_b_kept),
+              {hex_text(static_cast<unsigned>(ins.call.flags), 3), flag_list(plan, ins.call.flags)},
+              {std::to_string(ins.call.opcode), short_name(plan.opcode_name(ins.call.opcode))},
+              {std::to_string(ins.call.data), short_name(plan.operand_label(ins))}} {}
+    static constexpr std::size_t kCount = 6;
+    Named cells[kCount];
+};
+
 void print_instructions(std::ostream& out, const Plan& plan) {
     out << "\nInstructions: " << plan.instructions.size() << '\n';
+    NamedColumn columns[NamedCells::kCount];
+    for (const PlannedInstruction& ins : plan.instructions) {
+        NamedCells named(plan, ins);
+        for (std::size_t k = 0; k < NamedCells::kCount; ++k) columns[k].measure(named.cells[k]);
+    }
     std::vector<Row> rows = {{"no", "label", "freq", "phase A", "phase B", "chan A", "chan B",
                               "flags", "opcode", "operand", "count", "duration", "start"}};
     for (const PlannedInstruction& ins : plan.instructions) {
-        const InstructionCall& c = ins.call;
-        rows.push_back(
-            {std::to_string(ins.number), ins.label, select_cell(c.freq_reg, ins.frequency_kept),
-             select_cell(c.phase_a_reg, ins.phase_a_kept),
-             select_cell(c.phase_b_reg, ins.phase_b_kept), on_off(c.enable_a), on_off(c.enable_b),
-             hex_text(static_cast<unsigned>(c.flags), 3), std::to_string(c.opcode),
-             std::to_string(c.data), std::to_string(ins.length_word),
-             decimal(ins.duration_ns) + " ns", decimal(ins.start_ns) + " ns"});
+        NamedCells named(plan, ins);
+        std::string cell[NamedCells::kCount];
+        for (std::size_t k = 0; k < NamedCells::kCount; ++k) {
+            cell[k] = columns[k].cell(named.cells[k]);
+        }
+        rows.push_back({std::to_string(ins.number), ins.label, cell[0], cell[1], cell[2],
+                        on_off(ins.call.enable_a), on_off(ins.call.enable_b), cell[3], cell[4],
+                        cell[5], std::to_string(ins.length_word), decimal(ins.duration_ns) + " ns",
+                        decimal(ins.start_ns) + " ns"});
     }
-    print_rows(
-        out, rows,
-        {false, true, false, false, false, true, true, false, false, false, false, false, false});
+    print_rows(out, rows,
+               {false, true, columns[0].left(), columns[1].left(), columns[2].left(), true, true,
+                columns[3].left(), columns[4].left(), columns[5].left(), false, false, false});
     out << "  total " << decimal(plan.total_ns) << " ns in program order\n";
     if (any_kept(plan)) {
         out << "  kept: a register this program does not load; the board uses what it held\n";

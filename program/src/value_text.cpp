@@ -55,8 +55,11 @@ std::string listed(const std::vector<std::string>& items) {
     return out;
 }
 
-std::string quoted_short(const std::string& name) {
-    if (name.size() <= kNameBytesShown) return quoted(name);
+namespace {
+
+// The bytes of a name that are shown: at most kNameBytesShown, ending before a character.
+std::size_t shown_bytes(const std::string& name) {
+    if (name.size() <= kNameBytesShown) return name.size();
     std::size_t cut = kNameBytesShown;
     // UTF-8 continuation bytes are 10xxxxxx, three at most after a character's first byte: the
     // cut goes before the character they belong to.
@@ -65,7 +68,19 @@ std::string quoted_short(const std::string& name) {
            (static_cast<unsigned char>(name[cut]) & 0xc0) == 0x80) {
         --cut;
     }
-    return quoted(name.substr(0, cut)) + "...";
+    return cut;
+}
+
+}  // namespace
+
+std::string quoted_short(const std::string& name) {
+    std::size_t shown = shown_bytes(name);
+    return shown == name.size() ? quoted(name) : quoted(name.substr(0, shown)) + "...";
+}
+
+std::string short_name(const std::string& name) {
+    std::size_t shown = shown_bytes(name);
+    return shown == name.size() ? name : name.substr(0, shown) + "...";
 }
 
 std::string first_names(const std::vector<std::string>& first, std::size_t total) {

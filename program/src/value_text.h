@@ -27,6 +27,8 @@ constexpr std::size_t kNameBytesShown = 40;
 
 // The name quoted; a longer one cut at a character's start, with "..." after its quote.
 std::string quoted_short(const std::string& name);
+// The same unquoted: the name, or its first bytes up to a character's start and "...".
+std::string short_name(const std::string& name);
 
 // The first names of a list of `total` (`first` holds at most kNamesShown of them), quoted
 // short: "\"a\", \"b\" and \"c\"", or "\"a\", ..., \"e\" and 7 more"; "none" when total is 0.

@@ -51,3 +51,30 @@ TEST_F(LoadTest, ALongLabelWidensOnlyItsOwnRow) {
 
 }  // namespace
 }  // namespace load_test
+
+namespace load_test {
+namespace {
+
+// A name shown beside its number is cut at 40 bytes, as messages cut names: a long opcode name
+// stands out of its column in the rows of that opcode only, and names line up under each other.
+TEST_F(LoadTest, ALongNameBesideItsNumberIsCutAndWidensOnlyTheRowsThatShowIt) {
+    // Of the demo's first two instructions only the second has opcode 8.
+    std::string demo = read_file(std::string(DDSPULSE_EXAMPLES_DIR) + "/demo.toml");
+    for (std::size_t name_bytes : {40, 41, 100000}) {
+        SCOPED_TRACE(name_bytes);
+        std::string name(name_bytes, 'y');
+        std::string shown = name_bytes > 40 ? name.substr(0, 40) + "..." : name;
+        ToolRun run = load(
+            {"--check", program_file("long.toml", demo + "\n[opcode_names]\n" + name + " = 8\n")});
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<std::string> rows = instruction_rows(run.out);
+        ASSERT_EQ(rows.size(), 2u) << run.out.substr(0, 2000);
+        std::size_t named_at = rows[1].find("  8 " + shown + "  ");
+        ASSERT_NE(named_at, std::string::npos) << rows[1];
+        EXPECT_EQ(rows[0].substr(named_at, 5), "  0  ") << rows[0];
+        EXPECT_EQ(rows[1].size() - rows[0].size(), shown.size() - 40);
+    }
+}
+
+}  // namespace
+}  // namespace load_test

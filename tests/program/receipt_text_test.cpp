@@ -77,6 +77,10 @@ TEST(ReceiptText, IsTheTreesTextByteForByte) {
          Format::toml, true},
         {"a quote", demo_named("\"a \\\" b\""), Format::toml, true},
         {"a backslash", demo_named("'a \\ b'"), Format::toml, true},
+        {"flag bit and opcode names to escape",
+         kDemo + "[flag_names]\n\"a \\\" \\u00e9\" = 0\n'b\\c' = 8\n"
+                 "[opcode_names]\n\"\\u0001\\u007f\" = 6\n",
+         Format::toml, true},
         {"a register kept", R"({"format": "ddspulse-program", "version": 1,
           "board": {"clock_mhz": 63.7, "port_base": 768}, "frequency_registers": [1.5],
           "instructions": [{"frequency_register": {"kept": 5}, "phase_a_register": {"kept": 15},

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "ddspulse/program/model.h"
+
 namespace ddspulse::program {
 
 struct PlannedRegister {
@@ -46,12 +48,19 @@ struct PlannedInstruction {
     bool frequency_kept = false;
     bool phase_a_kept = false;
     bool phase_b_kept = false;
+    bool operand_is_label = false;  // the file gives the operand as another instruction's label
 };
 
 struct PlannedBank {
     int target = 0;        // the board library's TARGET_ code
     const char* key = "";  // the file's key: "frequency_registers", "phase_bank_a", ...
     std::vector<PlannedRegister> registers;
+};
+
+// A flag bit that is set, with the name the file gives it; empty for none.
+struct NamedBit {
+    int bit = 0;
+    const std::string* name = nullptr;
 };
 
 struct Plan {
@@ -62,11 +71,33 @@ struct Plan {
     bool instructions_given = false;
     std::vector<PlannedInstruction> instructions;
     double total_ns = 0.0;
+    // The names the file gives flag bits and opcodes, by number; empty where it gives none.
+    std::vector<std::string> flag_names;
+    std::vector<std::string> opcode_names;
+    bool operands_by_label = false;  // some instruction's operand is another one's label
+
+    // The name the file gives register `number` of the bank loaded to `target`, the name of a
+    // flag bit or an opcode, and the label an operand given by label stands for; empty where the
+    // file gives none.
+    const std::string& register_name(int target, int number) const;
+    const std::string& flag_name(int bit) const;
+    const std::string& opcode_name(int opcode) const;
+    const std::string& operand_label(const PlannedInstruction& instruction) const;
+    // The bits set in `flags`, lowest first.
+    std::vector<NamedBit> set_flag_bits(int flags) const;
+    // Whether the file names any register of that bank, any flag bit, any opcode.
+    bool names_registers(int target) const;
+    bool names_flags() const;
+    bool names_opcodes() const;
 
     // Bus writes of the load: each memory's opening and words, the end of the load, and the
     // run sequence when asked for.
     long long writes(bool run) const;
 };
+
+// Each number's name among `names`, for the numbers 0 to `count` - 1: of several names for one
+// number the one that sorts first, so that both file formats show the same.
+std::vector<std::string> names_by_number(const std::vector<Name>& names, int count);
 
 }  // namespace ddspulse::program
 

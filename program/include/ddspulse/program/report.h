@@ -20,14 +20,16 @@ std::string json_text(const Json& report, int indent = -1);
 // {"ok", "problems": [{"line", "where", "message"}], "warnings": [...]}
 Json problems_json(const Problems& problems, const std::string& source_name);
 
-// The registers with their words and realised values, the instructions with their fields,
-// words, counts, durations and starts, the total time and the number of bus writes.
+// The registers with their words and realised values, the instructions with their fields (and
+// the names the file gives beside their numbers), words, counts, durations and starts, the total
+// time and the number of bus writes.
 // Without `with_instructions`, "instructions" is left null, to be written apart.
 Json plan_json(const Plan& plan, bool run, bool with_instructions = true);
-// One instruction of the plan, as plan_json lists it; and the same appended as json_text writes
-// it, without the tree.
-Json instruction_json(const PlannedInstruction& instruction);
-void append_instruction_text(std::string& out, const PlannedInstruction& instruction);
+// One instruction of the plan, as plan_json lists it, the names the file gives beside their
+// numbers; and the same appended as json_text writes it, without the tree.
+Json instruction_json(const Plan& plan, const PlannedInstruction& instruction);
+void append_instruction_text(std::string& out, const Plan& plan,
+                             const PlannedInstruction& instruction);
 
 // The check's keys and "board": the plan, or null when there are errors.
 Json dry_run_json(const Checked& checked, const std::string& source_name, bool run);
