@@ -58,6 +58,8 @@ BOARD_FUNCTIONS = (
     _function("board_load_instruction_fixed_b", c_int, *_INSTRUCTION_SELECTS,
               *_INSTRUCTION_TAIL),
     _function("board_load_instruction_flags_only", c_int, *_INSTRUCTION_TAIL),
+    _function("ddspulse_result_text", c_char_p, ("code", c_int), reaches_driver=False),
+    _function("ddspulse_vocabulary_json", c_char_p, reaches_driver=False),
 )
 
 _PROGRAM_TEXT = (("text", c_char_p), ("format", c_char_p), ("source_name", c_char_p))

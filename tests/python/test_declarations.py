@@ -16,6 +16,9 @@ HEADERS = {
     "board": SOURCE_DIR / "board" / "include" / "ddspulse" / "board.h",
     "program": SOURCE_DIR / "program" / "include" / "ddspulse" / "program.h",
 }
+VOCABULARY = SOURCE_DIR / "vocabulary" / "include" / "ddspulse"
+# The headers that board.h takes its constants from.
+CONSTANT_HEADERS = (VOCABULARY / "board_facts.h", VOCABULARY / "result_codes.h")
 TABLES = {
     "driver": declarations.DRIVER_FUNCTIONS,
     "board": declarations.BOARD_FUNCTIONS,
@@ -70,12 +73,19 @@ def header_functions(text):
 
 
 def header_constants(text):
+    """The enum constants, and the result codes' rows X(symbol, value, ...)."""
     text = _without_comments(text)
     constants = {}
     for body in re.findall(r"enum\s*\{(.*?)\}", text, flags=re.S):
         for name, value in re.findall(r"(\w+)\s*=\s*(-?(?:0x[0-9a-fA-F]+|\d+))", body):
             constants[name] = int(value, 0)
+    for name, value in re.findall(r"\bX\((\w+),\s*(-?\d+),", text):
+        constants[name] = int(value)
     return constants
+
+
+def vocabulary_constants():
+    return header_constants("".join(header.read_text() for header in CONSTANT_HEADERS))
 
 
 def differences(table, text):
@@ -101,7 +111,8 @@ def test_the_table_declares_every_function_as_its_header(header):
 
 
 def test_the_constants_are_the_board_headers_and_module_attributes():
-    assert header_constants(HEADERS["board"].read_text()) == declarations.CONSTANTS
+    constants = vocabulary_constants()
+    assert {name: constants.pop(name) for name in declarations.CONSTANTS} == declarations.CONSTANTS
     for name, value in declarations.CONSTANTS.items():
         assert getattr(ddspulse, name) == value
         assert getattr(lowlevel, name) == value
@@ -137,7 +148,8 @@ def test_the_comparison_finds_a_header_that_differs(original, edited, expected):
 
 
 def test_a_changed_constant_differs():
-    edited = BOARD_H.replace("REG_DATA = 6", "REG_DATA = 5")
+    facts = CONSTANT_HEADERS[0].read_text()
+    edited = facts.replace("REG_DATA = 6", "REG_DATA = 5")
     assert header_constants(edited)["REG_DATA"] == 5 != declarations.CONSTANTS["REG_DATA"]
 
 
