@@ -9,20 +9,6 @@
 namespace ddspulse::inspect {
 namespace {
 
-const char* memory_key(Memory memory) {
-    switch (memory) {
-        case Memory::Instructions:
-            return "instructions";
-        case Memory::Frequency:
-            return "frequency_registers";
-        case Memory::PhaseA:
-            return "phase_bank_a";
-        case Memory::PhaseB:
-            return "phase_bank_b";
-    }
-    return "";
-}
-
 const char* command_key(CommandKind kind) {
     switch (kind) {
         case CommandKind::DriverOpened:
@@ -65,11 +51,11 @@ class JsonReport {
             if (load_opened(contents_, m)) json_.value(memory_key(m));
         }
         json_.end_array();
-        json_.key("frequency_registers");
+        json_.key(memory_key(Memory::Frequency));
         registers(contents_.frequency, true);
-        json_.key("phase_bank_a");
+        json_.key(memory_key(Memory::PhaseA));
         registers(contents_.phase_a, false);
-        json_.key("phase_bank_b");
+        json_.key(memory_key(Memory::PhaseB));
         registers(contents_.phase_b, false);
         std::uint64_t total = instructions();
         json_.key("total_cycles").value(total);
@@ -123,7 +109,7 @@ class JsonReport {
     }
 
     std::uint64_t instructions() {
-        json_.key("instructions").begin_array();
+        json_.key(memory_key(Memory::Instructions)).begin_array();
         ProgramTiming timing(contents_);
         for (TimedInstruction i{}; timing.next(i);) {
             const InstructionFields& f = i.fields;
