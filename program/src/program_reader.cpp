@@ -261,8 +261,9 @@ ReadResult read_program(std::string_view text, Format format) {
     TableReader top(document.root, "", problems);
     if (!read_format(top, problems)) return result;
     result.is_program = true;
-    read_board(top.table("board", true, "a table with clock_mhz and, if not 0x340, port_base"),
-               program, problems);
+    const std::string board_expected = "a table with clock_mhz and, if not " +
+                                       hex_text(DDSPULSE_DEFAULT_PORT_BASE, 3) + ", port_base";
+    read_board(top.table("board", true, board_expected.c_str()), program, problems);
     read_tolerances(top.table("tolerances"), program, problems);
     read_names(top.table("flag_names"), "flag_names", program.flag_names, problems);
     read_names(top.table("opcode_names"), "opcode_names", program.opcode_names, problems);

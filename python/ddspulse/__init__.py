@@ -9,10 +9,9 @@
 - lowlevel: the C functions themselves, with their exact prototypes.
 """
 
-from . import lowlevel, simulator
+from . import lowlevel, simulator, vocabulary
 from ._version import __version__
 from .board import Board, BoardWarning
-from .declarations import CONSTANTS
 from .errors import (BoardNotOpen, DdspulseError, DriverError, InvalidArgument, LibraryError,
                      LoadInterrupted, LoadNotOpen, ProgramError, TraceError, WrongThread,
                      WrongType)
@@ -20,4 +19,14 @@ from .programs import (CheckResult, Instruction, Problem, Program, ProgramFile, 
                        Tolerances, check, dry_run, read_program)
 from .traces import Trace, read_trace
 
-globals().update(CONSTANTS)
+
+def __getattr__(name):
+    """The board's constants (REG_*, TARGET_*, BOARD_ERR_INVALID_ARGUMENT) and the Target and
+    ResultCode IntEnums, from the board library at their first use."""
+    if name in ("Target", "ResultCode"):
+        return getattr(vocabulary, name)
+    if name.isupper():
+        constants = vocabulary.constants()
+        if name in constants:
+            return constants[name]
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")

@@ -9,25 +9,10 @@ import math
 import numbers
 import operator
 
-from . import programs
+from . import programs, vocabulary
 from .errors import InvalidArgument, WrongType
 
 C_INT_RANGE = (-2**31, 2**31 - 1)
-BANK_SIZE_FOR_NAMES = 16  # every register number a call can name exists in the probe program
-
-# The file's keys of an instruction, by the argument of the call that gives them.
-INSTRUCTION_KEYS = {
-    "freq_reg": "frequency_register",
-    "phase_a_reg": "phase_a_register",
-    "enable_a": "channel_a",
-    "phase_b_reg": "phase_b_register",
-    "enable_b": "channel_b",
-    "flags": "flags",
-    "opcode": "opcode",
-    "data": "operand",
-    "length_ns": "length_ns",
-}
-
 
 def whole(operation, argument, value):
     """`value` as an int for a C int argument: an integer (not a bool, not a float)."""
@@ -121,14 +106,16 @@ def check_register(operation, board, bank, number, value, argument):
 def instruction_refusal(operation, board, arguments):
     """The InvalidArgument that names which of an instruction's arguments the board library
     refused (it said only -99), and what it allows."""
-    fields = {key: arguments[argument] for argument, key in INSTRUCTION_KEYS.items()}
+    fields = {key: arguments[argument] for argument, key in vocabulary.instruction_keys().items()}
     for channel in ("channel_a", "channel_b"):
         if fields[channel] in (0, 1):
             fields[channel] = bool(fields[channel])
-    bank = [0.0] * BANK_SIZE_FOR_NAMES
+    # Every register number a call can name exists in the probe program.
+    bank = [0.0] * vocabulary.memory(vocabulary.TARGET_FREQUENCY).registers
     result = _probe({"board": _board(*board), "frequency_registers": bank,
                      "phase_bank_a": bank, "phase_bank_b": bank, "instructions": [fields]})
-    names = {f"instructions[0].{key}": argument for argument, key in INSTRUCTION_KEYS.items()}
+    names = {f"instructions[0].{key}": argument
+             for argument, key in vocabulary.instruction_keys().items()}
     refusal = _refusal(operation, result, names)
     if refusal is not None:
         return refusal

@@ -17,7 +17,7 @@ import os
 from dataclasses import dataclass, field
 from typing import Dict, List, Optional, Union
 
-from . import libraries
+from . import libraries, vocabulary
 from .errors import InvalidArgument, WrongType
 
 FORMAT_NAME = "ddspulse-program"
@@ -75,7 +75,7 @@ class Program(_Checkable):
     """A whole program. A bank or instruction list left as None is not loaded; an empty list
     is loaded empty."""
     clock_mhz: float
-    port_base: NumberOrName = 0x340
+    port_base: NumberOrName = field(default_factory=lambda: vocabulary.default_port_base())
     frequency_registers: Optional[List[Union[float, Register]]] = None
     phase_bank_a: Optional[List[Union[float, Register]]] = None
     phase_bank_b: Optional[List[Union[float, Register]]] = None

@@ -2,6 +2,7 @@
 argument type or constant that differs fails here, before ctypes passes a wrong value."""
 
 import ctypes
+import os
 import re
 from pathlib import Path
 
@@ -9,7 +10,7 @@ import pytest
 
 import ddspulse
 from ddspulse import declarations, libraries, lowlevel
-from conftest import SOURCE_DIR
+from conftest import SOURCE_DIR, run_python
 
 HEADERS = {
     "driver": SOURCE_DIR / "driver" / "kxiodrv.h",
@@ -159,3 +160,41 @@ def test_the_loaded_functions_carry_the_tables_prototypes():
         c_function = getattr(library, function.name)
         assert c_function.restype == function.restype, function.name
         assert list(c_function.argtypes) == [t for _, t in function.arguments], function.name
+
+
+def header_result_codes(text):
+    """[(symbol, value, meaning)] of result_codes.h's rows, in order."""
+    text = _without_comments(text).replace("\\\n", " ")
+    rows = re.findall(r"\bX\((\w+),\s*(-?\d+),\s*[^,]+,\s*((?:\"[^\"]*\"\s*)+)\)", text)
+    return [(symbol, int(value), "".join(re.findall(r"\"([^\"]*)\"", strings)))
+            for symbol, value, strings in rows]
+
+
+def test_the_result_codes_are_the_headers_with_their_meanings():
+    rows = header_result_codes(CONSTANT_HEADERS[1].read_text())
+    assert len(rows) > 1
+    assert [(code.name, int(code), code.text) for code in ddspulse.ResultCode] == rows
+
+
+def test_a_value_that_is_no_result_code_has_the_unknown_text():
+    unknown = re.search(r"#define DDSPULSE_UNKNOWN_RESULT_TEXT \"([^\"]*)\"",
+                        CONSTANT_HEADERS[1].read_text()).group(1)
+    assert ddspulse.vocabulary.result_text(12345) == unknown
+    assert all(code.text != unknown for code in ddspulse.ResultCode)
+
+
+def test_the_memory_targets_are_an_intenum_of_the_headers_targets():
+    targets = {name[len("TARGET_"):]: value for name, value in vocabulary_constants().items()
+               if name.startswith("TARGET_")}
+    assert {target.name: int(target) for target in ddspulse.Target} == targets
+    assert ddspulse.Target.PHASE_A == ddspulse.TARGET_PHASE_A
+    assert [memory.target for memory in ddspulse.vocabulary.memories()] == sorted(targets.values())
+
+
+def test_the_constants_are_read_only_when_first_used():
+    out = run_python("import sys, ddspulse, ddspulse.lowlevel\n"
+                     "print(ddspulse.libraries._loaded == {})\n"
+                     "print(ddspulse.lowlevel.TARGET_PHASE_B, ddspulse.REG_DATA)\n",
+                     {"DDSPULSE_LIBRARY": os.environ["DDSPULSE_LIBRARY"]})
+    assert out.returncode == 0, out.stderr
+    assert out.stdout.split() == ["True", "3", "6"]
