@@ -152,7 +152,7 @@ class Board:
                 # A driver may count itself open whatever it returned: closed again, so that
                 # nothing is left half open.
                 closed = library.CloseMorvix()
-                raise DriverError("open", result, f"InitMorvix returned {result} (and the "
+                raise DriverError("open", result, f"InitMorvix returned {_meant(result)} (and the "
                                   f"CloseMorvix after it {closed}): the driver did not open; "
                                   "see its message on standard error")
             threads.opened()
@@ -175,7 +175,7 @@ class Board:
             self._opening = None
             self._memory = None
         if result != 0:
-            raise DriverError("close", result, f"CloseMorvix returned {result}")
+            raise DriverError("close", result, f"CloseMorvix returned {_meant(result)}")
         return result
 
     def __enter__(self):
@@ -381,8 +381,9 @@ class Board:
         entry = self._entries if self._memory is not None else None
         where = f" {place}" if place else ""
         raise DriverError(operation, result,
-                          f"a port write{where} failed with the driver's result {result}; the "
-                          "writes after it were not made", memory=memory, entry=entry)
+                          f"a port write{where} failed with the driver's result "
+                          f"{_meant(result)}; the writes after it were not made", memory=memory,
+                          entry=entry)
 
 
 def _load_failure(failure, receipt):
@@ -439,6 +440,14 @@ def _halt_text(receipt):
         return "the board was halted"
     return (f"the board could not be halted either (the halt's write failed with the driver's "
             f"result {result}) and does not hold the program")
+
+
+def _meant(result):
+    """A driver's or the library's result with its meaning, "-8 (the board is held ...)"; a
+    result that is none of their codes (an injected failure) alone."""
+    if result not in {int(code) for code in vocabulary.ResultCode}:
+        return str(result)
+    return f"{result} ({vocabulary.result_text(result)})"
 
 
 def _target_names(targets):
