@@ -5,6 +5,7 @@
 
 #include "ddspulse/board.h"
 #include "ddspulse/program/report.h"
+#include "file_keys.h"
 #include "value_text.h"
 
 namespace ddspulse::program {
@@ -167,16 +168,16 @@ Json problems_json(const Problems& problems, const std::string& source_name) {
 }
 
 Json plan_json(const Plan& plan, bool run, bool with_instructions) {
-    Json out = {{"port_base", plan.port_base},    {"clock_mhz", plan.clock_mhz},
-                {"frequency_registers", nullptr}, {"phase_bank_a", nullptr},
-                {"phase_bank_b", nullptr},        {"instructions", nullptr}};
+    Json out = {{"port_base", plan.port_base},        {"clock_mhz", plan.clock_mhz},
+                {keys::kFrequencyRegisters, nullptr}, {keys::kPhaseBankA, nullptr},
+                {keys::kPhaseBankB, nullptr},         {keys::kInstructions, nullptr}};
     for (const PlannedBank& bank : plan.banks) out[bank.key] = bank_json(bank);
     if (plan.instructions_given && with_instructions) {
         Json list = Json::array();
         for (const PlannedInstruction& ins : plan.instructions) {
             list.push_back(instruction_json(ins));
         }
-        out["instructions"] = std::move(list);
+        out[keys::kInstructions] = std::move(list);
     }
     out["total_ns"] = plan.total_ns;
     out["writes"] = plan.writes(run);
