@@ -165,8 +165,10 @@ struct ResultCode {
     const char* text;
 };
 
-#define DDSPULSE_RESULT_ROW(symbol, value, from, text) {#symbol, value, from, text},
-constexpr ResultCode kResultCodes[] = {DDSPULSE_RESULT_CODES(DDSPULSE_RESULT_ROW)};
+#define DDSPULSE_RESULT_ROW(symbol, value, from, text) \
+    { #symbol, value, from, text }
+constexpr ResultCode kResultCodes[] = {
+    DDSPULSE_RESULT_CODES(DDSPULSE_RESULT_ROW, DDSPULSE_RESULT_SEPARATOR)};
 #undef DDSPULSE_RESULT_ROW
 
 constexpr const char* result_text(int code) {
