@@ -148,6 +148,15 @@ constexpr void write_vocabulary(JsonWriter& w) {
     }
     w.close(']');
     w.key("cycles_beyond_count").number(v::kCyclesBeyondCount);
+    w.key("trace").open('{');
+    w.key("open").text(v::kTraceOpen);
+    w.key("close").text(v::kTraceClose);
+    w.key("write").text(v::kTraceWrite);
+    w.key("read").text(v::kTraceRead);
+    w.key("result_arrow").text(v::kTraceResultArrow);
+    w.key("port_digits").number(v::kTracePortDigits);
+    w.key("value_digits").number(v::kTraceValueDigits);
+    w.close('}');
     w.key("result_codes").open('[');
     for (const v::ResultCode& r : v::kResultCodes) {
         w.item().open('{');

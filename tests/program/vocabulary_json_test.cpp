@@ -77,6 +77,16 @@ TEST(VocabularyJson, HoldsTheInstructionFieldsAndTheLengthRule) {
     EXPECT_EQ(facts["cycles_beyond_count"], v::kCyclesBeyondCount);
 }
 
+TEST(VocabularyJson, HoldsTheTracesTokens) {
+    EXPECT_EQ(vocabulary()["trace"], (json{{"open", v::kTraceOpen},
+                                           {"close", v::kTraceClose},
+                                           {"write", v::kTraceWrite},
+                                           {"read", v::kTraceRead},
+                                           {"result_arrow", v::kTraceResultArrow},
+                                           {"port_digits", v::kTracePortDigits},
+                                           {"value_digits", v::kTraceValueDigits}}));
+}
+
 TEST(VocabularyJson, HoldsEveryResultCodeWithItsMeaningAndWhoReturnsIt) {
     json expected = json::array();
     for (const v::ResultCode& r : v::kResultCodes) {
