@@ -30,7 +30,8 @@ def data(word, size):
 def instruction(n):
     # The channel fields hold the board's active-low bits: set when the channel is off.
     control = (put("freq_reg", n % 16) | put("phase_a_reg", n % 7) | put("phase_b_reg", n % 5)
-               | put("enable_a", n % 2) | put("enable_b", n % 3 == 0) | put("flags", (n * 37) % 1024))
+               | put("enable_a", n % 2) | put("enable_b", n % 3 == 0)
+               | put("flags", (n * 37) % 1024))
     opcode = n % 9
     operand = (n * 2654435761) % 0x100000
     length = 2 + (n * 40503) % 100000

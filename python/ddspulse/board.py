@@ -201,7 +201,8 @@ class Board:
                                   f"target: given {target}: not one of the board's memories: "
                                   f"{codes}")
         self._memory, self._entries = None, 0
-        self._raise_failure("begin_load", result, f"of the opening of {vocabulary.memory(target).key}")
+        self._raise_failure("begin_load", result,
+                            f"of the opening of {vocabulary.memory(target).key}")
         self._memory = target
 
     def end_load(self):
