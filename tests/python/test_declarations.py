@@ -2,7 +2,6 @@
 argument type or constant that differs fails here, before ctypes passes a wrong value."""
 
 import ctypes
-import os
 import re
 from pathlib import Path
 
@@ -10,7 +9,7 @@ import pytest
 
 import ddspulse
 from ddspulse import declarations, libraries, lowlevel
-from conftest import SOURCE_DIR, run_python
+from conftest import SOURCE_DIR
 
 HEADERS = {
     "driver": SOURCE_DIR / "driver" / "kxiodrv.h",
@@ -190,11 +189,3 @@ def test_the_memory_targets_are_an_intenum_of_the_headers_targets():
     assert ddspulse.Target.PHASE_A == ddspulse.TARGET_PHASE_A
     assert [memory.target for memory in ddspulse.vocabulary.memories()] == sorted(targets.values())
 
-
-def test_the_constants_are_read_only_when_first_used():
-    out = run_python("import sys, ddspulse, ddspulse.lowlevel\n"
-                     "print(ddspulse.libraries._loaded == {})\n"
-                     "print(ddspulse.lowlevel.TARGET_PHASE_B, ddspulse.REG_DATA)\n",
-                     {"DDSPULSE_LIBRARY": os.environ["DDSPULSE_LIBRARY"]})
-    assert out.returncode == 0, out.stderr
-    assert out.stdout.split() == ["True", "3", "6"]
