@@ -43,11 +43,11 @@ Json bank_json(const PlannedBank& bank) {
 
 // The selects of registers the file does not load, by their keys.
 Json kept_registers(const PlannedInstruction& ins) {
-    Json keys = Json::array();
-    if (ins.frequency_kept) keys.push_back("frequency_register");
-    if (ins.phase_a_kept) keys.push_back("phase_a_register");
-    if (ins.phase_b_kept) keys.push_back("phase_b_register");
-    return keys;
+    Json kept = Json::array();
+    if (ins.frequency_kept) kept.push_back(keys::kFrequencyRegister);
+    if (ins.phase_a_kept) kept.push_back(keys::kPhaseARegister);
+    if (ins.phase_b_kept) kept.push_back(keys::kPhaseBRegister);
+    return kept;
 }
 
 // An instruction's fields in the order reports list them, each given to `out.field(key,
@@ -57,18 +57,18 @@ void instruction_fields(const PlannedInstruction& ins, Fields& out) {
     const InstructionCall& c = ins.call;
     out.field("number", ins.number);
     out.field("label", name_or_null(ins.label));
-    out.field("frequency_register", c.freq_reg);
-    out.field("phase_a_register", c.phase_a_reg);
-    out.field("phase_b_register", c.phase_b_reg);
+    out.field(keys::kFrequencyRegister, c.freq_reg);
+    out.field(keys::kPhaseARegister, c.phase_a_reg);
+    out.field(keys::kPhaseBRegister, c.phase_b_reg);
     out.field("kept_registers", kept_registers(ins));
-    out.field("channel_a", c.enable_a == 1);
-    out.field("channel_b", c.enable_b == 1);
-    out.field("flags", c.flags);
+    out.field(keys::kChannelA, c.enable_a == 1);
+    out.field(keys::kChannelB, c.enable_b == 1);
+    out.field(keys::kFlags, c.flags);
     out.field("flags_hex", hex_text(static_cast<unsigned>(c.flags), 3));
-    out.field("opcode", c.opcode);
+    out.field(keys::kOpcode, c.opcode);
     out.field("operand_given", c.data);
     out.field("operand_stored", ins.stored_operand);
-    out.field("length_ns", c.length_ns);
+    out.field(keys::kLengthNs, c.length_ns);
     out.field("control_word_hex", hex_text(ins.control_word, 6));
     out.field("opcode_word_hex", hex_text(ins.opcode_word, 6));
     out.field("length_word_hex", hex_text(ins.length_word, 8));

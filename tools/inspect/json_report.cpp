@@ -1,5 +1,6 @@
 #include "json_report.h"
 
+#include "board_vocabulary.h"
 #include "json_writer.h"
 #include "kept_registers.h"
 #include "number_format.h"
@@ -8,6 +9,8 @@
 
 namespace ddspulse::inspect {
 namespace {
+
+namespace v = vocabulary;
 
 const char* command_key(CommandKind kind) {
     switch (kind) {
@@ -86,14 +89,15 @@ class JsonReport {
             json_.key("word_hex").value(hex(e.word, 8));
             if (frequency) {
                 json_.key("fraction_of_clock").value(fraction_of_clock(e.word));
-                json_.key("mhz");
+                json_.key(vocabulary::memory(TARGET_FREQUENCY).value_key);
                 if (settings_.clock_mhz) {
                     json_.value(frequency_mhz(e.word, *settings_.clock_mhz));
                 } else {
                     json_.null();
                 }
             } else {
-                json_.key("degrees").value(phase_degrees(e.word));
+                json_.key(vocabulary::memory(TARGET_PHASE_A).value_key)
+                    .value(phase_degrees(e.word));
             }
             json_.end_object();
         }
@@ -102,9 +106,9 @@ class JsonReport {
 
     void kept(const KeptRegisters& kept) {
         json_.key("kept_registers").begin_array();
-        if (kept.frequency) json_.value("frequency_register");
-        if (kept.phase_a) json_.value("phase_a_register");
-        if (kept.phase_b) json_.value("phase_b_register");
+        if (kept.frequency) json_.value(v::kFreqReg.key);
+        if (kept.phase_a) json_.value(v::kPhaseAReg.key);
+        if (kept.phase_b) json_.value(v::kPhaseBReg.key);
         json_.end_array();
     }
 
@@ -118,15 +122,15 @@ class JsonReport {
             json_.key("line").value(i.line);
             json_.key("control_word_hex").value(hex(i.word.control, 6));
             json_.key("opcode_word_hex").value(hex(i.word.opcode, 6));
-            json_.key("frequency_register").value(f.frequency_register);
-            json_.key("phase_a_register").value(f.phase_a_register);
-            json_.key("phase_b_register").value(f.phase_b_register);
+            json_.key(v::kFreqReg.key).value(f.frequency_register);
+            json_.key(v::kPhaseAReg.key).value(f.phase_a_register);
+            json_.key(v::kPhaseBReg.key).value(f.phase_b_register);
             kept(kept_registers(contents_, f));
-            json_.key("channel_a").value(f.channel_a);
-            json_.key("channel_b").value(f.channel_b);
-            json_.key("flags").value(f.flags);
+            json_.key(v::kEnableA.key).value(f.channel_a);
+            json_.key(v::kEnableB.key).value(f.channel_b);
+            json_.key(v::kFlags.key).value(f.flags);
             json_.key("flags_hex").value(hex(static_cast<std::uint64_t>(f.flags), 3));
-            json_.key("opcode").value(f.opcode);
+            json_.key(v::kOpcode.key).value(f.opcode);
             json_.key("operand_stored").value(f.operand_stored);
             json_.key("operand_given").value(f.operand_given);
             json_.key("length_count").value(i.word.length);
