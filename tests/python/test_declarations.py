@@ -111,8 +111,9 @@ def test_the_table_declares_every_function_as_its_header(header):
 
 
 def test_the_constants_are_the_board_headers_and_module_attributes():
-    constants = vocabulary_constants()
-    assert {name: constants.pop(name) for name in declarations.CONSTANTS} == declarations.CONSTANTS
+    board_constants = {name: value for name, value in vocabulary_constants().items()
+                       if name.startswith(("REG_", "TARGET_", "BOARD_ERR_"))}
+    assert declarations.CONSTANTS == board_constants
     for name, value in declarations.CONSTANTS.items():
         assert getattr(ddspulse, name) == value
         assert getattr(lowlevel, name) == value
