@@ -35,6 +35,9 @@ if [[ ! -x $inspect ]]; then
     exit 2
 fi
 
+# The trace scripts take the trace's format from the board library beside the tool.
+export DDSPULSE_LIBRARY=${DDSPULSE_LIBRARY:-$(dirname "$inspect")/../../board/libddspulse.so.1}
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 trace=$work/trace.txt
@@ -114,22 +117,30 @@ hostile_kinds=(failed_results failed_mid_word refused_status_reads other_status_
 python3 - "$work" "$lines" "${hostile_kinds[@]}" <<'EOF' || exit 2
 import sys
 
+sys.path.insert(0, "bench")
+from trace_format import (DATA, INSTRUCTIONS, LOAD_ADDRESS, PORT_BASE, RESET, STATUS, TARGET,
+                          WORD_BYTES, WORD_BYTES_OF, closed, opened, read)
+from trace_format import write as write_port
+
 work, lines, kinds = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
-write = lambda offset, value, result=0: "kx_outp 0x%04x 0x%02x -> %d\n" % (0x340 + offset, value, result)
-opening = lambda target, size: write(0, 0) + write(2, size) + write(3, target) + write(4, 0)
+write = lambda offset, value, result=0: write_port(PORT_BASE + offset, value, result)
+opening = lambda target, size: (write(RESET, 0) + write(WORD_BYTES, size) + write(TARGET, target) +
+                                write(LOAD_ADDRESS, 0))
+status = PORT_BASE + STATUS
 floods = {
-    "failed_results": lambda n: write(6, 0x10, -1 - n),
-    "failed_mid_word": lambda n: (opening(0, 10) + write(6, 1)) if n == 0 else write(6, 0x10, -n),
-    "refused_status_reads": lambda n: "kx_inp 0x0340 -> %d\n" % (-1 - n),
-    "other_status_ports": lambda n: "kx_inp 0x%04x -> 0\n" % ((0x341 + n) % 0x10000),
+    "failed_results": lambda n: write(DATA, 0x10, -1 - n),
+    "failed_mid_word": lambda n: ((opening(INSTRUCTIONS, WORD_BYTES_OF[INSTRUCTIONS]) +
+                                   write(DATA, 1)) if n == 0 else write(DATA, 0x10, -n)),
+    "refused_status_reads": lambda n: read(status, -1 - n),
+    "other_status_ports": lambda n: read((status + 1 + n) % 0x10000),
     "bad_openings": lambda n: opening(5 + n % 200, 4),
-    "cut_short_openings": lambda n: write(0, 0) + write(2, 4, -1 - n),
+    "cut_short_openings": lambda n: write(RESET, 0) + write(WORD_BYTES, 4, -1 - n),
     "outside_ports": lambda n: write(0x1000 + n % 0xe000, 0),
-    "halt_and_failed_write": lambda n: write(0, 0) + write(6, 0x10, -1 - n),
-    "halt_and_outside_port": lambda n: write(0, 0) + write(0x1000 + n % 0xe000, 0),
+    "halt_and_failed_write": lambda n: write(RESET, 0) + write(DATA, 0x10, -1 - n),
+    "halt_and_outside_port": lambda n: write(RESET, 0) + write(0x1000 + n % 0xe000, 0),
 }
 for kind in kinds:
-    text, held, n = ["InitMorvix -> 0\n"], 2, 0
+    text, held, n = [opened()], 2, 0
     while True:
         piece = floods[kind](n)
         if held + piece.count("\n") > lines:
@@ -137,7 +148,7 @@ for kind in kinds:
         text.append(piece)
         held += piece.count("\n")
         n += 1
-    text.append("kx_inp 0x0340 -> 0\n" * (lines - held) + "CloseMorvix -> 0\n")
+    text.append(read(status) * (lines - held) + closed())
     with open("%s/%s.txt" % (work, kind), "w") as out:
         out.write("".join(text))
 EOF

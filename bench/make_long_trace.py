@@ -7,12 +7,15 @@ varied fields, the load ended, the status read and the driver closed.
 """
 import sys
 
-PORT_BASE = 0x340
-RESET, WORD_BYTES, TARGET, LOAD_ADDRESS, DATA, LOAD_END = 0, 2, 3, 4, 6, 7
+from trace_format import (DATA, FREQUENCY, INSTRUCTIONS, LOAD_ADDRESS, LOAD_END, PHASE_A, PHASE_B,
+                          PORT_BASE, RESET, STATUS, TARGET, WORD_BYTES, WORD_BYTES_OF, closed,
+                          opened, read)
+from trace_format import put
+from trace_format import write as write_port
 
 
 def write(port_offset, value):
-    return "kx_outp 0x%04x 0x%02x -> 0\n" % (PORT_BASE + port_offset, value)
+    return write_port(PORT_BASE + port_offset, value)
 
 
 def opening(target, word_bytes):
@@ -25,23 +28,26 @@ def data(word, size):
 
 
 def instruction(n):
-    control = ((n % 16) << 20 | (n % 7) << 16 | (n % 5) << 12 | (n % 2) << 11 | (n % 3 == 0) << 10
-               | (n * 37) % 1024)
+    # The channel fields hold the board's active-low bits: set when the channel is off.
+    control = (put("freq_reg", n % 16) | put("phase_a_reg", n % 7) | put("phase_b_reg", n % 5)
+               | put("enable_a", n % 2) | put("enable_b", n % 3 == 0)
+               | put("flags", (n * 37) % 1024))
     opcode = n % 9
     operand = (n * 2654435761) % 0x100000
     length = 2 + (n * 40503) % 100000
-    return data(control, 3) + data(operand << 4 | opcode, 3) + data(length, 4)
+    return (data(control, 3) + data(put("data", operand) | put("opcode", opcode), 3) +
+            data(length, 4))
 
 
 def main():
     count = int(sys.argv[1])
     out = sys.stdout
-    out.write("InitMorvix -> 0\n")
-    for target in (1, 2, 3):
-        out.write(opening(target, 4))
+    out.write(opened())
+    for target in (FREQUENCY, PHASE_A, PHASE_B):
+        out.write(opening(target, WORD_BYTES_OF[target]))
         for register in range(2):
             out.write(data(0x10000000 * (register + 1), 4))
-    out.write(opening(0, 10))
+    out.write(opening(INSTRUCTIONS, WORD_BYTES_OF[INSTRUCTIONS]))
     chunk = []
     for n in range(count):
         chunk.append(instruction(n))
@@ -50,8 +56,8 @@ def main():
             chunk = []
     out.write("".join(chunk))
     out.write(write(LOAD_END, 0))
-    out.write("kx_inp 0x%04x -> 0\n" % PORT_BASE)
-    out.write("CloseMorvix -> 0\n")
+    out.write(read(PORT_BASE + STATUS))
+    out.write(closed())
 
 
 if __name__ == "__main__":

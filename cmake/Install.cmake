@@ -5,7 +5,7 @@
 # portio (driver/portio) and python (python/) are set where their files are.
 include(CMakePackageConfigHelpers)
 
-set(ddspulse_exported ddspulse_headers ddspulse_board ddspulse_board_shared kxiodrv)
+set(ddspulse_exported ddspulse_vocabulary ddspulse_headers ddspulse_board ddspulse_board_shared kxiodrv)
 if(TARGET ddspulse_program_shared)
     list(APPEND ddspulse_exported ddspulse_program_shared)
 endif()

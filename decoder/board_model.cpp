@@ -123,8 +123,8 @@ class BoardModel {
                 break;
             case kUnusedOffset:
                 repeat(Repeated::UnusedOffset, call.port, call, [&] {
-                    return "write to port " + port_hex(call.port) +
-                           ", offset 5, which the board does not use: not applied";
+                    return "write to port " + port_hex(call.port) + ", " + kUnusedOffsetName +
+                           ", which the board does not use: not applied";
                 });
                 return 1;
             default:
@@ -245,7 +245,7 @@ class BoardModel {
                      0};
             log_.repeat(r, [&] {
                 return "word " + std::to_string(number) + " for " + memory_name(load_->memory) +
-                       ", which hold 16 words (0 to 15): not applied";
+                       ", " + bank_size_rule() + ": not applied";
             });
             return;
         }
@@ -259,13 +259,13 @@ class BoardModel {
         if (f.opcode > layout::kMaxOpcode) {
             log_.repeat({Repeated::UnwrittenOpcode, f.opcode, line, 0, number, 0, 0}, [&] {
                 return which() + " has opcode " + std::to_string(f.opcode) +
-                       ", which the library never writes (it writes 0 to 8)";
+                       ", which the library never writes (" + written_opcodes_rule() + ")";
             });
         }
         if (word.length < layout::kMinCount) {
             log_.repeat({Repeated::ShortCount, 0, line, 0, number, 0, 0}, [&] {
-                return which() + " has length count " + std::to_string(word.length) +
-                       ", below the library's least count of 2";
+                return which() + " has length count " + std::to_string(word.length) + ", below " +
+                       least_count_rule();
             });
         }
     }

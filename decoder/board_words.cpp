@@ -7,17 +7,25 @@ int word_bytes(Memory memory) {
 }
 
 const char* memory_name(Memory memory) {
-    switch (memory) {
-        case Memory::Instructions:
-            return "the instruction memory";
-        case Memory::Frequency:
-            return "the frequency registers";
-        case Memory::PhaseA:
-            return "phase bank A";
-        case Memory::PhaseB:
-            return "phase bank B";
-    }
-    return "";
+    return vocabulary::memory(static_cast<int>(memory)).label;
+}
+
+const char* memory_key(Memory memory) {
+    return vocabulary::memory(static_cast<int>(memory)).key;
+}
+
+std::string bank_size_rule() {
+    return "which hold " + std::to_string(kRegisterBankSize) + " words (0 to " +
+           std::to_string(kRegisterBankSize - 1) + ")";
+}
+
+std::string written_opcodes_rule() {
+    return "it writes " + std::to_string(vocabulary::kOpcode.low) + " to " +
+           std::to_string(vocabulary::kOpcode.high);
+}
+
+std::string least_count_rule() {
+    return "the library's least count of " + std::to_string(vocabulary::kLength.low);
 }
 
 InstructionFields instruction_fields(const InstructionWord& word) {

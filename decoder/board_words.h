@@ -3,6 +3,7 @@
 #define DDSPULSE_INSPECT_BOARD_WORDS_H
 
 #include <cstdint>
+#include <string>
 
 #include "ddspulse/board.h"
 #include "word_layout.h"
@@ -27,6 +28,13 @@ constexpr int kRegisterWordBytes = layout::kRegisterWordBytes;
 
 int word_bytes(Memory memory);
 const char* memory_name(Memory memory);  // "the frequency registers", "phase bank A"
+const char* memory_key(Memory memory);   // the program file's: "frequency_registers"
+
+// The library's rules as messages quote them: "which hold 16 words (0 to 15)", "it writes 0 to
+// 8", "the library's least count of 2".
+std::string bank_size_rule();
+std::string written_opcodes_rule();
+std::string least_count_rule();
 
 // The control, opcode and length words as they reached the board.
 using InstructionWord = layout::InstructionWords;

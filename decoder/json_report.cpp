@@ -1,5 +1,6 @@
 #include "json_report.h"
 
+#include "board_vocabulary.h"
 #include "json_writer.h"
 #include "kept_registers.h"
 #include "number_format.h"
@@ -9,19 +10,7 @@
 namespace ddspulse::inspect {
 namespace {
 
-const char* memory_key(Memory memory) {
-    switch (memory) {
-        case Memory::Instructions:
-            return "instructions";
-        case Memory::Frequency:
-            return "frequency_registers";
-        case Memory::PhaseA:
-            return "phase_bank_a";
-        case Memory::PhaseB:
-            return "phase_bank_b";
-    }
-    return "";
-}
+namespace v = vocabulary;
 
 const char* command_key(CommandKind kind) {
     switch (kind) {
@@ -65,11 +54,11 @@ class JsonReport {
             if (load_opened(contents_, m)) json_.value(memory_key(m));
         }
         json_.end_array();
-        json_.key("frequency_registers");
+        json_.key(memory_key(Memory::Frequency));
         registers(contents_.frequency, true);
-        json_.key("phase_bank_a");
+        json_.key(memory_key(Memory::PhaseA));
         registers(contents_.phase_a, false);
-        json_.key("phase_bank_b");
+        json_.key(memory_key(Memory::PhaseB));
         registers(contents_.phase_b, false);
         std::uint64_t total = instructions();
         json_.key("total_cycles").value(total);
@@ -100,14 +89,15 @@ class JsonReport {
             json_.key("word_hex").value(hex(e.word, 8));
             if (frequency) {
                 json_.key("fraction_of_clock").value(fraction_of_clock(e.word));
-                json_.key("mhz");
+                json_.key(vocabulary::memory(TARGET_FREQUENCY).value_key);
                 if (settings_.clock_mhz) {
                     json_.value(frequency_mhz(e.word, *settings_.clock_mhz));
                 } else {
                     json_.null();
                 }
             } else {
-                json_.key("degrees").value(phase_degrees(e.word));
+                json_.key(vocabulary::memory(TARGET_PHASE_A).value_key)
+                    .value(phase_degrees(e.word));
             }
             json_.end_object();
         }
@@ -116,14 +106,14 @@ class JsonReport {
 
     void kept(const KeptRegisters& kept) {
         json_.key("kept_registers").begin_array();
-        if (kept.frequency) json_.value("frequency_register");
-        if (kept.phase_a) json_.value("phase_a_register");
-        if (kept.phase_b) json_.value("phase_b_register");
+        if (kept.frequency) json_.value(v::kFreqReg.key);
+        if (kept.phase_a) json_.value(v::kPhaseAReg.key);
+        if (kept.phase_b) json_.value(v::kPhaseBReg.key);
         json_.end_array();
     }
 
     std::uint64_t instructions() {
-        json_.key("instructions").begin_array();
+        json_.key(memory_key(Memory::Instructions)).begin_array();
         ProgramTiming timing(contents_);
         for (TimedInstruction i{}; timing.next(i);) {
             const InstructionFields& f = i.fields;
@@ -132,15 +122,15 @@ class JsonReport {
             json_.key("line").value(i.line);
             json_.key("control_word_hex").value(hex(i.word.control, 6));
             json_.key("opcode_word_hex").value(hex(i.word.opcode, 6));
-            json_.key("frequency_register").value(f.frequency_register);
-            json_.key("phase_a_register").value(f.phase_a_register);
-            json_.key("phase_b_register").value(f.phase_b_register);
+            json_.key(v::kFreqReg.key).value(f.frequency_register);
+            json_.key(v::kPhaseAReg.key).value(f.phase_a_register);
+            json_.key(v::kPhaseBReg.key).value(f.phase_b_register);
             kept(kept_registers(contents_, f));
-            json_.key("channel_a").value(f.channel_a);
-            json_.key("channel_b").value(f.channel_b);
-            json_.key("flags").value(f.flags);
+            json_.key(v::kEnableA.key).value(f.channel_a);
+            json_.key(v::kEnableB.key).value(f.channel_b);
+            json_.key(v::kFlags.key).value(f.flags);
             json_.key("flags_hex").value(hex(static_cast<std::uint64_t>(f.flags), 3));
-            json_.key("opcode").value(f.opcode);
+            json_.key(v::kOpcode.key).value(f.opcode);
             json_.key("operand_stored").value(f.operand_stored);
             json_.key("operand_given").value(f.operand_given);
             json_.key("length_count").value(i.word.length);

@@ -10,11 +10,9 @@ int port_offset(int port, int port_base) {
 }
 
 RegisterLabel::RegisterLabel(int port, int port_base) {
-    static const std::string_view kNames[kBoardPorts] = {
-        "RESET", "RUN", "WORD_BYTES", "TARGET", "LOAD_ADDRESS", "offset 5", "DATA", "LOAD_END"};
     int offset = port_offset(port, port_base);
     bool board = offset < kBoardPorts;
-    std::string_view name = board ? kNames[offset] : "port";
+    std::string_view name = board ? vocabulary::kRegisters[offset].name : "port";
     char* p = text_;
     std::memcpy(p, name.data(), name.size());
     p += name.size();

@@ -6,15 +6,18 @@
 #include <string>
 #include <string_view>
 
+#include "board_vocabulary.h"
 #include "ddspulse/board.h"
 
 #include "number_format.h"
 
 namespace ddspulse::inspect {
 
-// The registers' offsets are the library's REG_* constants; it has no name for these two.
-constexpr int kUnusedOffset = 5;
-constexpr int kBoardPorts = 8;
+constexpr int kUnusedOffset = vocabulary::kUnusedOffset;
+constexpr int kBoardPorts = vocabulary::kBoardPorts;
+
+// "offset 5": how messages name the port the board does not use.
+constexpr const char* kUnusedOffsetName = vocabulary::kRegisters[kUnusedOffset].name;
 
 // The port's offset from the base, modulo 65536 as the library forms ports; 8 or more when
 // the port is not one of the board's.

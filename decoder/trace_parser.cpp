@@ -82,7 +82,7 @@ constexpr std::string_view kResult =
 
 std::variant<TraceCall, TraceError> finish(LineScanner& scan, TraceCall call,
                                            std::string_view text) {
-    if (!scan.literal(" -> ")) return expected(call.line, kResult, text);
+    if (!scan.literal(vocabulary::kTraceResultArrow)) return expected(call.line, kResult, text);
     std::optional<int> result = scan.decimal_to_end();
     if (!result) return expected(call.line, kResult, text);
     call.result = *result;
@@ -92,13 +92,14 @@ std::variant<TraceCall, TraceError> finish(LineScanner& scan, TraceCall call,
 std::variant<TraceCall, TraceError> parse_port_call(LineScanner& scan, CallKind kind, int line,
                                                     std::string_view text) {
     TraceCall call = {kind, line, 0, 0, 0};
-    std::optional<std::int64_t> port = scan.hex(4, false, 0xFFFF);
+    std::optional<std::int64_t> port = scan.hex(vocabulary::kTracePortDigits, false, 0xFFFF);
     if (!port) return expected(line, kPort, text);
     call.port = static_cast<int>(*port);
     if (kind == CallKind::PortWrite) {
         if (!scan.literal(" ")) return expected(line, kValue, text);
         bool negative = scan.literal("-");
-        std::optional<std::int64_t> value = scan.hex(2, true, kIntMax + (negative ? 1 : 0));
+        std::optional<std::int64_t> value =
+            scan.hex(vocabulary::kTraceValueDigits, true, kIntMax + (negative ? 1 : 0));
         if (!value || (negative && *value == 0)) return expected(line, kValue, text);
         call.value = static_cast<int>(negative ? -*value : *value);
     }
@@ -118,13 +119,17 @@ std::variant<TraceCall, TraceError> parse_trace_line(std::string_view text, int 
         return plain;
     }
     LineScanner scan(text);
-    if (scan.literal("InitMorvix"))
+    if (scan.literal(vocabulary::kTraceOpen))
         return finish(scan, {CallKind::DriverOpen, line, 0, 0, 0}, text);
-    if (scan.literal("CloseMorvix")) {
+    if (scan.literal(vocabulary::kTraceClose)) {
         return finish(scan, {CallKind::DriverClose, line, 0, 0, 0}, text);
     }
-    if (scan.literal("kx_outp ")) return parse_port_call(scan, CallKind::PortWrite, line, text);
-    if (scan.literal("kx_inp ")) return parse_port_call(scan, CallKind::PortRead, line, text);
+    if (scan.literal(vocabulary::kTraceWrite) && scan.literal(" ")) {
+        return parse_port_call(scan, CallKind::PortWrite, line, text);
+    }
+    if (scan.literal(vocabulary::kTraceRead) && scan.literal(" ")) {
+        return parse_port_call(scan, CallKind::PortRead, line, text);
+    }
     return expected(line, kCallNames, text);
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <variant>
 
+#include "board_vocabulary.h"
 #include "trace_call.h"
 
 namespace ddspulse::inspect {
@@ -38,17 +39,50 @@ inline constexpr HexDigits kHexDigit;
 
 }  // namespace detail
 
+// Where the fields of a port call's line lie, from the vocabulary's tokens: the call's name, a
+// blank, the port as 0x and its digits; for a write a blank, 0x and the value's digits; then
+// the arrow before the result.
+struct PortCallLayout {
+    std::string_view name;
+    bool has_value;
+
+    constexpr std::size_t port_digits() const { return name.size() + 3; }
+    constexpr std::size_t value_digits() const {
+        return port_digits() + vocabulary::kTracePortDigits + 3;
+    }
+    constexpr std::size_t arrow() const {
+        return has_value ? value_digits() + vocabulary::kTraceValueDigits
+                         : port_digits() + vocabulary::kTracePortDigits;
+    }
+    constexpr std::size_t result() const { return arrow() + kArrow.size(); }
+
+    // The name, the port's 0x, the value's blank and 0x, and the arrow are where they belong.
+    bool frames(const char* t) const {
+        std::size_t port = port_digits();
+        return std::memcmp(t, name.data(), name.size()) == 0 && t[port - 3] == ' ' &&
+               t[port - 2] == '0' && t[port - 1] == 'x' &&
+               (!has_value || (t[value_digits() - 3] == ' ' && t[value_digits() - 2] == '0' &&
+                               t[value_digits() - 1] == 'x')) &&
+               std::memcmp(t + arrow(), kArrow.data(), kArrow.size()) == 0;
+    }
+
+    static constexpr std::string_view kArrow = vocabulary::kTraceResultArrow;
+};
+
+inline constexpr PortCallLayout kWriteLayout{vocabulary::kTraceWrite, true};
+inline constexpr PortCallLayout kReadLayout{vocabulary::kTraceRead, false};
+
 // The line almost every trace is made of, "kx_outp 0x0346 0x10 -> 0", read without the general
 // scanner: false for any other line.
 inline bool parse_plain_write(std::string_view text, int line, TraceCall& call) {
-    constexpr std::size_t kLength = 24;  // "kx_outp 0x.... 0x.. -> 0"
+    constexpr std::size_t kLength = kWriteLayout.result() + 1;  // "kx_outp 0x.... 0x.. -> 0"
+    constexpr std::size_t p = kWriteLayout.port_digits();
+    constexpr std::size_t v = kWriteLayout.value_digits();
     const char* t = text.data();
-    if (text.size() != kLength || std::memcmp(t, "kx_outp 0x", 10) != 0 ||
-        std::memcmp(t + 14, " 0x", 3) != 0 || std::memcmp(t + 19, " -> 0", 5) != 0) {
-        return false;
-    }
-    int d[6] = {detail::kHexDigit(t[10]), detail::kHexDigit(t[11]), detail::kHexDigit(t[12]),
-                detail::kHexDigit(t[13]), detail::kHexDigit(t[17]), detail::kHexDigit(t[18])};
+    if (text.size() != kLength || !kWriteLayout.frames(t) || t[kLength - 1] != '0') return false;
+    int d[6] = {detail::kHexDigit(t[p]),     detail::kHexDigit(t[p + 1]),
+                detail::kHexDigit(t[p + 2]), detail::kHexDigit(t[p + 3]),
+                detail::kHexDigit(t[v]),     detail::kHexDigit(t[v + 1])};
     if ((d[0] | d[1] | d[2] | d[3] | d[4] | d[5]) < 0) return false;
     call = {CallKind::PortWrite, line, d[0] << 12 | d[1] << 8 | d[2] << 4 | d[3], d[4] << 4 | d[5],
             0};
@@ -85,21 +119,20 @@ inline bool parse_plain_port_call(std::string_view text, int line, TraceCall& ca
         }
         return value;
     };
-    constexpr std::size_t kReadResult = 17;   // "kx_inp 0x0340 -> "
-    constexpr std::size_t kWriteResult = 23;  // "kx_outp 0x0346 0x10 -> "
     int result = 0;
-    if (text.size() > kReadResult && std::memcmp(t, "kx_inp 0x", 9) == 0 &&
-        std::memcmp(t + 13, " -> ", 4) == 0) {
-        int port = hex(9, 4);
-        if (port < 0 || !parse_short_result(text.substr(kReadResult), result)) return false;
+    if (text.size() > kReadLayout.result() && kReadLayout.frames(t)) {
+        int port = hex(kReadLayout.port_digits(), vocabulary::kTracePortDigits);
+        if (port < 0 || !parse_short_result(text.substr(kReadLayout.result()), result)) {
+            return false;
+        }
         call = {CallKind::PortRead, line, port, 0, result};
         return true;
     }
-    if (text.size() > kWriteResult && std::memcmp(t, "kx_outp 0x", 10) == 0 &&
-        std::memcmp(t + 14, " 0x", 3) == 0 && std::memcmp(t + 19, " -> ", 4) == 0) {
-        int port = hex(10, 4);
-        int value = hex(17, 2);
-        if (port < 0 || value < 0 || !parse_short_result(text.substr(kWriteResult), result)) {
+    if (text.size() > kWriteLayout.result() && kWriteLayout.frames(t)) {
+        int port = hex(kWriteLayout.port_digits(), vocabulary::kTracePortDigits);
+        int value = hex(kWriteLayout.value_digits(), vocabulary::kTraceValueDigits);
+        if (port < 0 || value < 0 ||
+            !parse_short_result(text.substr(kWriteLayout.result()), result)) {
             return false;
         }
         call = {CallKind::PortWrite, line, port, value, result};

@@ -165,18 +165,18 @@ std::string WarningLog::run_message(Run& run, const std::vector<int>& ports) {
         case Repeated::NotAByte:
             return n + " values written to " + where + " are not bytes (0 to 255): not applied";
         case Repeated::UnusedOffset:
-            return n + " writes to port " + port_hex(first.port) +
-                   ", offset 5, which the board does not use: not applied";
+            return n + " writes to port " + port_hex(first.port) + ", " + kUnusedOffsetName +
+                   ", which the board does not use: not applied";
         case Repeated::OutsideSequence:
             return n + " writes to " + where +
                    " are not part of a load opening, the run sequence or a halt: not followed";
         case Repeated::ExtraBankWord:
             return "words " + numbers + " for " + memory_name(static_cast<Memory>(first.detail)) +
-                   ", which hold 16 words (0 to 15): not applied";
+                   ", " + bank_size_rule() + ": not applied";
         case Repeated::UnwrittenOpcode:
             return n + " instructions, from " + numbers + ", have opcode " +
-                   std::to_string(first.detail) +
-                   ", which the library never writes (it writes 0 to 8)";
+                   std::to_string(first.detail) + ", which the library never writes (" +
+                   written_opcodes_rule() + ")";
         case Repeated::OtherStatusPort:
             return n + " status reads of " + ports_text(ports) +
                    ", not the board's status register " + port_hex(base_);
@@ -197,8 +197,8 @@ std::string WarningLog::run_message(Run& run, const std::vector<int>& ports) {
                    results_text(run.least_value, run.most_value) +
                    "); the board was reset each time and no load is open";
         case Repeated::ShortCount:
-            return n + " instructions, from " + numbers +
-                   ", have length counts below the library's least count of 2";
+            return n + " instructions, from " + numbers + ", have length counts below " +
+                   least_count_rule();
         default:
             return std::move(run.single);
     }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "board_vocabulary.h"
 #include "ddspulse/board.h"
 
 // Words must not depend on x87's extended precision: 32-bit x86 builds need SSE2 arithmetic.
@@ -22,27 +23,21 @@
 
 namespace ddspulse::layout {
 
-// ---- Sizes and ranges ----
+// ---- Sizes and ranges (the vocabulary's) ----
 
-// Bytes in one word of each register bank, and of instruction memory.
-constexpr int kRegisterWordBytes = 4;
-constexpr int kInstructionWordBytes = 10;
-// The instruction word's three parts, sent in this order.
-constexpr int kControlWordBytes = 3;
-constexpr int kOpcodeWordBytes = 3;
-constexpr int kLengthWordBytes = 4;
-
-constexpr int kRegistersPerBank = 16;
-constexpr int kMaxFlags = 1023;
-constexpr int kMaxOpcode = 8;
-constexpr long long kMaxStoredOperand = 0xFFFFF;
-// The stored count of clock cycles; the board adds kCyclesBeyondCount to every instruction.
-constexpr double kMinCount = 2.0;
-constexpr double kMaxCount = 4294967295.0;
-constexpr std::uint32_t kCyclesBeyondCount = 3;
-
-// Frequency and phase words are fractions of the clock or of a full turn, scaled by 2^32.
-constexpr double kWordScale = 4294967296.0;
+using vocabulary::kControlWordBytes;
+using vocabulary::kCyclesBeyondCount;
+using vocabulary::kInstructionWordBytes;
+using vocabulary::kLengthWordBytes;
+using vocabulary::kMaxCount;
+using vocabulary::kMinCount;
+using vocabulary::kOpcodeWordBytes;
+using vocabulary::kRegistersPerBank;
+using vocabulary::kRegisterWordBytes;
+using vocabulary::kWordScale;
+constexpr int kMaxFlags = static_cast<int>(vocabulary::kFlags.high);
+constexpr int kMaxOpcode = static_cast<int>(vocabulary::kOpcode.high);
+constexpr long long kMaxStoredOperand = vocabulary::kOperand.high;
 
 // ---- Real values and words ----
 
@@ -83,10 +78,7 @@ constexpr double phase_degrees_from_word(std::uint32_t word) {
 
 // ---- Operand ----
 
-// Opcodes 2 and 7 store their operand less 1 and less 2.
-constexpr int operand_adjustment(int opcode) {
-    return opcode == 2 ? 1 : opcode == 7 ? 2 : 0;
-}
+using vocabulary::operand_adjustment;
 
 constexpr long long stored_operand(int opcode, long long data) {
     return data - operand_adjustment(opcode);
@@ -132,26 +124,18 @@ constexpr double duration_ns_from_length_word(std::uint32_t length_word, double 
 
 // ---- Instruction word ----
 
-// A field of a word: `width` bits from bit `low` up.
-struct Field {
-    int low;
-    int width;
-
-    constexpr std::uint32_t mask() const { return (std::uint32_t{1} << width) - 1u; }
-    constexpr std::uint32_t put(std::uint32_t value) const { return (value & mask()) << low; }
-    constexpr std::uint32_t get(std::uint32_t word) const { return (word >> low) & mask(); }
-};
+using vocabulary::Field;
 
 // Control word, 24 bits. The channel bits are active-low: set when the channel is disabled.
-constexpr Field kFreqRegField{20, 4};
-constexpr Field kPhaseARegField{16, 4};
-constexpr Field kPhaseBRegField{12, 4};
-constexpr Field kChannelADisabledField{11, 1};
-constexpr Field kChannelBDisabledField{10, 1};
-constexpr Field kFlagsField{0, 10};
+constexpr Field kFreqRegField = vocabulary::kFreqReg.bits;
+constexpr Field kPhaseARegField = vocabulary::kPhaseAReg.bits;
+constexpr Field kPhaseBRegField = vocabulary::kPhaseBReg.bits;
+constexpr Field kChannelADisabledField = vocabulary::kEnableA.bits;
+constexpr Field kChannelBDisabledField = vocabulary::kEnableB.bits;
+constexpr Field kFlagsField = vocabulary::kFlags.bits;
 // Opcode word, 24 bits.
-constexpr Field kOperandField{4, 20};
-constexpr Field kOpcodeField{0, 4};
+constexpr Field kOperandField = vocabulary::kOperand.bits;
+constexpr Field kOpcodeField = vocabulary::kOpcode.bits;
 
 struct InstructionFields {
     int freq_reg, phase_a_reg, enable_a, phase_b_reg, enable_b, flags, opcode;
@@ -214,17 +198,18 @@ constexpr bool in_range(long long value, long long low, long long high) {
 constexpr ArgumentFault first_argument_fault(int freq_reg, int phase_a_reg, int enable_a,
                                              int phase_b_reg, int enable_b, int flags, int opcode,
                                              int data, double length_ns, double clock_ghz) {
-    constexpr int kMaxRegister = kRegistersPerBank - 1;
-    if (!in_range(freq_reg, 0, kMaxRegister)) return ArgumentFault::freq_reg;
-    if (!in_range(phase_a_reg, 0, kMaxRegister)) return ArgumentFault::phase_a_reg;
-    if (!in_range(enable_a, 0, 1)) return ArgumentFault::enable_a;
-    if (!in_range(phase_b_reg, 0, kMaxRegister)) return ArgumentFault::phase_b_reg;
-    if (!in_range(enable_b, 0, 1)) return ArgumentFault::enable_b;
-    if (!in_range(flags, 0, kMaxFlags)) return ArgumentFault::flags;
-    if (!in_range(opcode, 0, kMaxOpcode)) return ArgumentFault::opcode;
-    if (!in_range(stored_operand(opcode, data), 0, kMaxStoredOperand)) {
-        return ArgumentFault::operand;
-    }
+    namespace v = vocabulary;
+    auto accepts = [](const v::InstructionField& field, long long value) {
+        return in_range(value, field.low, field.high);
+    };
+    if (!accepts(v::kFreqReg, freq_reg)) return ArgumentFault::freq_reg;
+    if (!accepts(v::kPhaseAReg, phase_a_reg)) return ArgumentFault::phase_a_reg;
+    if (!accepts(v::kEnableA, enable_a)) return ArgumentFault::enable_a;
+    if (!accepts(v::kPhaseBReg, phase_b_reg)) return ArgumentFault::phase_b_reg;
+    if (!accepts(v::kEnableB, enable_b)) return ArgumentFault::enable_b;
+    if (!accepts(v::kFlags, flags)) return ArgumentFault::flags;
+    if (!accepts(v::kOpcode, opcode)) return ArgumentFault::opcode;
+    if (!accepts(v::kOperand, stored_operand(opcode, data))) return ArgumentFault::operand;
     if (!count_in_range(length_count(length_ns, clock_ghz))) return ArgumentFault::length;
     return ArgumentFault::none;
 }
@@ -268,12 +253,13 @@ constexpr bool operator==(const RegisterWrite& a, const RegisterWrite& b) {
 }
 
 constexpr bool is_load_target(int target) {
-    return target >= TARGET_INSTRUCTIONS && target <= TARGET_PHASE_B;
+    return vocabulary::is_target(target);
 }
 
 // The byte count of one word of a memory.
 constexpr int word_bytes_of_target(int target) {
-    return target == TARGET_INSTRUCTIONS ? kInstructionWordBytes : kRegisterWordBytes;
+    return vocabulary::is_target(target) ? vocabulary::memory(target).word_bytes
+                                         : kRegisterWordBytes;
 }
 
 // A bank's load writes its words to registers 0 up: a load of `words` words gives registers 0 to

@@ -6,7 +6,7 @@
 
 namespace ddspulse {
 
-BoardState board_state = {0x340, 0.127, 0};
+BoardState board_state = {static_cast<int>(vocabulary::kDefaultPortBase), 0.127, 0};
 
 }  // namespace ddspulse
 

@@ -16,10 +16,10 @@
 #include <cstdlib>
 
 #include "ddspulse/number_rules.h"
+#include "ddspulse/result_codes.h"
 #include "kxiodrv.h"
 #include "simulator_config.h"
 #include "simulator_platform.h"
-#include "simulator_results.h"
 #include "trace_line.h"
 #include "trace_session.h"
 
@@ -66,10 +66,10 @@ void start_session(ThreadId caller) {
 
 // 0 when the calling thread may use the simulator; else the refusal.
 int refusal(ThreadId caller) {
-    if (!usable()) return kNotOpen;
+    if (!usable()) return KXIODRV_PORTIO_NOT_OPEN;
     if (sim.config.lenient) return 0;
-    if (!sim.open) return kNotOpen;
-    return sim.owner == caller ? 0 : kOtherThread;
+    if (!sim.open) return KXIODRV_PORTIO_NOT_OPEN;
+    return sim.owner == caller ? 0 : KXIODRV_PORTIO_OTHER_THREAD;
 }
 
 int port_refusal(ThreadId caller, PortAddress port) {
@@ -77,7 +77,7 @@ int port_refusal(ThreadId caller, PortAddress port) {
     // Unsigned: a port below the base wraps far above the last offset.
     bool on_board =
         static_cast<unsigned>(port) - sim.config.port_base < ddspulse::numbers::kBoardPorts;
-    return sim.config.lenient || on_board ? 0 : kOutsideBoard;
+    return sim.config.lenient || on_board ? 0 : KXIODRV_PORTIO_OUTSIDE_BOARD;
 }
 
 // The call's result, or -1 when its line cannot be written; the simulator is closed then, so
@@ -85,17 +85,17 @@ int port_refusal(ThreadId caller, PortAddress port) {
 int traced(int result, const TraceLine& line) {
     if (trace_record(line)) return result;
     sim.open = false;
-    return kNotOpen;
+    return KXIODRV_PORTIO_NOT_OPEN;
 }
 
 int open_result(ThreadId caller) {
     if (!sim.open) {
         start_session(caller);
-        if (sim.config.verdict == ConfigVerdict::bad_port_base) return kBadPortBase;
-        if (sim.config.verdict == ConfigVerdict::board_held) return kBoardHeld;
-        return sim.open ? sim.config.open_result : kNotOpen;
+        if (sim.config.verdict == ConfigVerdict::bad_port_base) return KXIODRV_PORTIO_BAD_PORT_BASE;
+        if (sim.config.verdict == ConfigVerdict::board_held) return KXIODRV_PORTIO_BOARD_HELD;
+        return sim.open ? sim.config.open_result : KXIODRV_PORTIO_NOT_OPEN;
     }
-    if (!sim.config.lenient && sim.owner != caller) return kOtherThread;
+    if (!sim.config.lenient && sim.owner != caller) return KXIODRV_PORTIO_OTHER_THREAD;
     return sim.config.open_result;  // already open: the same run goes on
 }
 
@@ -109,10 +109,10 @@ int close_result(ThreadId caller, bool* closes) {
 
 int write_result(ThreadId caller, PortAddress port, int value) {
     if (int r = port_refusal(caller, port)) return r;
-    if (!sim.config.lenient && (value < 0 || value > 0xFF)) return kNotAByte;
+    if (!sim.config.lenient && (value < 0 || value > 0xFF)) return KXIODRV_PORTIO_NOT_A_BYTE;
     ++sim.accepted;
     bool fails = sim.accepted == sim.config.fail_at || (sim.failed && sim.config.fail_sticky);
-    if (!fails) return kDone;
+    if (!fails) return DDSPULSE_DONE;
     sim.failed = true;
     return sim.config.fail_value;
 }
@@ -153,7 +153,7 @@ int KXIODRV_CALL CloseMorvix(void) {
     TraceLine line;
     kxiodrv_sim::format_close_line(result, &line);
     result = kxiodrv_sim::traced(result, line);
-    if (closes && !kxiodrv_sim::trace_end_session()) return kxiodrv_sim::kNotOpen;
+    if (closes && !kxiodrv_sim::trace_end_session()) return KXIODRV_PORTIO_NOT_OPEN;
     return result;
 }
 

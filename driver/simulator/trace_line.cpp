@@ -1,7 +1,11 @@
 #include "trace_line.h"
 
+#include "board_vocabulary.h"
+
 namespace kxiodrv_sim {
 namespace {
+
+using namespace ddspulse::vocabulary;
 
 class LineBuilder {
   public:
@@ -64,26 +68,33 @@ class LineBuilder {
 }  // namespace
 
 void format_open_line(int result, TraceLine* line) {
-    LineBuilder(line).text("InitMorvix -> ").decimal(result).end();
+    LineBuilder(line).text(kTraceOpen).text(kTraceResultArrow).decimal(result).end();
 }
 
 void format_close_line(int result, TraceLine* line) {
-    LineBuilder(line).text("CloseMorvix -> ").decimal(result).end();
+    LineBuilder(line).text(kTraceClose).text(kTraceResultArrow).decimal(result).end();
 }
 
 void format_write_line(std::uint16_t port, int value, int result, TraceLine* line) {
     LineBuilder(line)
-        .text("kx_outp ")
-        .hex(port, 4)
+        .text(kTraceWrite)
         .text(" ")
-        .signed_hex(value, 2)
-        .text(" -> ")
+        .hex(port, kTracePortDigits)
+        .text(" ")
+        .signed_hex(value, kTraceValueDigits)
+        .text(kTraceResultArrow)
         .decimal(result)
         .end();
 }
 
 void format_read_line(std::uint16_t port, int result, TraceLine* line) {
-    LineBuilder(line).text("kx_inp ").hex(port, 4).text(" -> ").decimal(result).end();
+    LineBuilder(line)
+        .text(kTraceRead)
+        .text(" ")
+        .hex(port, kTracePortDigits)
+        .text(kTraceResultArrow)
+        .decimal(result)
+        .end();
 }
 
 }  // namespace kxiodrv_sim

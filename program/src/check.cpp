@@ -1,6 +1,7 @@
 // The whole check: every value of the file against the board library's own argument rules and
 // against what would silently load something else than the file says.
 #include "ddspulse/program/check.h"
+#include "file_keys.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,7 +52,7 @@ struct Place {
     Place of(const char* field) const { return {instruction, field, kNone}; }
     Place item_at(std::size_t k) const { return {instruction, key, k}; }
     std::string text() const {
-        std::string out = indexed("instructions", instruction);
+        std::string out = indexed(keys::kInstructions, instruction);
         if (key) out += std::string(".") + key;
         if (item != kNone) out = indexed(out.c_str(), item);
         return out;
@@ -120,14 +121,14 @@ class Checker {
         plan_.flag_names = names_by_number(program_.flag_names, flag_bits());
         plan_.opcode_names = names_by_number(program_.opcode_names, layout::kMaxOpcode + 1);
         check_tolerances();
-        check_register_names(program_.frequency, "frequency_registers");
-        check_register_names(program_.phase_a, "phase_bank_a");
-        check_register_names(program_.phase_b, "phase_bank_b");
+        check_register_names(program_.frequency, keys::kFrequencyRegisters);
+        check_register_names(program_.phase_a, keys::kPhaseBankA);
+        check_register_names(program_.phase_b, keys::kPhaseBankB);
         if (clock_ok_) {
             plan_.banks.push_back(check_frequencies());
         }
-        check_phases(program_.phase_a, TARGET_PHASE_A, "phase_bank_a");
-        check_phases(program_.phase_b, TARGET_PHASE_B, "phase_bank_b");
+        check_phases(program_.phase_a, TARGET_PHASE_A, keys::kPhaseBankA);
+        check_phases(program_.phase_b, TARGET_PHASE_B, keys::kPhaseBankB);
         check_labels();
         if (!stopped_) check_instructions();
         if (stopped_) return stopped_by(stopped_);
@@ -227,12 +228,12 @@ class Checker {
     }
 
     PlannedBank check_frequencies() {
-        PlannedBank planned{TARGET_FREQUENCY, "frequency_registers", {}};
+        PlannedBank planned{TARGET_FREQUENCY, keys::kFrequencyRegisters, {}};
         const RegisterBank& bank = program_.frequency;
         double clock = plan_.clock_mhz;
         for (std::size_t k = 0; k < bank.registers.size(); ++k) {
             const RegisterValue& r = bank.registers[k];
-            std::string where = indexed("frequency_registers", k);
+            std::string where = indexed(keys::kFrequencyRegisters, k);
             std::string allowed =
                 "a frequency must be from 0 to below the " + shortest(clock) + " MHz clock";
             if (!std::isfinite(r.value)) {
@@ -306,7 +307,7 @@ class Checker {
             if ((stopped_ = poll_stop_()) != 0) return;
             const auto& label = program_.instructions[k].label;
             if (!label) continue;
-            std::string where = indexed("instructions", k) + ".label";
+            std::string where = indexed(keys::kInstructions, k) + ".label";
             if (label->value.empty()) {
                 error(label->line, where, "\"\"", "a label may not be empty");
             } else if (!labels_.add(label->value, static_cast<long long>(k))) {
@@ -468,8 +469,9 @@ class Checker {
     }
 
     std::string length_range() const {
-        double low = (layout::kMinCount + 3.0) / plan_.clock_ghz;
-        double high = (layout::kMaxCount + 3.0) / plan_.clock_ghz;
+        constexpr double kCyclesBeyondCount = layout::kCyclesBeyondCount;
+        double low = (layout::kMinCount + kCyclesBeyondCount) / plan_.clock_ghz;
+        double high = (layout::kMaxCount + kCyclesBeyondCount) / plan_.clock_ghz;
         return "at the " + shortest(plan_.clock_mhz) + " MHz clock a length must be from " +
                shortest(low) + " to " + shortest(high) + " ns";
     }
@@ -526,18 +528,19 @@ class Checker {
 
     std::optional<PlannedInstruction> check_instruction(const Instruction& ins, std::size_t k) {
         Place at{k};
-        auto freq = register_select(ins.frequency_register, program_.frequency, register_names_[0],
-                                    "frequency_registers", ins, at.of("frequency_register"));
+        auto freq =
+            register_select(ins.frequency_register, program_.frequency, register_names_[0],
+                            keys::kFrequencyRegisters, ins, at.of(keys::kFrequencyRegister));
         auto phase_a = register_select(ins.phase_a_register, program_.phase_a, register_names_[1],
-                                       "phase_bank_a", ins, at.of("phase_a_register"));
+                                       keys::kPhaseBankA, ins, at.of(keys::kPhaseARegister));
         auto phase_b = register_select(ins.phase_b_register, program_.phase_b, register_names_[2],
-                                       "phase_bank_b", ins, at.of("phase_b_register"));
-        auto enable_a = enable(ins.channel_a, ins, at.of("channel_a"));
-        auto enable_b = enable(ins.channel_b, ins, at.of("channel_b"));
-        auto bits = flags(ins.flags, at.of("flags"));
-        auto op = opcode(ins, at.of("opcode"));
-        auto data = operand(ins, at.of("operand"), op);
-        auto length_ns = length(ins, at.of("length_ns"));
+                                       keys::kPhaseBankB, ins, at.of(keys::kPhaseBRegister));
+        auto enable_a = enable(ins.channel_a, ins, at.of(keys::kChannelA));
+        auto enable_b = enable(ins.channel_b, ins, at.of(keys::kChannelB));
+        auto bits = flags(ins.flags, at.of(keys::kFlags));
+        auto op = opcode(ins, at.of(keys::kOpcode));
+        auto data = operand(ins, at.of(keys::kOperand), op);
+        auto length_ns = length(ins, at.of(keys::kLengthNs));
         if (!freq || !phase_a || !phase_b || !enable_a || !enable_b || !bits || !op || !data ||
             !length_ns) {
             return std::nullopt;

@@ -1,4 +1,5 @@
 #include "ddspulse/program/load.h"
+#include "file_keys.h"
 
 #include "ddspulse/board.h"
 #include "ddspulse/program/stop.h"
@@ -52,7 +53,7 @@ class Loader {
         }
         if (plan_.instructions_given) {
             memories.push_back(
-                {"instructions", TARGET_INSTRUCTIONS, nullptr, &plan_.instructions, false});
+                {keys::kInstructions, TARGET_INSTRUCTIONS, nullptr, &plan_.instructions, false});
         }
         if (!memories.empty()) memories.back().ends_load = true;
         return memories;

@@ -4,6 +4,7 @@
 
 #include "ddspulse/program/read.h"
 #include "document.h"
+#include "file_keys.h"
 #include "node_reader.h"
 #include "value_text.h"
 
@@ -110,14 +111,14 @@ void read_bank(const Node* node, const char* where, const char* unit, RegisterBa
 }
 
 void read_flags(TableReader& reader, Flags& flags) {
-    const Node* node = reader.value("flags");
+    const Node* node = reader.value(keys::kFlags);
     if (!node) return;
     if (node->kind == Node::Kind::whole) {
         flags.number = {false, node->whole, node->hex, "", node->line};
         return;
     }
     if (node->kind != Node::Kind::list) {
-        reader.wrong(*node, reader.place("flags"),
+        reader.wrong(*node, reader.place(keys::kFlags),
                      "a number from 0 to 1023, or a list of bit numbers and names");
         return;
     }
@@ -127,7 +128,7 @@ void read_flags(TableReader& reader, Flags& flags) {
         if (bit) {
             flags.bits.push_back(*bit);
         } else {
-            reader.wrong(node->items[k], indexed(reader.place("flags").c_str(), k),
+            reader.wrong(node->items[k], indexed(reader.place(keys::kFlags).c_str(), k),
                          "a bit number or a name from flag_names");
         }
     }
@@ -162,7 +163,7 @@ std::optional<NumberOrName> read_register_select(TableReader& reader, const char
 }
 
 Instruction read_instruction(const Node& node, std::size_t index, Problems& problems) {
-    std::string where = indexed("instructions", index);
+    std::string where = indexed(keys::kInstructions, index);
     Instruction ins;
     ins.line = node.line;
     if (node.kind != Node::Kind::table) {
@@ -173,15 +174,15 @@ Instruction read_instruction(const Node& node, std::size_t index, Problems& prob
     // Missing fields are the check's to report, with the rest of what is wrong.
     TableReader r(node, where, problems);
     ins.label = r.text("label", false);
-    ins.frequency_register = read_register_select(r, "frequency_register");
-    ins.phase_a_register = read_register_select(r, "phase_a_register");
-    ins.phase_b_register = read_register_select(r, "phase_b_register");
-    ins.channel_a = r.boolean("channel_a", false);
-    ins.channel_b = r.boolean("channel_b", false);
+    ins.frequency_register = read_register_select(r, keys::kFrequencyRegister);
+    ins.phase_a_register = read_register_select(r, keys::kPhaseARegister);
+    ins.phase_b_register = read_register_select(r, keys::kPhaseBRegister);
+    ins.channel_a = r.boolean(keys::kChannelA, false);
+    ins.channel_b = r.boolean(keys::kChannelB, false);
     read_flags(r, ins.flags);
-    ins.opcode = r.number_or_name("opcode", false);
-    if (auto operand = r.number_or_name("operand", false)) ins.operand = *operand;
-    ins.length_ns = r.real("length_ns", false);
+    ins.opcode = r.number_or_name(keys::kOpcode, false);
+    if (auto operand = r.number_or_name(keys::kOperand, false)) ins.operand = *operand;
+    ins.length_ns = r.real(keys::kLengthNs, false);
     r.finish();
     return ins;
 }
@@ -239,7 +240,7 @@ ReadResult read_program(std::string_view text, Format format) {
     // The instructions are read as the parser meets them; their problems count only once the
     // file has turned out to be a program of this version.
     Problems instruction_problems;
-    ItemStream stream{"instructions", [&](const Node& item, std::size_t index) {
+    ItemStream stream{keys::kInstructions, [&](const Node& item, std::size_t index) {
                           result.program.instructions.push_back(
                               read_instruction(item, index, instruction_problems));
                       }};
@@ -260,16 +261,19 @@ ReadResult read_program(std::string_view text, Format format) {
     TableReader top(document.root, "", problems);
     if (!read_format(top, problems)) return result;
     result.is_program = true;
-    read_board(top.table("board", true, "a table with clock_mhz and, if not 0x340, port_base"),
-               program, problems);
+    const std::string board_expected = "a table with clock_mhz and, if not " +
+                                       hex_text(DDSPULSE_DEFAULT_PORT_BASE, 3) + ", port_base";
+    read_board(top.table("board", true, board_expected.c_str()), program, problems);
     read_tolerances(top.table("tolerances"), program, problems);
     read_names(top.table("flag_names"), "flag_names", program.flag_names, problems);
     read_names(top.table("opcode_names"), "opcode_names", program.opcode_names, problems);
-    read_bank(top.list("frequency_registers"), "frequency_registers", "mhz", program.frequency,
+    read_bank(top.list(keys::kFrequencyRegisters), keys::kFrequencyRegisters, keys::kFrequencyValue,
+              program.frequency, problems);
+    read_bank(top.list(keys::kPhaseBankA), keys::kPhaseBankA, keys::kPhaseValue, program.phase_a,
               problems);
-    read_bank(top.list("phase_bank_a"), "phase_bank_a", "degrees", program.phase_a, problems);
-    read_bank(top.list("phase_bank_b"), "phase_bank_b", "degrees", program.phase_b, problems);
-    read_instructions(top.list("instructions"), program);
+    read_bank(top.list(keys::kPhaseBankB), keys::kPhaseBankB, keys::kPhaseValue, program.phase_b,
+              problems);
+    read_instructions(top.list(keys::kInstructions), program);
     problems.errors.insert(problems.errors.end(), instruction_problems.errors.begin(),
                            instruction_problems.errors.end());
     top.finish();

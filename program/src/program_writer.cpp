@@ -4,6 +4,7 @@
 
 #include "ddspulse/program/report.h"
 #include "ddspulse/program/write.h"
+#include "file_keys.h"
 #include "value_text.h"
 
 namespace ddspulse::program {
@@ -85,10 +86,10 @@ void toml_tolerances(std::ostream& out, const Tolerances& t) {
 
 void toml_flags(std::ostream& out, const Flags& flags) {
     if (!flags.as_list) {
-        out << "flags = " << toml_number_or_name(flags.number) << '\n';
+        out << keys::kFlags << " = " << toml_number_or_name(flags.number) << '\n';
         return;
     }
-    out << "flags = [";
+    out << keys::kFlags << " = [";
     for (std::size_t k = 0; k < flags.bits.size(); ++k) {
         out << (k ? ", " : "") << toml_number_or_name(flags.bits[k]);
     }
@@ -96,7 +97,7 @@ void toml_flags(std::ostream& out, const Flags& flags) {
 }
 
 void toml_instruction(std::ostream& out, const Instruction& ins) {
-    out << "\n[[instructions]]\n";
+    out << "\n[[" << keys::kInstructions << "]]\n";
     if (ins.label) out << "label = " << quoted(ins.label->value) << '\n';
     auto select = [&out](const char* key, const std::optional<NumberOrName>& value) {
         if (!value) return;
@@ -110,15 +111,17 @@ void toml_instruction(std::ostream& out, const Instruction& ins) {
     auto number_or_name = [&out](const char* key, const std::optional<NumberOrName>& value) {
         if (value) out << key << " = " << toml_number_or_name(*value) << '\n';
     };
-    select("frequency_register", ins.frequency_register);
-    select("phase_a_register", ins.phase_a_register);
-    select("phase_b_register", ins.phase_b_register);
-    if (ins.channel_a) out << "channel_a = " << (ins.channel_a->value ? "true" : "false") << '\n';
-    if (ins.channel_b) out << "channel_b = " << (ins.channel_b->value ? "true" : "false") << '\n';
+    select(keys::kFrequencyRegister, ins.frequency_register);
+    select(keys::kPhaseARegister, ins.phase_a_register);
+    select(keys::kPhaseBRegister, ins.phase_b_register);
+    if (ins.channel_a)
+        out << keys::kChannelA << " = " << (ins.channel_a->value ? "true" : "false") << '\n';
+    if (ins.channel_b)
+        out << keys::kChannelB << " = " << (ins.channel_b->value ? "true" : "false") << '\n';
     toml_flags(out, ins.flags);
-    number_or_name("opcode", ins.opcode);
-    out << "operand = " << toml_number_or_name(ins.operand) << '\n';
-    if (ins.length_ns) out << "length_ns = " << toml_real(ins.length_ns->value) << '\n';
+    number_or_name(keys::kOpcode, ins.opcode);
+    out << keys::kOperand << " = " << toml_number_or_name(ins.operand) << '\n';
+    if (ins.length_ns) out << keys::kLengthNs << " = " << toml_real(ins.length_ns->value) << '\n';
 }
 
 void write_toml(std::ostream& out, const Program& p, const NextInstruction& next) {
@@ -126,9 +129,9 @@ void write_toml(std::ostream& out, const Program& p, const NextInstruction& next
     // none.
     const Instruction* ins = next();
     out << "format = " << quoted(kFormatName) << "\nversion = " << kFormatVersion << '\n';
-    toml_bank(out, "frequency_registers", "mhz", p.frequency);
-    toml_bank(out, "phase_bank_a", "degrees", p.phase_a);
-    toml_bank(out, "phase_bank_b", "degrees", p.phase_b);
+    toml_bank(out, keys::kFrequencyRegisters, keys::kFrequencyValue, p.frequency);
+    toml_bank(out, keys::kPhaseBankA, keys::kPhaseValue, p.phase_a);
+    toml_bank(out, keys::kPhaseBankB, keys::kPhaseValue, p.phase_b);
     toml_tolerances(out, p.tolerances);
     // An instruction load opened with no instruction is still a load: a top-level key, as an
     // [[instructions]] table cannot say it.
@@ -171,21 +174,21 @@ Json json_instruction(const Instruction& ins) {
         Json number = json_number_or_name(*value);
         out[key] = value->kept ? Json{{"kept", std::move(number)}} : std::move(number);
     };
-    select("frequency_register", ins.frequency_register);
-    select("phase_a_register", ins.phase_a_register);
-    select("phase_b_register", ins.phase_b_register);
-    if (ins.channel_a) out["channel_a"] = ins.channel_a->value;
-    if (ins.channel_b) out["channel_b"] = ins.channel_b->value;
+    select(keys::kFrequencyRegister, ins.frequency_register);
+    select(keys::kPhaseARegister, ins.phase_a_register);
+    select(keys::kPhaseBRegister, ins.phase_b_register);
+    if (ins.channel_a) out[keys::kChannelA] = ins.channel_a->value;
+    if (ins.channel_b) out[keys::kChannelB] = ins.channel_b->value;
     if (ins.flags.as_list) {
         Json bits = Json::array();
         for (const NumberOrName& bit : ins.flags.bits) bits.push_back(json_number_or_name(bit));
-        out["flags"] = std::move(bits);
+        out[keys::kFlags] = std::move(bits);
     } else {
-        out["flags"] = json_number_or_name(ins.flags.number);
+        out[keys::kFlags] = json_number_or_name(ins.flags.number);
     }
-    if (ins.opcode) out["opcode"] = json_number_or_name(*ins.opcode);
-    out["operand"] = json_number_or_name(ins.operand);
-    if (ins.length_ns) out["length_ns"] = ins.length_ns->value;
+    if (ins.opcode) out[keys::kOpcode] = json_number_or_name(*ins.opcode);
+    out[keys::kOperand] = json_number_or_name(ins.operand);
+    if (ins.length_ns) out[keys::kLengthNs] = ins.length_ns->value;
     return out;
 }
 
@@ -204,9 +207,10 @@ void write_json(std::ostream& text, const Program& p, const NextInstruction& nex
     }
     if (!p.flag_names.empty()) out["flag_names"] = json_names(p.flag_names);
     if (!p.opcode_names.empty()) out["opcode_names"] = json_names(p.opcode_names);
-    if (p.frequency.given) out["frequency_registers"] = json_bank(p.frequency, "mhz");
-    if (p.phase_a.given) out["phase_bank_a"] = json_bank(p.phase_a, "degrees");
-    if (p.phase_b.given) out["phase_bank_b"] = json_bank(p.phase_b, "degrees");
+    if (p.frequency.given)
+        out[keys::kFrequencyRegisters] = json_bank(p.frequency, keys::kFrequencyValue);
+    if (p.phase_a.given) out[keys::kPhaseBankA] = json_bank(p.phase_a, keys::kPhaseValue);
+    if (p.phase_b.given) out[keys::kPhaseBankB] = json_bank(p.phase_b, keys::kPhaseValue);
     // One key a line, and one instruction a line: short to read back, and each message's line
     // names one instruction.
     text << '{';

@@ -1,4 +1,5 @@
 #include "ddspulse/program/receipt.h"
+#include "file_keys.h"
 
 namespace ddspulse::program {
 namespace {
@@ -96,13 +97,13 @@ std::string receipt_text(const Checked& checked, const LoadOutcome* outcome,
     Json head = Json::object(), tail = Json::object();
     bool before = true;
     for (auto& item : receipt.items()) {
-        if (item.key() == "instructions") {
+        if (item.key() == keys::kInstructions) {
             before = false;
             continue;
         }
         (before ? head : tail)[item.key()] = std::move(item.value());
     }
-    std::string text = without_brace(head, true) + ",\"instructions\":[";
+    std::string text = without_brace(head, true) + ",\"" + keys::kInstructions + "\":[";
     bool first = true;
     for (const PlannedInstruction& ins : checked.plan->instructions) {
         if (!first) text += ',';

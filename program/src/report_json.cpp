@@ -5,6 +5,7 @@
 
 #include "ddspulse/board.h"
 #include "ddspulse/program/report.h"
+#include "file_keys.h"
 #include "value_text.h"
 
 namespace ddspulse::program {
@@ -48,11 +49,11 @@ Json bank_json(const PlannedBank& bank) {
 
 // The selects of registers the file does not load, by their keys.
 Json kept_registers(const PlannedInstruction& ins) {
-    Json keys = Json::array();
-    if (ins.frequency_kept) keys.push_back("frequency_register");
-    if (ins.phase_a_kept) keys.push_back("phase_a_register");
-    if (ins.phase_b_kept) keys.push_back("phase_b_register");
-    return keys;
+    Json kept = Json::array();
+    if (ins.frequency_kept) kept.push_back(keys::kFrequencyRegister);
+    if (ins.phase_a_kept) kept.push_back(keys::kPhaseARegister);
+    if (ins.phase_b_kept) kept.push_back(keys::kPhaseBRegister);
+    return kept;
 }
 
 // The set flag bits as a file's flags list gives them: by name where the file names the bit.
@@ -86,33 +87,33 @@ void instruction_fields(const Plan& plan, const PlannedInstruction& ins, Fields&
     const NameKeys names(plan);
     out.field("number", ins.number);
     out.field("label", name_or_null(ins.label));
-    out.field("frequency_register", c.freq_reg);
+    out.field(keys::kFrequencyRegister, c.freq_reg);
     if (names.frequency) {
         out.field("frequency_register_name",
                   shown_name_or_null(plan.register_name(TARGET_FREQUENCY, c.freq_reg)));
     }
-    out.field("phase_a_register", c.phase_a_reg);
+    out.field(keys::kPhaseARegister, c.phase_a_reg);
     if (names.phase_a) {
         out.field("phase_a_register_name",
                   shown_name_or_null(plan.register_name(TARGET_PHASE_A, c.phase_a_reg)));
     }
-    out.field("phase_b_register", c.phase_b_reg);
+    out.field(keys::kPhaseBRegister, c.phase_b_reg);
     if (names.phase_b) {
         out.field("phase_b_register_name",
                   shown_name_or_null(plan.register_name(TARGET_PHASE_B, c.phase_b_reg)));
     }
     out.field("kept_registers", kept_registers(ins));
-    out.field("channel_a", c.enable_a == 1);
-    out.field("channel_b", c.enable_b == 1);
-    out.field("flags", c.flags);
+    out.field(keys::kChannelA, c.enable_a == 1);
+    out.field(keys::kChannelB, c.enable_b == 1);
+    out.field(keys::kFlags, c.flags);
     out.field("flags_hex", hex_text(static_cast<unsigned>(c.flags), 3));
     if (names.flags) out.field("flag_bits", flag_bits(plan, c.flags));
-    out.field("opcode", c.opcode);
+    out.field(keys::kOpcode, c.opcode);
     if (names.opcode) out.field("opcode_name", shown_name_or_null(plan.opcode_name(c.opcode)));
     out.field("operand_given", c.data);
     if (names.operand) out.field("operand_label", shown_name_or_null(plan.operand_label(ins)));
     out.field("operand_stored", ins.stored_operand);
-    out.field("length_ns", c.length_ns);
+    out.field(keys::kLengthNs, c.length_ns);
     out.field("control_word_hex", hex_text(ins.control_word, 6));
     out.field("opcode_word_hex", hex_text(ins.opcode_word, 6));
     out.field("length_word_hex", hex_text(ins.length_word, 8));
@@ -212,16 +213,16 @@ Json problems_json(const Problems& problems, const std::string& source_name) {
 }
 
 Json plan_json(const Plan& plan, bool run, bool with_instructions) {
-    Json out = {{"port_base", plan.port_base},    {"clock_mhz", plan.clock_mhz},
-                {"frequency_registers", nullptr}, {"phase_bank_a", nullptr},
-                {"phase_bank_b", nullptr},        {"instructions", nullptr}};
+    Json out = {{"port_base", plan.port_base},        {"clock_mhz", plan.clock_mhz},
+                {keys::kFrequencyRegisters, nullptr}, {keys::kPhaseBankA, nullptr},
+                {keys::kPhaseBankB, nullptr},         {keys::kInstructions, nullptr}};
     for (const PlannedBank& bank : plan.banks) out[bank.key] = bank_json(bank);
     if (plan.instructions_given && with_instructions) {
         Json list = Json::array();
         for (const PlannedInstruction& ins : plan.instructions) {
             list.push_back(instruction_json(plan, ins));
         }
-        out["instructions"] = std::move(list);
+        out[keys::kInstructions] = std::move(list);
     }
     out["total_ns"] = plan.total_ns;
     out["writes"] = plan.writes(run);

@@ -12,10 +12,9 @@
 Every error the package raises is a DdspulseError (errors.py).
 """
 
-from . import lowlevel, simulator
+from . import lowlevel, simulator, vocabulary
 from ._version import __version__
 from .board import Board, BoardWarning
-from .declarations import CONSTANTS
 from .errors import (BoardNotOpen, DdspulseError, DriverError, InvalidArgument, LibraryError,
                      LoadInterrupted, LoadNotOpen, OutOfMemory, ProgramError, ProgramFileError,
                      TraceError, WrongThread, WrongType)
@@ -23,10 +22,14 @@ from .programs import (AnyProgram, CheckResult, Instruction, Problem, Program, P
                        Register, Tolerances, check, dry_run, read_program)
 from .traces import Trace, read_trace
 
-globals().update(CONSTANTS)
+
+# The board's constants (REG_*, TARGET_*, BOARD_ERR_INVALID_ARGUMENT) and the Target and
+# ResultCode IntEnums come from the board library at their first use (__getattr__ below); the
+# IntEnums are listed here, the constants are in ddspulse.vocabulary.constants().
+_FROM_THE_LIBRARY = ("Target", "ResultCode")
 
 __all__ = [
-    "__version__", "lowlevel", "simulator",
+    "__version__", "lowlevel", "simulator", "vocabulary",
     "Board", "BoardWarning",
     "AnyProgram", "CheckResult", "Instruction", "Problem", "Program", "ProgramFile", "Register",
     "Tolerances", "check", "dry_run", "read_program",
@@ -34,5 +37,17 @@ __all__ = [
     "DdspulseError", "LibraryError", "InvalidArgument", "WrongType", "DriverError", "WrongThread",
     "BoardNotOpen", "LoadNotOpen", "ProgramError", "TraceError", "LoadInterrupted",
     "OutOfMemory", "ProgramFileError",
-    "CONSTANTS", *sorted(CONSTANTS),
+    *_FROM_THE_LIBRARY,
 ]
+
+
+def __getattr__(name: str) -> object:
+    """The board's constants and the Target and ResultCode IntEnums, from the board library at
+    their first use."""
+    if name in _FROM_THE_LIBRARY:
+        return getattr(vocabulary, name)
+    if name.isupper():
+        constants = vocabulary.constants()
+        if name in constants:
+            return constants[name]
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")

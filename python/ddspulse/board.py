@@ -18,29 +18,17 @@ import signal
 import threading
 import warnings
 import weakref
-from typing import Any, Dict, Union
+from typing import Any, Dict, Optional, Union
 
 from . import argument_rules as rules
-from . import interrupts, libraries, programs, threads
-from .declarations import CONSTANTS, MOST_RETRIES
+from . import interrupts, libraries, programs, threads, vocabulary
+from .declarations import MOST_RETRIES
 from .errors import (BoardNotOpen, DriverError, InvalidArgument, LoadInterrupted, LoadNotOpen,
                      ProgramError, WrongThread)
 
-__all__ = ["Board", "BoardWarning", "DEFAULT_PORT_BASE", "MEMORIES"]
+__all__ = ["Board", "BoardWarning"]
 
-INVALID_ARGUMENT = CONSTANTS["BOARD_ERR_INVALID_ARGUMENT"]
-DEFAULT_PORT_BASE = 0x340
-
-# The memories by their target code: the name the program library uses, and what each holds.
-MEMORIES = {
-    CONSTANTS["TARGET_INSTRUCTIONS"]: ("instructions", "instruction"),
-    CONSTANTS["TARGET_FREQUENCY"]: ("frequency_registers", "frequency register"),
-    CONSTANTS["TARGET_PHASE_A"]: ("phase_bank_a", "phase register"),
-    CONSTANTS["TARGET_PHASE_B"]: ("phase_bank_b", "phase register"),
-}
-FREQUENCY_TARGETS = (CONSTANTS["TARGET_FREQUENCY"],)
-PHASE_TARGETS = (CONSTANTS["TARGET_PHASE_A"], CONSTANTS["TARGET_PHASE_B"])
-INSTRUCTION_TARGETS = (CONSTANTS["TARGET_INSTRUCTIONS"],)
+# The memories and constants are the board library's vocabulary, read at their first use.
 OTHER_BOARD_PLACES = ("board.port_base", "board.clock_mhz")
 
 _open_lock = threading.RLock()
@@ -102,9 +90,11 @@ def _close_left_open():
 
 
 class Board:
-    def __init__(self, *, clock_mhz: float, port_base: int = DEFAULT_PORT_BASE) -> None:
-        """The board at `port_base` (its first of eight ports) with a clock of `clock_mhz` MHz.
-        Nothing is opened or written until open()."""
+    def __init__(self, *, clock_mhz: float, port_base: Optional[int] = None) -> None:
+        """The board at `port_base` (its first of eight ports; by default the board's, 0x340)
+        with a clock of `clock_mhz` MHz. Nothing is opened or written until open()."""
+        if port_base is None:
+            port_base = vocabulary.default_port_base()
         port_base = rules.whole("Board", "port_base", port_base)
         clock_mhz = rules.real("Board", "clock_mhz", clock_mhz)
         rules.check_board("Board", port_base, clock_mhz)
@@ -165,7 +155,7 @@ class Board:
                 # A driver may count itself open whatever it returned: closed again, so that
                 # nothing is left half open.
                 closed = library.CloseMorvix()
-                raise DriverError("open", result, f"InitMorvix returned {result} (and the "
+                raise DriverError("open", result, f"InitMorvix returned {_meant(result)} (and the "
                                   f"CloseMorvix after it {closed}): the driver did not open; "
                                   "see its message on standard error")
             threads.opened()
@@ -188,7 +178,7 @@ class Board:
             self._opening = None
             self._memory = None
         if result != 0:
-            raise DriverError("close", result, f"CloseMorvix returned {result}")
+            raise DriverError("close", result, f"CloseMorvix returned {_meant(result)}")
         return result
 
     def __enter__(self) -> "Board":
@@ -207,14 +197,15 @@ class Board:
         target = rules.whole("begin_load", "target", target)
         self._require_open("begin_load")
         result = self._c().board_begin_load(target) if rules.fits_c_int(target) else \
-            INVALID_ARGUMENT
-        if result == INVALID_ARGUMENT:
-            codes = ", ".join(f"{code} ({name})" for code, (name, _) in MEMORIES.items())
+            vocabulary.BOARD_ERR_INVALID_ARGUMENT
+        if result == vocabulary.BOARD_ERR_INVALID_ARGUMENT:
+            codes = ", ".join(f"{m.target} ({m.key})" for m in vocabulary.memories())
             raise InvalidArgument("begin_load", "target",
                                   f"target: given {target}: not one of the board's memories: "
                                   f"{codes}")
         self._memory, self._entries = None, 0
-        self._raise_failure("begin_load", result, f"of the opening of {MEMORIES[target][0]}")
+        self._raise_failure("begin_load", result,
+                            f"of the opening of {vocabulary.memory(target).key}")
         self._memory = target
 
     def end_load(self) -> None:
@@ -245,12 +236,13 @@ class Board:
 
     def load_frequency(self, mhz: float) -> None:
         """Loads the next frequency register of the open load with `mhz` MHz."""
-        self._load_register("load_frequency", FREQUENCY_TARGETS, "mhz", mhz,
+        self._load_register("load_frequency", (vocabulary.TARGET_FREQUENCY,), "mhz", mhz,
                             "board_load_frequency")
 
     def load_phase(self, degrees: float) -> None:
         """Loads the next register of the open phase bank with `degrees`."""
-        self._load_register("load_phase", PHASE_TARGETS, "degrees", degrees, "board_load_phase")
+        self._load_register("load_phase", (vocabulary.TARGET_PHASE_A, vocabulary.TARGET_PHASE_B),
+                            "degrees", degrees, "board_load_phase")
 
     def load_instruction(self, freq_reg: int = 0, phase_a_reg: int = 0,
                          enable_a: Union[bool, int] = True, phase_b_reg: int = 0,
@@ -265,14 +257,14 @@ class Board:
         arguments["enable_a"] = rules.switch(operation, "enable_a", enable_a)
         arguments["enable_b"] = rules.switch(operation, "enable_b", enable_b)
         arguments["length_ns"] = rules.real(operation, "length_ns", length_ns)
-        self._require_load(operation, INSTRUCTION_TARGETS)
+        self._require_load(operation, (vocabulary.TARGET_INSTRUCTIONS,))
         number = ctypes.c_int(-1)
         values = [arguments[name] for name in rules.INSTRUCTION_ARGUMENTS]
         if all(rules.fits_c_int(v) for v in values[:-1]):
             result = self._c().board_load_instruction_numbered(*values, ctypes.byref(number))
         else:
-            result = INVALID_ARGUMENT
-        if result == INVALID_ARGUMENT:
+            result = vocabulary.BOARD_ERR_INVALID_ARGUMENT
+        if result == vocabulary.BOARD_ERR_INVALID_ARGUMENT:
             raise rules.instruction_refusal(operation, self._clock_mhz, arguments)
         self._raise_failure(operation, result, self._entry_text())
         self._entries += 1
@@ -370,8 +362,9 @@ class Board:
     def _require_load(self, operation, targets):
         self._require_open(operation)
         if self._memory not in targets:
-            wanted = " or ".join(MEMORIES[t][0] for t in targets)
-            now = MEMORIES[self._memory][0] if self._memory is not None else "no memory"
+            wanted = " or ".join(vocabulary.memory(t).key for t in targets)
+            now = vocabulary.memory(self._memory).key if self._memory is not None else \
+                "no memory"
             raise LoadNotOpen(f"{operation}: the open load is of {now}, not {wanted}: call "
                                f"begin_load({' or '.join(_target_names(targets))}) first")
 
@@ -386,17 +379,18 @@ class Board:
         self._entries += 1
 
     def _entry_text(self):
-        return f"of {MEMORIES[self._memory][1]} {self._entries} of this load"
+        return f"of {vocabulary.memory(self._memory).entry} {self._entries} of this load"
 
     def _raise_failure(self, operation, result, place=None):
         if result == 0:
             return
-        memory = MEMORIES[self._memory][0] if self._memory is not None else None
+        memory = vocabulary.memory(self._memory).key if self._memory is not None else None
         entry = self._entries if self._memory is not None else None
         where = f" {place}" if place else ""
         raise DriverError(operation, result,
-                          f"a port write{where} failed with the driver's result {result}; the "
-                          "writes after it were not made", memory=memory, entry=entry)
+                          f"a port write{where} failed with the driver's result "
+                          f"{_meant(result)}; the writes after it were not made", memory=memory,
+                          entry=entry)
 
 
 def _load_failure(failure, receipt):
@@ -455,6 +449,15 @@ def _halt_text(receipt):
             f"result {result}) and does not hold the program")
 
 
+def _meant(result):
+    """A driver's or the library's result with its meaning, "-8 (the board is held ...)"; a
+    result that is none of their codes (an injected failure) alone."""
+    if result not in {int(code) for code in vocabulary.ResultCode}:
+        return str(result)
+    return f"{result} ({vocabulary.result_text(result)})"
+
+
 def _target_names(targets):
-    names = {code: name for name, code in CONSTANTS.items() if name.startswith("TARGET_")}
+    names = {code: name for name, code in vocabulary.constants().items()
+             if name.startswith("TARGET_")}
     return [names[t] for t in targets]

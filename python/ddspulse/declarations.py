@@ -1,7 +1,8 @@
 """The C declarations that the package calls: every function with its exact prototype, and the
 board's constants.
 
-This is the one place where the prototypes are written. ctypes trusts them blindly (a double
+This is the one place where the prototypes are written; the constants are the board library's
+own (ddspulse_vocabulary_json), read at their first use. ctypes trusts them blindly (a double
 passed where the function takes an int arrives as garbage), so a test compares this table with
 the C headers and fails on any function, argument type or constant that differs.
 """
@@ -59,6 +60,8 @@ BOARD_FUNCTIONS = (
     _function("board_load_instruction_fixed_b", c_int, *_INSTRUCTION_SELECTS,
               *_INSTRUCTION_TAIL),
     _function("board_load_instruction_flags_only", c_int, *_INSTRUCTION_TAIL),
+    _function("ddspulse_result_text", c_char_p, ("code", c_int), reaches_driver=False),
+    _function("ddspulse_vocabulary_json", c_char_p, reaches_driver=False),
 )
 
 _PROGRAM_TEXT = (("text", c_char_p), ("format", c_char_p), ("source_name", c_char_p))
@@ -110,20 +113,11 @@ DECODER_FUNCTIONS = (
 # sends a failed memory again.
 MOST_RETRIES = 100
 
-# board/include/ddspulse/board.h: the register offsets from the port base, the board's four
-# memories and the library's own result.
-CONSTANTS = {
-    "REG_STATUS": 0,
-    "REG_RESET": 0,
-    "REG_RUN": 1,
-    "REG_WORD_BYTES": 2,
-    "REG_TARGET": 3,
-    "REG_LOAD_ADDRESS": 4,
-    "REG_DATA": 6,
-    "REG_LOAD_END": 7,
-    "TARGET_INSTRUCTIONS": 0,
-    "TARGET_FREQUENCY": 1,
-    "TARGET_PHASE_A": 2,
-    "TARGET_PHASE_B": 3,
-    "BOARD_ERR_INVALID_ARGUMENT": -99,
-}
+
+def __getattr__(name):
+    """CONSTANTS: board.h's constants (REG_*, TARGET_*, BOARD_ERR_INVALID_ARGUMENT) by name, as
+    the board library's vocabulary gives them; read at the first use."""
+    if name == "CONSTANTS":
+        from . import vocabulary
+        return vocabulary.constants()
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")

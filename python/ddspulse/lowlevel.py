@@ -12,10 +12,7 @@ driver from another thread than the one that opened it raises WrongThread. The l
 loaded at the first call.
 """
 
-from . import declarations, libraries, threads
-from .declarations import CONSTANTS
-
-globals().update(CONSTANTS)
+from . import declarations, libraries, threads, vocabulary
 
 
 def _guarded(function, spec):
@@ -47,4 +44,20 @@ for _spec, _functions in _SPECS:
         globals()[_function.name] = _guarded(_function, _spec)
 del _spec, _functions, _function
 
-__all__ = sorted(CONSTANTS) + [f.name for _, functions in _SPECS for f in functions]
+_FUNCTION_NAMES = [f.name for _, functions in _SPECS for f in functions]
+
+
+def __getattr__(name):
+    """The board's constants (REG_*, TARGET_*, BOARD_ERR_INVALID_ARGUMENT), from the board
+    library at their first use; and __all__, which names them."""
+    if name == "__all__":
+        return sorted(vocabulary.constants()) + _FUNCTION_NAMES
+    if name.isupper():
+        constants = vocabulary.constants()
+        if name in constants:
+            return constants[name]
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
+
+
+def __dir__():
+    return sorted(set(globals()) | set(vocabulary.constants()))

@@ -16,7 +16,7 @@ import os
 from dataclasses import dataclass, field
 from typing import Any, Dict, List, Optional, Tuple, Union
 
-from . import libraries
+from . import libraries, vocabulary
 from .errors import InvalidArgument, OutOfMemory, WrongType, program_file_error
 
 __all__ = ["Register", "Instruction", "Tolerances", "Program", "ProgramFile", "Problem",
@@ -86,7 +86,7 @@ class Program(_Checkable):
     """A whole program. A bank or instruction list left as None is not loaded; an empty list
     is loaded empty."""
     clock_mhz: float
-    port_base: NumberOrName = 0x340
+    port_base: NumberOrName = field(default_factory=lambda: vocabulary.default_port_base())
     frequency_registers: Optional[List[Union[float, Register]]] = None
     phase_bank_a: Optional[List[Union[float, Register]]] = None
     phase_bank_b: Optional[List[Union[float, Register]]] = None

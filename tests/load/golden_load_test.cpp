@@ -84,6 +84,12 @@ TEST_F(LoadTest, ExitStatusFollowsTheDriver) {
     EXPECT_EQ(write_lines(unopened.trace).size(), 0u);
     EXPECT_NE(unopened.err.find("the driver did not open (result 9)"), std::string::npos)
         << unopened.err;
+    // A code of the drivers' is given with its meaning.
+    ToolRun refused = load({demo}, {"KXIODRV_OPEN_RESULT=-3"});
+    EXPECT_NE(refused.err.find("the driver did not open (result -3: no permission for the ports "
+                               "(neither root nor CAP_SYS_RAWIO)): nothing was loaded"),
+              std::string::npos)
+        << refused.err;
 }
 
 TEST_F(LoadTest, ReceiptRecordsTheLoad) {

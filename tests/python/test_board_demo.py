@@ -43,7 +43,7 @@ def test_a_second_board_is_refused_while_one_is_open(board):
 
 
 RESULTS = [
-    ("open_result", -4, "open", "InitMorvix returned -4"),
+    ("open_result", -4, "open", "InitMorvix returned -4 (KXIODRV_PORT_BASE is not accepted)"),
     ("close_result", 3, "close", "CloseMorvix returned 3"),
 ]
 

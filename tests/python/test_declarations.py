@@ -17,6 +17,9 @@ HEADERS = {
     "program": SOURCE_DIR / "program" / "include" / "ddspulse" / "program.h",
     "decoder": SOURCE_DIR / "decoder" / "include" / "ddspulse" / "decoder.h",
 }
+VOCABULARY = SOURCE_DIR / "vocabulary" / "include" / "ddspulse"
+# The headers that board.h takes its constants from.
+CONSTANT_HEADERS = (VOCABULARY / "board_facts.h", VOCABULARY / "result_codes.h")
 TABLES = {
     "driver": declarations.DRIVER_FUNCTIONS,
     "board": declarations.BOARD_FUNCTIONS,
@@ -76,12 +79,19 @@ def header_functions(text):
 
 
 def header_constants(text):
+    """The enum constants, and the result codes' rows X(symbol, value, ...)."""
     text = _without_comments(text)
     constants = {}
     for body in re.findall(r"enum\s*\{(.*?)\}", text, flags=re.S):
         for name, value in re.findall(r"(\w+)\s*=\s*(-?(?:0x[0-9a-fA-F]+|\d+))", body):
             constants[name] = int(value, 0)
+    for name, value in re.findall(r"\bX\((\w+),\s*(-?\d+),", text):
+        constants[name] = int(value)
     return constants
+
+
+def vocabulary_constants():
+    return header_constants("".join(header.read_text() for header in CONSTANT_HEADERS))
 
 
 def differences(table, text):
@@ -107,7 +117,9 @@ def test_the_table_declares_every_function_as_its_header(header):
 
 
 def test_the_constants_are_the_board_headers_and_module_attributes():
-    assert header_constants(HEADERS["board"].read_text()) == declarations.CONSTANTS
+    board_constants = {name: value for name, value in vocabulary_constants().items()
+                       if name.startswith(("REG_", "TARGET_", "BOARD_ERR_"))}
+    assert declarations.CONSTANTS == board_constants
     for name, value in declarations.CONSTANTS.items():
         assert getattr(ddspulse, name) == value
         assert getattr(lowlevel, name) == value
@@ -143,7 +155,8 @@ def test_the_comparison_finds_a_header_that_differs(original, edited, expected):
 
 
 def test_a_changed_constant_differs():
-    edited = BOARD_H.replace("REG_DATA = 6", "REG_DATA = 5")
+    facts = CONSTANT_HEADERS[0].read_text()
+    edited = facts.replace("REG_DATA = 6", "REG_DATA = 5")
     assert header_constants(edited)["REG_DATA"] == 5 != declarations.CONSTANTS["REG_DATA"]
 
 
@@ -153,3 +166,33 @@ def test_the_loaded_functions_carry_the_tables_prototypes():
         c_function = getattr(library, function.name)
         assert c_function.restype == function.restype, function.name
         assert list(c_function.argtypes) == [t for _, t in function.arguments], function.name
+
+
+def header_result_codes(text):
+    """[(symbol, value, meaning)] of result_codes.h's rows, in order."""
+    text = _without_comments(text).replace("\\\n", " ")
+    rows = re.findall(r"\bX\((\w+),\s*(-?\d+),\s*[^,]+,\s*((?:\"[^\"]*\"\s*)+)\)", text)
+    return [(symbol, int(value), "".join(re.findall(r"\"([^\"]*)\"", strings)))
+            for symbol, value, strings in rows]
+
+
+def test_the_result_codes_are_the_headers_with_their_meanings():
+    rows = header_result_codes(CONSTANT_HEADERS[1].read_text())
+    assert len(rows) > 1
+    assert [(code.name, int(code), code.text) for code in ddspulse.ResultCode] == rows
+
+
+def test_a_value_that_is_no_result_code_has_the_unknown_text():
+    unknown = re.search(r"#define DDSPULSE_UNKNOWN_RESULT_TEXT \"([^\"]*)\"",
+                        CONSTANT_HEADERS[1].read_text()).group(1)
+    assert ddspulse.vocabulary.result_text(12345) == unknown
+    assert all(code.text != unknown for code in ddspulse.ResultCode)
+
+
+def test_the_memory_targets_are_an_intenum_of_the_headers_targets():
+    targets = {name[len("TARGET_"):]: value for name, value in vocabulary_constants().items()
+               if name.startswith("TARGET_")}
+    assert {target.name: int(target) for target in ddspulse.Target} == targets
+    assert ddspulse.Target.PHASE_A == ddspulse.TARGET_PHASE_A
+    assert [memory.target for memory in ddspulse.vocabulary.memories()] == sorted(targets.values())
+

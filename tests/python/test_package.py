@@ -17,7 +17,8 @@ MODULES = [ddspulse, board, programs, errors, argument_rules, simulator]
 def test_all_is_every_public_name_of_the_package():
     public = {name for name, value in vars(ddspulse).items()
               if not name.startswith("_") and not isinstance(value, types.ModuleType)}
-    assert set(ddspulse.__all__) - {"__version__", "lowlevel", "simulator"} == public
+    public |= {"Target", "ResultCode"}  # given by the library at their first use
+    assert set(ddspulse.__all__) - {"__version__", "lowlevel", "simulator", "vocabulary"} == public
 
 
 @pytest.mark.parametrize("module", MODULES, ids=[m.__name__ for m in MODULES])

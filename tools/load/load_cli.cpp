@@ -229,12 +229,21 @@ std::string signal_name(int signal) {
     return "signal " + std::to_string(signal);
 }
 
+// "-8: the board is held by another process ...": a driver's or the library's result with its
+// meaning; a result that is none of their codes (an injected failure) stands alone.
+std::string result_meaning(int result) {
+    const char* meaning = ddspulse_result_text(result);
+    std::string number = std::to_string(result);
+    if (std::strcmp(meaning, DDSPULSE_UNKNOWN_RESULT_TEXT) == 0) return number;
+    return number + ": " + meaning;
+}
+
 // What the board was left as: the halt is the last step of a load that did not succeed.
 std::string halt_text(const program::LoadOutcome& outcome) {
     int halt = outcome.steps.back().result;
     return std::string("the board ") +
            (halt == 0 ? "was halted"
-                      : "could not be halted (result " + std::to_string(halt) + ")") +
+                      : "could not be halted (result " + result_meaning(halt) + ")") +
            " and does not hold the program";
 }
 
@@ -253,7 +262,7 @@ std::string failure_text(const program::LoadOutcome& outcome, int attempts) {
          << f.write;
     if (f.last_write > f.write) text << " to " << f.last_write << " (the failed one among them)";
     text << ": "
-         << (f.detail.empty() ? "the driver returned " + std::to_string(f.result) : f.detail);
+         << (f.detail.empty() ? "the driver returned " + result_meaning(f.result) : f.detail);
     if (attempts == 2) text << "; it failed again when sent once more";
     if (attempts > 2)
         text << "; it failed again each of the " << attempts - 1 << " times it was sent again";
@@ -261,7 +270,7 @@ std::string failure_text(const program::LoadOutcome& outcome, int attempts) {
     int halt = outcome.steps.back().result;
     text << "; the board "
          << (halt == 0 ? "was halted"
-                       : "could not be halted either (result " + std::to_string(halt) + ")")
+                       : "could not be halted either (result " + result_meaning(halt) + ")")
          << " and does not hold the program";
     return text.str();
 }
@@ -353,7 +362,7 @@ int load(const Options& o, int retries, const Source& source, const program::Che
     std::optional<int> status, closed;
     int exit_status = kExitFailed;
     if (opened != 0) {
-        err << kProgram << ": the driver did not open (result " << opened
+        err << kProgram << ": the driver did not open (result " << result_meaning(opened)
             << "): nothing was loaded\n";
     } else {
         outcome = program::load_plan(*checked.plan, options);

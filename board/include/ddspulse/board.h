@@ -35,6 +35,11 @@
 
 #include "kxiodrv.h"
 
+/* REG_*, TARGET_*, BOARD_ERR_INVALID_ARGUMENT (an argument out of range; nothing was
+ * written) and the drivers' result codes. */
+#include "ddspulse/board_facts.h"
+#include "ddspulse/result_codes.h"
+
 /* The library's version. A program or binding that loads the shared library can compare
  * board_library_version() with the version it was written for. */
 #define DDSPULSE_VERSION_MAJOR 1
@@ -62,29 +67,11 @@
 extern "C" {
 #endif
 
-/* Register offsets from the port base. Offset 5 is never accessed. */
-enum {
-    REG_STATUS = 0, /* read by board_read_status */
-    REG_RESET = 0,
-    REG_RUN = 1,
-    REG_WORD_BYTES = 2,
-    REG_TARGET = 3,
-    REG_LOAD_ADDRESS = 4,
-    REG_DATA = 6,
-    REG_LOAD_END = 7
-};
-
-/* The board's four memories, as passed to board_begin_load. */
-enum { TARGET_INSTRUCTIONS = 0, TARGET_FREQUENCY = 1, TARGET_PHASE_A = 2, TARGET_PHASE_B = 3 };
-
-/* An argument out of range; nothing was written. */
-enum { BOARD_ERR_INVALID_ARGUMENT = -99 };
-
 /* ---- Board state: nothing is written ---- */
 
 /* The board's first port: the registers are at base + offset, taken modulo 65536, so any int
  * is accepted. The board and the drivers use bases from 0 to 0xfff8, and the port-I/O driver
- * must be given the same base (KXIODRV_PORT_BASE). Starts at 0x340. */
+ * must be given the same base (KXIODRV_PORT_BASE). Starts at DDSPULSE_DEFAULT_PORT_BASE. */
 BOARD_API void board_set_port_base(int base);
 
 /* The board's clock in MHz, used by every later frequency word and instruction length.
@@ -179,6 +166,15 @@ BOARD_API int board_load_instruction_numbered(int freq_reg, int phase_a_reg, int
 /* DDSPULSE_VERSION_MAJOR * 10000 + DDSPULSE_VERSION_MINOR * 100 + DDSPULSE_VERSION_PATCH of
  * the library that is linked or loaded (10000 for 1.0.0). Writes nothing; any thread. */
 BOARD_API int board_library_version(void);
+
+/* What a result of the drivers or of the library means (result_codes.h), as a static text that
+ * is never freed; for any other value, DDSPULSE_UNKNOWN_RESULT_TEXT. Writes nothing; any
+ * thread. */
+BOARD_API const char* ddspulse_result_text(int code);
+
+/* The board's facts (ports, registers, memories, instruction fields, result codes) as one
+ * static JSON object, for bindings in other languages. Never freed; any thread. */
+BOARD_API const char* ddspulse_vocabulary_json(void);
 
 #ifdef __cplusplus
 }

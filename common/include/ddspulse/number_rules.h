@@ -10,13 +10,14 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "board_vocabulary.h"
+
 namespace ddspulse {
 namespace numbers {
 
-constexpr unsigned kDefaultPortBase = 0x340;
-constexpr unsigned kBoardPorts = 8;
-// The highest base whose eight ports all lie below 0x10000.
-constexpr unsigned kHighestPortBase = 0x10000 - kBoardPorts;
+constexpr unsigned kDefaultPortBase = vocabulary::kDefaultPortBase;
+constexpr unsigned kBoardPorts = vocabulary::kBoardPorts;
+constexpr unsigned kHighestPortBase = vocabulary::kHighestPortBase;
 
 constexpr const char* kPortBaseRule =
     "a whole number in decimal without a leading zero (768) or hex after 0x (0x300), "

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "ddspulse/board_facts.h"
+
 namespace ddspulse::program {
 
 constexpr const char* kFormatName = "ddspulse-program";
@@ -76,7 +78,8 @@ struct Tolerances {
 };
 
 struct Program {
-    NumberOrName port_base{false, 0x340, true, "", 0};  // a number, or text in the port-base rule
+    NumberOrName port_base{false, DDSPULSE_DEFAULT_PORT_BASE, true, "",
+                           0};  // a number, or text in the port-base rule
     std::optional<Located<double>> clock_mhz;
     int board_line = 0;
     Tolerances tolerances;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ddspulse/board_facts.h"
 #include "ddspulse/program/model.h"
 
 namespace ddspulse::program {
@@ -64,7 +65,7 @@ struct NamedBit {
 };
 
 struct Plan {
-    int port_base = 0x340;
+    int port_base = DDSPULSE_DEFAULT_PORT_BASE;
     double clock_mhz = 0.0;
     double clock_ghz = 0.0;          // as the board library holds it
     std::vector<PlannedBank> banks;  // the banks the file gives, in load order

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ddspulse/board_facts.h"
 #include "ddspulse/program/model.h"
 #include "ddspulse/program/read.h"
 #include "word_layout.h"
@@ -30,7 +31,7 @@ void write_program(std::ostream& out, const Program& program, Format format,
 
 // The words a board holds, as a trace shows them.
 struct BoardWords {
-    int port_base = 0x340;
+    int port_base = DDSPULSE_DEFAULT_PORT_BASE;
     double clock_mhz = 0.0;
     std::optional<std::vector<std::uint32_t>> frequency;  // nullopt: the memory was not loaded
     std::optional<std::vector<std::uint32_t>> phase_a;

@@ -1,0 +1,34 @@
+/* The board's facts that programs in C and C++ name: its ports, its registers and its memories.
+ * Plain C, with nothing to link: the drivers, the board library and the tools all take these. */
+#ifndef DDSPULSE_BOARD_FACTS_H
+#define DDSPULSE_BOARD_FACTS_H
+
+/* The board answers at eight consecutive I/O ports from its port base, which is 0x340 unless
+ * set otherwise. */
+#define DDSPULSE_BOARD_PORTS 8
+#define DDSPULSE_DEFAULT_PORT_BASE 0x340
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Register offsets from the port base. Offset 5 is never accessed. */
+enum {
+    REG_STATUS = 0, /* read by board_read_status */
+    REG_RESET = 0,
+    REG_RUN = 1,
+    REG_WORD_BYTES = 2,
+    REG_TARGET = 3,
+    REG_LOAD_ADDRESS = 4,
+    REG_DATA = 6,
+    REG_LOAD_END = 7
+};
+
+/* The board's four memories, as passed to board_begin_load. */
+enum { TARGET_INSTRUCTIONS = 0, TARGET_FREQUENCY = 1, TARGET_PHASE_A = 2, TARGET_PHASE_B = 3 };
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
