@@ -153,8 +153,8 @@ TEST(ReaderNestingTest, BracketsInStringsCommentsAndValuesAreNotNesting) {
         "s = '''\n[[[[ '' {{\n'''\n",
         "s = '''x'''''\n",
         "# [[[[ a.b.c {{{{\n",
-        "x = [1.5, 2e-3, -inf, 0x1F, 1979-05-27 07:32:00, 1979-05-27T07:32:00.5+01:00, true, "
-        "\"a.b\", ]\n",
+        ("x = [1.5, 2e-3, -inf, 0x1F, 1979-05-27 07:32:00, 1979-05-27T07:32:00.5+01:00, true, "
+         "\"a.b\", ]\n"),
         "x = [\n  1, # [[[[\n  [2, 3],\n  'a.b',\n]\n",
         "p = { a.b = 1, \"c.d\" = [ \"]\", '}' ], e = {} }\n",
         "[\"a.b\".'c.d']\nk = 1\n[[arr]]\n[arr.sub]\n",
