@@ -47,7 +47,7 @@ inline void require_result(const char* call, int result, int expected) {
 
 // The state the operations expect: the board at 0x340 with a 100 MHz clock.
 inline void set_up_board() {
-    board_set_port_base(0x340);
+    board_set_port_base(DDSPULSE_DEFAULT_PORT_BASE);
     board_set_clock_mhz(100.0);
 }
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "ddspulse/board_facts.h"
 #include "kxiodrv.h"
 #include "ratio_reporter.h"
 
@@ -44,8 +45,9 @@ void board_writes(benchmark::State& state, bool traced) {
     expect(InitMorvix(), 0, "InitMorvix");
     unsigned i = 0;
     for (auto _ : state) {
-        expect(kx_outp(static_cast<PortAddress>(0x340 + (i & 7)), static_cast<int>(i & 0xFF)), 0,
-               "kx_outp");
+        expect(kx_outp(static_cast<PortAddress>(DDSPULSE_DEFAULT_PORT_BASE + (i & 7)),
+                       static_cast<int>(i & 0xFF)),
+               0, "kx_outp");
         ++i;
     }
     expect(CloseMorvix(), 0, "CloseMorvix");

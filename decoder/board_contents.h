@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board_words.h"
+#include "ddspulse/board_facts.h"
 #include "text_store.h"
 
 namespace ddspulse::inspect {
@@ -54,7 +55,7 @@ struct Warning {
 };
 
 struct BoardContents {
-    int port_base = 0x340;
+    int port_base = DDSPULSE_DEFAULT_PORT_BASE;
     std::vector<RegisterEntry> frequency;
     std::vector<RegisterEntry> phase_a;
     std::vector<RegisterEntry> phase_b;

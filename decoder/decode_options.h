@@ -6,11 +6,12 @@
 #include <optional>
 #include <string>
 
+#include "ddspulse/board_facts.h"
 #include "report_settings.h"
 
 namespace ddspulse::inspect {
 
-constexpr const char* kDefaultPortBaseText = "0x340";
+constexpr const char* kDefaultPortBaseText = DDSPULSE_DEFAULT_PORT_BASE_TEXT;
 
 // Each option as given; nullopt where it was not given.
 struct OptionTexts {

@@ -10,6 +10,7 @@
 #include "ddspulse/board.h"
 #include "ddspulse/program.h"
 #include "demo_program.h"
+#include "library_report.h"
 #include "recording_driver.h"
 #include "test_processes.h"
 
@@ -21,14 +22,7 @@ using program_test::kDemoJson;
 using program_test::kDemoToml;
 using program_test::read_file;
 
-// Takes the library's text, parses it and gives it back.
-nlohmann::json taken(char* text) {
-    EXPECT_NE(text, nullptr);
-    if (!text) return nullptr;
-    nlohmann::json report = nlohmann::json::parse(text);
-    ddspulse_program_free(text);
-    return report;
-}
+using program_test::taken;
 
 // The golden trace's writes, as the recording fake records them.
 std::vector<PortWrite> golden_writes() {

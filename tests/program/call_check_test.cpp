@@ -10,17 +10,12 @@
 
 #include "ddspulse/board.h"
 #include "ddspulse/program.h"
+#include "library_report.h"
 #include "recording_driver.h"
 
 namespace {
 
-nlohmann::json taken(char* text) {
-    EXPECT_NE(text, nullptr);
-    if (!text) return nullptr;
-    nlohmann::json report = nlohmann::json::parse(text);
-    ddspulse_program_free(text);
-    return report;
-}
+using program_test::taken;
 
 std::vector<std::string> places(const nlohmann::json& list) {
     std::vector<std::string> out;

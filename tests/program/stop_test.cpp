@@ -19,6 +19,7 @@
 
 #include "ddspulse/program.h"
 #include "demo_program.h"
+#include "library_report.h"
 #include "recording_driver.h"
 #include "word_layout.h"
 
@@ -30,17 +31,11 @@ using recording_driver::PortWrite;
 const std::string& kDemo = program_test::kDemoToml;
 const PortWrite kHalt{0x340 + layout::kHaltWrites[0].offset, layout::kHaltWrites[0].value};
 
-nlohmann::json parsed(char* text) {
-    EXPECT_NE(text, nullptr);
-    if (!text) return nullptr;
-    nlohmann::json report = nlohmann::json::parse(text);
-    ddspulse_program_free(text);
-    return report;
-}
+using program_test::taken;
 
 nlohmann::json load_text(const std::string& program, const char* options,
                          const char* format = nullptr) {
-    return parsed(
+    return taken(
         ddspulse_program_load_n(program.data(), program.size(), format, "program", options));
 }
 
@@ -192,15 +187,15 @@ TEST_F(StopTest, ARequestNeverOutlivesItsCall) {
         {"check",
          [] {
              nlohmann::json report =
-                 parsed(ddspulse_program_check_n(kDemo.data(), kDemo.size(), "toml", "demo"));
+                 taken(ddspulse_program_check_n(kDemo.data(), kDemo.size(), "toml", "demo"));
              EXPECT_EQ(report["ok"], false);
              EXPECT_NE(report["problems"][0]["message"].get<std::string>().find("stop request"),
                        std::string::npos);
          }},
         {"dry run",
          [] {
-             EXPECT_EQ(parsed(ddspulse_program_dry_run_n(kDemo.data(), kDemo.size(), "toml",
-                                                         "demo"))["ok"],
+             EXPECT_EQ(taken(ddspulse_program_dry_run_n(kDemo.data(), kDemo.size(), "toml",
+                                                        "demo"))["ok"],
                        false);
          }},
     };

@@ -15,20 +15,6 @@ constexpr std::size_t kSetupLines = 2;
 
 }  // namespace
 
-int run(const Call& call) {
-    switch (call.op) {
-        case Op::open:
-            return InitMorvix();
-        case Op::close:
-            return CloseMorvix();
-        case Op::out:
-            return kx_outp(call.port, call.value);
-        case Op::in:
-            return kx_inp(call.port);
-    }
-    return 0;
-}
-
 void SimulatorScratch::set_up(bool lenient) {
     for (const char* name : kSettings) unsetenv(name);
     scratch_ = std::make_unique<ddspulse_tests::TempFolder>("simulator-test");

@@ -19,29 +19,6 @@
 
 namespace simulator_test {
 
-enum class Op { open, close, out, in };
-
-struct Call {
-    Op op;
-    PortAddress port;
-    int value;
-};
-
-constexpr Call open_call() {
-    return {Op::open, 0, 0};
-}
-constexpr Call close_call() {
-    return {Op::close, 0, 0};
-}
-constexpr Call out(PortAddress port, int value) {
-    return {Op::out, port, value};
-}
-constexpr Call in(PortAddress port) {
-    return {Op::in, port, 0};
-}
-
-int run(const Call& call);
-
 using ddspulse_tests::read_file;
 using ddspulse_tests::read_lines;
 

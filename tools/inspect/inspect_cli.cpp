@@ -61,9 +61,9 @@ void add_options(CLI::App& app, Options& o) {
                    "fractions of the clock and lengths in clock cycles")
         ->type_name("MHZ");
     app.add_option("--port-base", o.port_base,
-                   "The board's first port, in decimal without a leading zero or in hex after "
-                   "0x, from 0 to 0xfff8, e.g. --port-base 0x300 (default 0x340). Writes to "
-                   "other ports are reported")
+                   std::string("The board's first port, in decimal without a leading zero or in "
+                               "hex after 0x, from 0 to 0xfff8, e.g. --port-base 0x300 (default ") +
+                       kDefaultPortBaseText + "). Writes to other ports are reported")
         ->type_name("BASE");
     app.add_option("--format", o.format,
                    "listing: a report to read (default); json: the same as one JSON document; "

@@ -7,6 +7,10 @@
  * set otherwise. */
 #define DDSPULSE_BOARD_PORTS 8
 #define DDSPULSE_DEFAULT_PORT_BASE 0x340
+/* The same base as text, "0x340", for messages and help. */
+#define DDSPULSE_FACT_TEXT_(fact) #fact
+#define DDSPULSE_FACT_TEXT(fact) DDSPULSE_FACT_TEXT_(fact)
+#define DDSPULSE_DEFAULT_PORT_BASE_TEXT DDSPULSE_FACT_TEXT(DDSPULSE_DEFAULT_PORT_BASE)
 
 #ifdef __cplusplus
 extern "C" {
