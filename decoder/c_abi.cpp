@@ -176,11 +176,8 @@ int draw_program(const char* text, std::size_t length, const char* format, const
         messages.tell(program::problem_message(p, source, true));
     }
     if (!checked.plan) return DDSPULSE_DECODER_REFUSED;
-    // The plan keeps the registers' names and the labels; the flags' and opcodes' names are
-    // the program's own.
-    program::ReadResult read = program::read_program(given, *f);
     ProgramDrawing drawing;
-    draw_plan(*checked.plan, read.program, source, drawing);
+    draw_plan(*checked.plan, source, drawing);
     write_svg_diagram(out, drawing.contents, drawing.report, o.diagram, &drawing.names);
     int status =
         checked.problems.warnings.empty() ? DDSPULSE_DECODER_DECODED : DDSPULSE_DECODER_WARNINGS;

@@ -40,8 +40,7 @@ void fill_bank(const program::PlannedBank& bank, BoardContents& contents, Diagra
 
 }  // namespace
 
-void draw_plan(const program::Plan& plan, const program::Program& program,
-               const std::string& source_name, ProgramDrawing& into) {
+void draw_plan(const program::Plan& plan, const std::string& source_name, ProgramDrawing& into) {
     into.report.trace_name = source_name;
     into.report.clock_mhz = plan.clock_mhz;
     into.contents.port_base = plan.port_base;
@@ -52,12 +51,9 @@ void draw_plan(const program::Plan& plan, const program::Program& program,
         into.contents.instructions.push_back({{i.control_word, i.opcode_word, i.length_word}, 0});
         place(into.names.instructions, i.number, i.label);
     }
-    for (const program::Name& flag : program.flag_names) {
-        place(into.names.flags, flag.number.value, flag.name);
-    }
-    for (const program::Name& opcode : program.opcode_names) {
-        place(into.names.opcodes, opcode.number.value, opcode.name);
-    }
+    // Of several names for one flag bit or opcode, the one the listing shows too.
+    into.names.flags = plan.flag_names;
+    into.names.opcodes = plan.opcode_names;
 }
 
 }  // namespace ddspulse::inspect

@@ -19,8 +19,7 @@ struct ProgramDrawing {
     DiagramNames names;
 };
 
-void draw_plan(const program::Plan& plan, const program::Program& program,
-               const std::string& source_name, ProgramDrawing& into);
+void draw_plan(const program::Plan& plan, const std::string& source_name, ProgramDrawing& into);
 
 }  // namespace ddspulse::inspect
 

@@ -309,6 +309,22 @@ length_ns = 100000
     }
 }
 
+TEST(DecoderAbiTest, OfSeveralNamesForOneFlagOrOpcodeTheDiagramShowsTheListingsOne) {
+    // JSON keeps the file's order, so the first name given is not the one that sorts first.
+    const std::string program = R"({"format": "ddspulse-program", "version": 1,
+ "board": {"clock_mhz": 100.0},
+ "flag_names": {"zeta": 3, "alpha": 3}, "opcode_names": {"stop": 1, "end": 1},
+ "instructions": [{"frequency_register": 0, "phase_a_register": 0, "phase_b_register": 0,
+                   "channel_a": false, "channel_b": false, "flags": ["zeta"], "opcode": "stop",
+                   "length_ns": 1000}]})";
+    Made made = draw(program, "named.json");
+    ASSERT_EQ(made.status, DDSPULSE_DECODER_DECODED) << made.as_printed();
+    EXPECT_NE(made.out.find(">flag 3 (alpha)</text>"), std::string::npos);
+    EXPECT_NE(made.out.find("opcode 1 (end)"), std::string::npos);
+    EXPECT_EQ(made.out.find("zeta"), std::string::npos);
+    EXPECT_EQ(made.out.find("stop"), std::string::npos);
+}
+
 TEST(DecoderAbiTest, AProgramWithErrorsIsRefusedWithItsProblems) {
     const std::string program =
         "format = \"ddspulse-program\"\nversion = 1\n[board]\nclock_mhz = -5\n";
