@@ -4,11 +4,13 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include "diagram_layout.h"
 #include "diagram_names.h"
 #include "number_format.h"
 #include "program_timing.h"
+#include "utf8_length.h"
 
 namespace ddspulse::inspect {
 namespace {
@@ -32,25 +34,31 @@ struct Lane {
     std::function<bool(const InstructionFields&)> high;
 };
 
+// Text as an SVG file may hold it: XML's five characters escaped, and a control character (XML
+// allows none but tab, newline and return) or a byte that is not UTF-8 replaced by U+FFFD, so
+// that a name or trace name of any bytes leaves a well-formed document.
 std::string escape(const std::string& text) {
     std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        char c = rest.front();
+        std::size_t length = utf8_length(rest);
+        bool control = static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r';
+        if (length == 0 || control) {
+            out += "\xEF\xBF\xBD";
+            length = 1;
+        } else if (c == '&') {
+            out += "&amp;";
+        } else if (c == '<') {
+            out += "&lt;";
+        } else if (c == '>') {
+            out += "&gt;";
+        } else if (c == '"') {
+            out += "&quot;";
+        } else {
+            out.append(rest.data(), length);
         }
+        rest.remove_prefix(length);
     }
     return out;
 }

@@ -11,6 +11,7 @@
 
 #include "ddspulse/decoder.h"
 #include "inspect_test_support.h"
+#include "utf8_length.h"
 
 namespace {
 
@@ -323,6 +324,37 @@ TEST(DecoderAbiTest, OfSeveralNamesForOneFlagOrOpcodeTheDiagramShowsTheListingsO
     EXPECT_NE(made.out.find("opcode 1 (end)"), std::string::npos);
     EXPECT_EQ(made.out.find("zeta"), std::string::npos);
     EXPECT_EQ(made.out.find("stop"), std::string::npos);
+}
+
+// An SVG file may hold no control character but tab, newline and return, and only UTF-8.
+bool well_formed_text(const std::string& svg) {
+    for (std::size_t at = 0; at < svg.size();) {
+        auto byte = static_cast<unsigned char>(svg[at]);
+        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') return false;
+        std::size_t length = ddspulse::inspect::utf8_length(std::string_view(svg).substr(at));
+        if (length == 0) return false;
+        at += length;
+    }
+    return true;
+}
+
+TEST(DecoderAbiTest, NamesOfAnyCharactersLeaveAWellFormedDiagram) {
+    const std::string program =
+        "format = \"ddspulse-program\"\nversion = 1\n"
+        "frequency_registers = [{ mhz = 1.0, name = \"bell\\u0007<&>\" }]\n"
+        "flag_names = { \"nul\\u0000\" = 1 }\n"
+        "[board]\nclock_mhz = 100.0\n"
+        "[[instructions]]\nlabel = \"esc\\u001b\"\nfrequency_register = 0\n"
+        "phase_a_register = 0\nphase_b_register = 0\nchannel_a = true\n"
+        "channel_b = false\nflags = [\"nul\\u0000\"]\nopcode = 0\n"
+        "length_ns = 1000\n";
+    Made made = draw(program, "latin1-\xe9.toml");
+    ASSERT_EQ(made.status, DDSPULSE_DECODER_DECODED) << made.as_printed();
+    EXPECT_TRUE(well_formed_text(made.out));
+    for (const char* shown : {"bell\xEF\xBF\xBD&lt;&amp;&gt;", "nul\xEF\xBF\xBD", "esc\xEF\xBF\xBD",
+                              "latin1-\xEF\xBF\xBD.toml"}) {
+        EXPECT_NE(made.out.find(shown), std::string::npos) << shown;
+    }
 }
 
 TEST(DecoderAbiTest, AProgramWithErrorsIsRefusedWithItsProblems) {
