@@ -33,6 +33,7 @@ C_TYPES = {
     "void": None,
     "int": ctypes.c_int,
     "long long": ctypes.c_longlong,
+    "ddspulse_program_whole": ctypes.c_longlong,
     "double": ctypes.c_double,
     "uint16_t": ctypes.c_uint16,
     "size_t": ctypes.c_size_t,

@@ -100,6 +100,14 @@ DDSPULSE_PROGRAM_API char* ddspulse_program_load_n(const char* text, size_t leng
  * its one problem ("where": "check"). */
 DDSPULSE_PROGRAM_API void ddspulse_program_request_stop(int signal_number);
 
+/* A whole number as wide as a binding may give one: a C long long, named so that a C89 program
+ * with -pedantic includes this header cleanly. */
+#if defined(__GNUC__)
+__extension__ typedef long long ddspulse_program_whole;
+#else
+typedef long long ddspulse_program_whole;
+#endif
+
 /* One call of the board library (board.h) judged as the whole check judges the same values in
  * a program, for a binding that names the argument it refuses before it calls: the board to
  * drive (board_set_port_base, board_set_clock_mhz), word `index` (0 first) of a frequency or
@@ -110,13 +118,16 @@ DDSPULSE_PROGRAM_API void ddspulse_program_request_stop(int signal_number);
  * problems and warnings have "line" null, "where" the argument's name in board.h ("freq_reg",
  * "mhz", "clock_mhz"; "" for the instruction as a whole), "given", "why" and "message":
  * "where: given: why"; an instruction's problems come in the order of its arguments. */
-DDSPULSE_PROGRAM_API char* ddspulse_program_check_board_call(long long port_base, double clock_mhz);
+DDSPULSE_PROGRAM_API char* ddspulse_program_check_board_call(ddspulse_program_whole port_base,
+                                                             double clock_mhz);
 DDSPULSE_PROGRAM_API char* ddspulse_program_check_register_call(double clock_mhz, int target,
-                                                                long long index, double value);
+                                                                ddspulse_program_whole index,
+                                                                double value);
 DDSPULSE_PROGRAM_API char* ddspulse_program_check_instruction_call(
-    double clock_mhz, long long freq_reg, long long phase_a_reg, long long enable_a,
-    long long phase_b_reg, long long enable_b, long long flags, long long opcode, long long data,
-    double length_ns);
+    double clock_mhz, ddspulse_program_whole freq_reg, ddspulse_program_whole phase_a_reg,
+    ddspulse_program_whole enable_a, ddspulse_program_whole phase_b_reg,
+    ddspulse_program_whole enable_b, ddspulse_program_whole flags, ddspulse_program_whole opcode,
+    ddspulse_program_whole data, double length_ns);
 
 /* Frees a text returned by this library; NULL is ignored. */
 DDSPULSE_PROGRAM_API void ddspulse_program_free(char* text);
