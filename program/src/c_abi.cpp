@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string_view>
 
 #include "call_check.h"
@@ -221,12 +222,17 @@ Json call_report(const Problems& problems) {
             {"warnings", call_problem_list(problems.warnings)}};
 }
 
-int register_target(int target) {
-    if (target == TARGET_FREQUENCY || target == TARGET_PHASE_A || target == TARGET_PHASE_B) {
-        return target;
+// A register call's own arguments, refused in the shape of the call's other problems.
+std::optional<Problem> register_call_refusal(int target, long long index) {
+    if (target != TARGET_FREQUENCY && target != TARGET_PHASE_A && target != TARGET_PHASE_B) {
+        return Problem{0, "target", std::to_string(target),
+                       "expected TARGET_FREQUENCY, TARGET_PHASE_A or TARGET_PHASE_B"};
     }
-    throw BadArgument{"target", std::to_string(target) + ": expected TARGET_FREQUENCY, " +
-                                    "TARGET_PHASE_A or TARGET_PHASE_B"};
+    if (index < 0) {
+        return Problem{0, "index", std::to_string(index),
+                       "expected the register's place in its load, from 0"};
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -306,7 +312,10 @@ char* ddspulse_program_check_board_call(long long port_base, double clock_mhz) {
 char* ddspulse_program_check_register_call(double clock_mhz, int target, long long index,
                                            double value) {
     return reported([&] {
-        return call_report(check_register_call(clock_mhz, register_target(target), index, value));
+        if (std::optional<Problem> refusal = register_call_refusal(target, index)) {
+            return call_report(Problems{{*refusal}, {}});
+        }
+        return call_report(check_register_call(clock_mhz, target, index, value));
     });
 }
 

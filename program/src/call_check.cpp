@@ -1,10 +1,10 @@
 #include "call_check.h"
 
 #include <algorithm>
-#include <array>
 #include <string>
 #include <string_view>
 
+#include "board_vocabulary.h"
 #include "ddspulse/board.h"
 #include "ddspulse/program/check.h"
 #include "word_layout.h"
@@ -14,23 +14,10 @@ namespace {
 
 namespace layout = ddspulse::layout;
 
-// An instruction's keys in a program file beside the board library's arguments, in the order
-// board_load_instruction takes them.
-struct ArgumentKey {
-    const char* key;
-    const char* argument;
-};
-constexpr std::array<ArgumentKey, 9> kInstructionArguments = {{
-    {"frequency_register", "freq_reg"},
-    {"phase_a_register", "phase_a_reg"},
-    {"channel_a", "enable_a"},
-    {"phase_b_register", "phase_b_reg"},
-    {"channel_b", "enable_b"},
-    {"flags", "flags"},
-    {"opcode", "opcode"},
-    {"operand", "data"},
-    {"length_ns", "length_ns"},
-}};
+// An instruction's fields, with their keys in a program file beside the board library's
+// arguments, in the order board_load_instruction takes them.
+const auto& kFields = vocabulary::kInstructionFields;
+constexpr std::size_t kFieldCount = sizeof kFields / sizeof kFields[0];
 
 constexpr std::string_view kPortBasePlace = "board.port_base";
 constexpr std::string_view kClockPlace = "board.clock_mhz";
@@ -65,10 +52,10 @@ Program board_program(double clock_mhz) {
 }
 
 std::size_t argument_index(const std::string& argument) {
-    for (std::size_t k = 0; k < kInstructionArguments.size(); ++k) {
-        if (argument == kInstructionArguments[k].argument) return k;
+    for (std::size_t k = 0; k < kFieldCount; ++k) {
+        if (argument == kFields[k]->argument) return k;
     }
-    return kInstructionArguments.size();  // the instruction as a whole comes last
+    return kFieldCount;  // the instruction as a whole comes last
 }
 
 // "instructions[0].flags[2]" -> "flags"; "instructions[0]" -> "".
@@ -76,10 +63,10 @@ std::string instruction_argument(const std::string& where) {
     constexpr std::string_view kPrefix = "instructions[0].";
     if (!starts_with(where, kPrefix)) return "";
     std::string_view field = std::string_view(where).substr(kPrefix.size());
-    for (const ArgumentKey& named : kInstructionArguments) {
-        std::string_view key = named.key;
+    for (const vocabulary::InstructionField* named : kFields) {
+        std::string_view key = named->key;
         if (starts_with(field, key) && (field.size() == key.size() || field[key.size()] == '[')) {
-            return named.argument;
+            return named->argument;
         }
     }
     return "";

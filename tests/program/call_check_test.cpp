@@ -85,11 +85,29 @@ TEST(CallCheckTest, AnOperandBeyondAnIntIsToldAsGiven) {
     EXPECT_EQ(report["problems"][0]["given"], "1099511627776");
 }
 
-TEST(CallCheckTest, ATargetThatIsNoRegisterBankIsRefused) {
-    for (int target : {int{TARGET_INSTRUCTIONS}, 4, -1}) {
-        nlohmann::json report = taken(ddspulse_program_check_register_call(100.0, target, 0, 1.0));
+// Refused as the call's other problems are told: where, given, why and the message of the three.
+TEST(CallCheckTest, ATargetThatIsNoRegisterBankOrAPlaceBeforeTheFirstIsRefused) {
+    struct Case {
+        int target;
+        long long index;
+        const char* where;
+        const char* given;
+    };
+    const Case cases[] = {{TARGET_INSTRUCTIONS, 0, "target", "0"},
+                          {4, 0, "target", "4"},
+                          {-1, 0, "target", "-1"},
+                          {TARGET_FREQUENCY, -1, "index", "-1"},
+                          {TARGET_PHASE_A, -5, "index", "-5"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.target) + " " + std::to_string(c.index));
+        nlohmann::json report =
+            taken(ddspulse_program_check_register_call(100.0, c.target, c.index, 1.0));
         EXPECT_EQ(report["ok"], false);
-        EXPECT_EQ(places(report["problems"]), std::vector<std::string>{"target"});
+        ASSERT_EQ(places(report["problems"]), std::vector<std::string>{c.where});
+        const nlohmann::json& problem = report["problems"][0];
+        EXPECT_EQ(problem["given"], c.given);
+        EXPECT_EQ(problem["message"],
+                  std::string(c.where) + ": " + c.given + ": " + problem["why"].get<std::string>());
     }
 }
 
