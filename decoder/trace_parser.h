@@ -72,10 +72,12 @@ struct PortCallLayout {
 inline constexpr PortCallLayout kWriteLayout{vocabulary::kTraceWrite, true};
 inline constexpr PortCallLayout kReadLayout{vocabulary::kTraceRead, false};
 
-// The line almost every trace is made of, "kx_outp 0x0346 0x10 -> 0", read without the general
-// scanner: false for any other line.
+// The bytes of the line almost every trace is made of, "kx_outp 0x0346 0x10 -> 0".
+inline constexpr std::size_t kPlainWriteBytes = kWriteLayout.result() + 1;
+
+// That line read without the general scanner: false for any other line.
 inline bool parse_plain_write(std::string_view text, int line, TraceCall& call) {
-    constexpr std::size_t kLength = kWriteLayout.result() + 1;  // "kx_outp 0x.... 0x.. -> 0"
+    constexpr std::size_t kLength = kPlainWriteBytes;
     constexpr std::size_t p = kWriteLayout.port_digits();
     constexpr std::size_t v = kWriteLayout.value_digits();
     const char* t = text.data();

@@ -40,7 +40,7 @@ class TraceReader : public CallSource {
 
   private:
     static constexpr std::size_t kBlockBytes = 1 << 18;
-    static constexpr std::size_t kPlainWrite = 24;  // "kx_outp 0x0346 0x10 -> 0"
+    static constexpr std::size_t kPlainWrite = kPlainWriteBytes;
 
     // Most lines are plain writes of one length: read in place, without looking for the line
     // end.
