@@ -160,13 +160,22 @@ def test_the_receipt_is_a_dict_of_what_was_written(trace):
     assert (receipt["port_base"], receipt["clock_mhz"]) == (0x340, 100.0)
 
 
-@pytest.mark.parametrize("receipt_instructions", [False, True])
-def test_the_receipts_instructions_are_the_dry_runs_when_asked_for(trace, receipt_instructions):
+# (case, the load's options, whether the receipt lists the instructions)
+RECEIPT_INSTRUCTIONS = [
+    ("by default", {}, True),
+    ("asked for", {"receipt_instructions": True}, True),
+    ("left out", {"receipt_instructions": False}, False),
+]
+
+
+@pytest.mark.parametrize("case, options, listed", RECEIPT_INSTRUCTIONS,
+                         ids=[c[0] for c in RECEIPT_INSTRUCTIONS])
+def test_the_receipts_instructions_are_the_dry_runs_unless_left_out(trace, case, options, listed):
     program = ddspulse.read_program(EXAMPLE)
-    receipt = load_and_read_status(program, receipt_instructions=receipt_instructions)
+    receipt = load_and_read_status(program, **options)
     assert receipt["ok"] and receipt["writes"] == 71
-    expected = program.dry_run()["board"]["instructions"] if receipt_instructions else None
-    assert receipt["instructions"] == expected
+    expected = program.dry_run()["board"]["instructions"] if listed else None
+    assert expected != [] and receipt["instructions"] == expected
     assert receipt["frequency_registers"] == program.dry_run()["board"]["frequency_registers"]
 
 
