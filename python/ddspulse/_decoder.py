@@ -39,7 +39,8 @@ class _Collected:
         return 0
 
     def output(self):
-        return b"".join(self.pieces).decode("utf-8")
+        # A file name that is not UTF-8 comes back in a diagram's title as its bytes.
+        return b"".join(self.pieces).decode("utf-8", "replace")
 
 
 def _options(pairs):
@@ -93,7 +94,7 @@ def draw_program(text, format, source_name, options):
     encoded = text.encode("utf-8")
     status = library.ddspulse_decoder_program_svg(
         encoded, len(encoded), None if format is None else format.encode("utf-8"),
-        source_name.encode("utf-8"), _options(options), collected.write, None,
+        source_name.encode("utf-8", "surrogateescape"), _options(options), collected.write, None,
         collected.message, None)
     if collected.error is not None:
         raise collected.error

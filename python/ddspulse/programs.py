@@ -328,7 +328,9 @@ def as_text(program: AnyProgram) -> Tuple[str, Optional[str], str]:
 
 
 def _encoded(value: Optional[str]) -> Optional[bytes]:
-    return None if value is None else value.encode("utf-8")
+    """The text as UTF-8; a file name's bytes that are not UTF-8 (os.fsdecode holds them as
+    surrogates) go as they are, and the library's reports name them with U+FFFD."""
+    return None if value is None else value.encode("utf-8", "surrogateescape")
 
 
 def call(name: str, program: ProgramFile, *extra: Optional[str]) -> Dict[str, Any]:

@@ -179,6 +179,39 @@ def test_the_receipts_instructions_are_the_dry_runs_unless_left_out(trace, case,
     assert receipt["frequency_registers"] == program.dry_run()["board"]["frequency_registers"]
 
 
+A_PROBLEM_ON_LINE_3 = (b'format = "ddspulse-program"\nversion = 1\nfrequency_registers = [-6.25]\n'
+                      b"[board]\nclock_mhz = 100.0\n")
+
+# (case, the program file's text, what is done with it, the place of its file's name in what
+# that gives back)
+NAMES_NOT_UTF8 = [
+    ("checked", A_PROBLEM_ON_LINE_3, lambda program: program.check().problems[0].message,
+     "pr\ufffdog.toml:3: "),
+    ("dry-run", A_PROBLEM_ON_LINE_3,
+     lambda program: program.dry_run()["problems"][0]["message"], "pr\ufffdog.toml:3: "),
+    ("loaded", A_PROBLEM_ON_LINE_3, lambda program: load_and_read_status(program),
+     "pr\ufffdog.toml:3: "),
+    ("loaded with its receipt", EXAMPLE.read_bytes(),
+     lambda program: load_and_read_status(program)["source"], "pr\ufffdog.toml"),
+    ("drawn", EXAMPLE.read_bytes(), lambda program: program.svg(), "pr\ufffdog.toml: 3 "),
+]
+
+
+@pytest.mark.parametrize("case, text, call, named", NAMES_NOT_UTF8,
+                         ids=[c[0] for c in NAMES_NOT_UTF8])
+def test_a_file_name_that_is_not_utf8_is_named_with_its_bytes_replaced(tmp_path, trace, case,
+                                                                      text, call, named):
+    path = os.fsencode(tmp_path) + b"/pr\xffog.toml"
+    with open(path, "wb") as copy:
+        copy.write(text)
+    program = ddspulse.read_program(os.fsdecode(path))  # as os.listdir gives the name
+    try:
+        found = call(program)
+    except ddspulse.ProgramError as error:
+        found = error.problems[0].message
+    assert named in found
+
+
 # (the failing write; the memory, entry and writes of the operation it falls in)
 LOAD_FAILURES = [
     (1, "frequency_registers", None, 1, 4),

@@ -98,6 +98,18 @@ def test_diagram_options_outside_the_range_are_refused(case, options, error, wor
         trace.svg(**options)
 
 
+def test_a_trace_at_a_file_name_that_is_not_utf8_is_read_drawn_and_checked(tmp_path):
+    path = os.fsdecode(os.fsencode(tmp_path) + b"/tr\xffce.txt")  # as os.listdir gives it
+    with open(path, "wb") as copy:
+        copy.write(GOLDEN_TRACE.read_bytes())
+    trace = ddspulse.read_trace(path, clock_mhz=100.0)
+    assert len(trace.instructions) == 3
+    assert "tr\ufffdce.txt: 3 instructions" in trace.svg()
+    program = trace.program()
+    assert program.check().ok
+    assert "tr\ufffdce.txt (as a program)" in program.svg()
+
+
 def test_the_program_of_a_trace_is_the_tools_own():
     tool = subprocess.run([INSPECT, "--clock-mhz", "100.0", "--format", "program",
                            str(GOLDEN_TRACE)], check=True, capture_output=True, text=True)
