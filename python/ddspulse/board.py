@@ -280,8 +280,8 @@ class Board:
         re-sends a failed memory from its start up to that many times; `run` starts the board
         after the load. The receipt's "instructions" is each instruction's words and timing (the
         same list as the dry run's); receipt_instructions=False leaves it out (None), as at
-        10^5 instructions the list takes longer to make and read than the load itself. SIGINT or SIGTERM
-        stops the load between words with the board halted, and then acts as it would have:
+        10^5 instructions the list takes longer to make and read than the load itself. SIGINT or
+        SIGTERM stops the load between words with the board halted, and then acts as it would have:
         KeyboardInterrupt, whose `receipt` says where the load stopped, or SIGTERM raised again
         under its previous handler."""
         self._require_open("load")

@@ -15,8 +15,8 @@ def _board_options(clock_mhz, port_base):
              port_base if isinstance(port_base, str) else f"0x{port_base:x}")]
 
 
-def _decoded(path, form, options):
-    status, output, messages = _decoder.decode_trace(path, form, options)
+def _decoded(operation, path, form, options):
+    status, output, messages = _decoder.decode_trace(operation, path, form, options)
     if status not in (_decoder.DECODED, _decoder.DECODED_WITH_WARNINGS):
         raise TraceError("\n".join(messages) or f"the decoder refused {path}")
     return output
@@ -42,7 +42,7 @@ class Trace:
     def program(self):
         """The program file of what the trace left in the board (ddspulse-inspect --format
         program), to check, load or draw; needs the clock."""
-        return ProgramFile(_decoded(self.path, "program", self._options),
+        return ProgramFile(_decoded("Trace.program", self.path, "program", self._options),
                            f"{self.path} (as a program)")
 
     def svg(self, first=None, last=None, axis=None):
@@ -50,7 +50,7 @@ class Trace:
         instructions `first` to `last` (None: from 0, at most 1000 of them) on the time axis
         `axis` ("auto", "linear" or "per-instruction"; None: "auto")."""
         options = _decoder.diagram_options("Trace.svg", first, last, axis)
-        return _decoded(self.path, "svg", self._options + options)
+        return _decoded("Trace.svg", self.path, "svg", self._options + options)
 
     def _repr_svg_(self):
         return self.svg()
@@ -61,5 +61,5 @@ def read_trace(path, clock_mhz=None, port_base=None):
     (without it, fractions of the clock and cycles), `port_base` the board's first port
     (default 0x340). Raises TraceError when the file cannot be read or is not a trace."""
     options = _board_options(clock_mhz, port_base)
-    report = json.loads(_decoded(os.fspath(path), "json", options))
+    report = json.loads(_decoded("read_trace", os.fspath(path), "json", options))
     return Trace(path, report, clock_mhz, port_base)
