@@ -15,6 +15,10 @@ from typing import Dict, List, NamedTuple
 
 from . import libraries
 
+__all__ = ["Memory", "InstructionField", "Target", "ResultCode", "facts", "constants",
+           "default_port_base", "memories", "memory", "instruction_fields", "instruction_keys",
+           "result_text"]
+
 _lock = threading.Lock()
 _facts = None
 _enums = {}
