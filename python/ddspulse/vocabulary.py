@@ -15,9 +15,12 @@ from typing import Dict, List, NamedTuple
 
 from . import libraries
 
-__all__ = ["Memory", "InstructionField", "Target", "ResultCode", "facts", "constants",
-           "default_port_base", "memories", "memory", "instruction_fields", "instruction_keys",
-           "result_text"]
+# Made from the library's facts at their first use (__getattr__ below).
+_FROM_THE_LIBRARY = ("Target", "ResultCode")
+
+__all__ = ["Memory", "InstructionField", "facts", "constants", "default_port_base", "memories",
+           "memory", "instruction_fields", "instruction_keys", "result_text",
+           *_FROM_THE_LIBRARY]
 
 _lock = threading.Lock()
 _facts = None
@@ -104,7 +107,7 @@ def _make_enum(name):
 
 def __getattr__(name):
     """Target and ResultCode, made at their first use; and the constants by name."""
-    if name in ("Target", "ResultCode"):
+    if name in _FROM_THE_LIBRARY:
         with _lock:
             made = _enums.get(name)
         if made is None:
