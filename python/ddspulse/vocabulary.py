@@ -14,6 +14,7 @@ import threading
 from typing import Dict, List, NamedTuple
 
 from . import libraries
+from .errors import InvalidArgument
 
 # Made from the library's facts at their first use (__getattr__ below).
 _FROM_THE_LIBRARY = ("Target", "ResultCode")
@@ -71,7 +72,14 @@ def memories() -> List[Memory]:
 
 
 def memory(target: int) -> Memory:
-    return memories()[target]
+    """The memory of a TARGET_* code; InvalidArgument for a number that is none of them."""
+    if not isinstance(target, bool) and isinstance(target, int):
+        for found in memories():
+            if found.target == target:
+                return found
+    codes = ", ".join(f"{m.target} ({m.key})" for m in memories())
+    raise InvalidArgument("memory", "target",
+                          f"target: given {target!r}: not one of the board's memories: {codes}")
 
 
 def instruction_fields() -> List[InstructionField]:
