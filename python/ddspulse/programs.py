@@ -104,11 +104,10 @@ class Program(_Checkable):
         for key in ("flag_names", "opcode_names"):
             if getattr(self, key):
                 document[key] = dict(getattr(self, key))
-        for key, unit in (("frequency_registers", "mhz"), ("phase_bank_a", "degrees"),
-                          ("phase_bank_b", "degrees")):
-            bank = getattr(self, key)
+        for memory in vocabulary.memories():
+            bank = getattr(self, memory.key) if memory.registers else None
             if bank is not None:
-                document[key] = [_register(entry, unit) for entry in bank]
+                document[memory.key] = [_register(entry, memory.value_key) for entry in bank]
         if self.instructions is not None:
             document["instructions"] = [_instruction_fields(i, k)
                                         for k, i in enumerate(self.instructions)]

@@ -152,6 +152,18 @@ def test_the_dry_run_is_ddspulse_loads_json_and_realises_the_values():
     assert built["board"]["instructions"] == report["board"]["instructions"]
 
 
+def test_a_programs_banks_take_their_keys_from_the_boards_vocabulary(monkeypatch):
+    renamed = [m._replace(value_key=m.value_key.upper()) for m in ddspulse.vocabulary.memories()]
+    monkeypatch.setattr(ddspulse.vocabulary, "memories", lambda: renamed)
+    program = Program(clock_mhz=100.0, frequency_registers=[Register(6.25, "carrier"), 6.25],
+                      phase_bank_a=[Register(90.0)], phase_bank_b=[Register(180.0, "back")])
+    banks = {key: value for key, value in program.to_dict().items()
+             if key in {m.key for m in renamed}}
+    assert banks == {"frequency_registers": [{"MHZ": 6.25, "name": "carrier"}, 6.25],
+                     "phase_bank_a": [{"DEGREES": 90.0}],
+                     "phase_bank_b": [{"DEGREES": 180.0, "name": "back"}]}
+
+
 def test_the_receipt_is_a_dict_of_what_was_written(trace):
     receipt = load_and_read_status(ddspulse.read_program(EXAMPLE))
     assert receipt["ok"] and receipt["failure"] is None
