@@ -4,7 +4,9 @@
 # /usr/bin/time -v, the Python figures as ratios to ddspulse-load's, measured in this one run.
 # Two loads from Python: the file read with ddspulse.read_program, and the same program built
 # in Python as a Program (its building counted, as it is the user's). Each command's best CPU
-# time of a few runs taken in turns, and its highest peak.
+# time of a few runs taken in turns, and its highest peak. The Python loads leave the receipt's
+# instruction list out (receipt_instructions=False), as ddspulse-load without --receipt makes
+# none either.
 #
 #   bench/python_load_ratio.sh [BUILD-DIR] [INSTRUCTIONS]
 #
@@ -75,7 +77,7 @@ def built():
 def load(program):
     import ddspulse
     with ddspulse.Board(clock_mhz=100.0) as board:
-        receipt = board.load(program)
+        receipt = board.load(program, receipt_instructions=False)
     if not receipt["ok"] or receipt["writes"] != receipt["planned_writes"]:
         sys.exit(f"the load from Python failed: {receipt.get('problems')}")
 

@@ -39,7 +39,8 @@ class _Collected:
         return 0
 
     def output(self):
-        return b"".join(self.pieces).decode("utf-8")
+        # A file name that is not UTF-8 comes back in a diagram's title as its bytes.
+        return b"".join(self.pieces).decode("utf-8", "replace")
 
 
 def _options(pairs):
@@ -74,12 +75,23 @@ def diagram_options(operation, first, last, axis):
     return [("from", shown_first), ("to", shown_last), ("axis", axis)]
 
 
-def decode_trace(path, form, options):
+def trace_path(operation, path):
+    """The trace's file name as the library takes it; one with a NUL in it is refused, as the
+    library would read the name only up to there."""
+    encoded = os.fsencode(path)
+    if b"\0" in encoded:
+        raise InvalidArgument(operation, "path", f"path: given {path!r}: a file name cannot hold "
+                              "a NUL character")
+    return encoded
+
+
+def decode_trace(operation, path, form, options):
     """(status, output, messages) of the trace at `path` as `form`."""
+    encoded = trace_path(operation, path)
     library = libraries.decoder()
     collected = _Collected()
     status = library.ddspulse_decoder_trace(
-        os.fsencode(path), form.encode("utf-8"), _options(options),
+        encoded, form.encode("utf-8"), _options(options),
         collected.write, None, collected.message, None)
     if collected.error is not None:
         raise collected.error
@@ -93,7 +105,7 @@ def draw_program(text, format, source_name, options):
     encoded = text.encode("utf-8")
     status = library.ddspulse_decoder_program_svg(
         encoded, len(encoded), None if format is None else format.encode("utf-8"),
-        source_name.encode("utf-8"), _options(options), collected.write, None,
+        source_name.encode("utf-8", "surrogateescape"), _options(options), collected.write, None,
         collected.message, None)
     if collected.error is not None:
         raise collected.error

@@ -273,15 +273,15 @@ class Board:
     # Whole programs
 
     def load(self, program: programs.AnyProgram, run: bool = False, retries: int = 0,
-             receipt_instructions: bool = False) -> Dict[str, Any]:
+             receipt_instructions: bool = True) -> Dict[str, Any]:
         """Checks the whole program, then loads it (each memory as one load) and returns the
         receipt as a dict. A program with any problem raises ProgramError before anything is
         written; a failed write raises DriverError with the memory, entry and write. `retries`
         re-sends a failed memory from its start up to that many times; `run` starts the board
-        after the load. The receipt's "instructions" is None unless `receipt_instructions`
-        (each instruction's words and timing: the same list as the dry run's, which at 10^5
-        instructions takes longer to make and read than the load itself). SIGINT or SIGTERM
-        stops the load between words with the board halted, and then acts as it would have:
+        after the load. The receipt's "instructions" is each instruction's words and timing (the
+        same list as the dry run's); receipt_instructions=False leaves it out (None), as at
+        10^5 instructions the list takes longer to make and read than the load itself. SIGINT or
+        SIGTERM stops the load between words with the board halted, and then acts as it would have:
         KeyboardInterrupt, whose `receipt` says where the load stopped, or SIGTERM raised again
         under its previous handler."""
         self._require_open("load")

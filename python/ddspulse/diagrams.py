@@ -2,11 +2,16 @@
 program's check: no trace, no child process, and neither a Board open here nor the driver is
 touched."""
 
+from typing import Optional
+
 from . import _decoder, programs
 from .errors import DdspulseError, ProgramError
 
+__all__ = ["program_svg"]
 
-def program_svg(program, first=None, last=None, axis=None):
+
+def program_svg(program: "programs.AnyProgram", first: Optional[int] = None,
+                last: Optional[int] = None, axis: Optional[str] = None) -> str:
     """The diagram of what loading `program` puts in the instruction memory, titled after the
     program's file or name, with the names it gives beside the numbers."""
     options = _decoder.diagram_options("Program.svg", first, last, axis)

@@ -104,11 +104,10 @@ class Program(_Checkable):
         for key in ("flag_names", "opcode_names"):
             if getattr(self, key):
                 document[key] = dict(getattr(self, key))
-        for key, unit in (("frequency_registers", "mhz"), ("phase_bank_a", "degrees"),
-                          ("phase_bank_b", "degrees")):
-            bank = getattr(self, key)
+        for memory in vocabulary.memories():
+            bank = getattr(self, memory.key) if memory.registers else None
             if bank is not None:
-                document[key] = [_register(entry, unit) for entry in bank]
+                document[memory.key] = [_register(entry, memory.value_key) for entry in bank]
         if self.instructions is not None:
             document["instructions"] = [_instruction_fields(i, k)
                                         for k, i in enumerate(self.instructions)]
@@ -328,7 +327,9 @@ def as_text(program: AnyProgram) -> Tuple[str, Optional[str], str]:
 
 
 def _encoded(value: Optional[str]) -> Optional[bytes]:
-    return None if value is None else value.encode("utf-8")
+    """The text as UTF-8; a file name's bytes that are not UTF-8 (os.fsdecode holds them as
+    surrogates) go as they are, and the library's reports name them with U+FFFD."""
+    return None if value is None else value.encode("utf-8", "surrogateescape")
 
 
 def call(name: str, program: ProgramFile, *extra: Optional[str]) -> Dict[str, Any]:

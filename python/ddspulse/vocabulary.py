@@ -14,6 +14,14 @@ import threading
 from typing import Dict, List, NamedTuple
 
 from . import libraries
+from .errors import InvalidArgument
+
+# Made from the library's facts at their first use (__getattr__ below).
+_FROM_THE_LIBRARY = ("Target", "ResultCode")
+
+__all__ = ["Memory", "InstructionField", "facts", "constants", "default_port_base", "memories",
+           "memory", "instruction_fields", "instruction_keys", "result_text",
+           *_FROM_THE_LIBRARY]
 
 _lock = threading.Lock()
 _facts = None
@@ -64,7 +72,14 @@ def memories() -> List[Memory]:
 
 
 def memory(target: int) -> Memory:
-    return memories()[target]
+    """The memory of a TARGET_* code; InvalidArgument for a number that is none of them."""
+    if not isinstance(target, bool) and isinstance(target, int):
+        for found in memories():
+            if found.target == target:
+                return found
+    codes = ", ".join(f"{m.target} ({m.key})" for m in memories())
+    raise InvalidArgument("memory", "target",
+                          f"target: given {target!r}: not one of the board's memories: {codes}")
 
 
 def instruction_fields() -> List[InstructionField]:
@@ -100,7 +115,7 @@ def _make_enum(name):
 
 def __getattr__(name):
     """Target and ResultCode, made at their first use; and the constants by name."""
-    if name in ("Target", "ResultCode"):
+    if name in _FROM_THE_LIBRARY:
         with _lock:
             made = _enums.get(name)
         if made is None:

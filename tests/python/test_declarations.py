@@ -190,6 +190,18 @@ def test_a_value_that_is_no_result_code_has_the_unknown_text():
     assert all(code.text != unknown for code in ddspulse.ResultCode)
 
 
+def test_each_target_names_its_own_memory():
+    assert [ddspulse.vocabulary.memory(target).target for target in ddspulse.Target] == \
+        [int(target) for target in ddspulse.Target]
+    assert ddspulse.vocabulary.memory(ddspulse.TARGET_PHASE_B).key == "phase_bank_b"
+
+
+@pytest.mark.parametrize("target", [-1, 9, True, "1", None])
+def test_a_number_that_is_no_target_names_no_memory(target):
+    with pytest.raises(ddspulse.InvalidArgument, match=r"target: given .*: not one of the board"):
+        ddspulse.vocabulary.memory(target)
+
+
 def test_the_memory_targets_are_an_intenum_of_the_headers_targets():
     targets = {name[len("TARGET_"):]: value for name, value in vocabulary_constants().items()
                if name.startswith("TARGET_")}

@@ -9,9 +9,11 @@ import types
 import pytest
 
 import ddspulse
-from ddspulse import argument_rules, board, errors, programs, simulator
+from ddspulse import (argument_rules, board, diagrams, errors, programs, simulator, traces,
+                      vocabulary)
 
-MODULES = [ddspulse, board, programs, errors, argument_rules, simulator]
+MODULES = [ddspulse, board, programs, errors, argument_rules, simulator, traces, vocabulary,
+           diagrams]
 
 
 def test_all_is_every_public_name_of_the_package():
@@ -60,8 +62,7 @@ def test_every_public_function_has_type_hints():
     for module in MODULES:
         for name in module.__all__:
             value = getattr(module, name)
-            if not getattr(value, "__module__", "").startswith("ddspulse") or \
-                    getattr(value, "__module__", "") == "ddspulse.traces":
+            if not getattr(value, "__module__", "").startswith("ddspulse"):
                 continue
             for function in functions_of(value):
                 if unhinted(function):

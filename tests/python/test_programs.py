@@ -152,6 +152,18 @@ def test_the_dry_run_is_ddspulse_loads_json_and_realises_the_values():
     assert built["board"]["instructions"] == report["board"]["instructions"]
 
 
+def test_a_programs_banks_take_their_keys_from_the_boards_vocabulary(monkeypatch):
+    renamed = [m._replace(value_key=m.value_key.upper()) for m in ddspulse.vocabulary.memories()]
+    monkeypatch.setattr(ddspulse.vocabulary, "memories", lambda: renamed)
+    program = Program(clock_mhz=100.0, frequency_registers=[Register(6.25, "carrier"), 6.25],
+                      phase_bank_a=[Register(90.0)], phase_bank_b=[Register(180.0, "back")])
+    banks = {key: value for key, value in program.to_dict().items()
+             if key in {m.key for m in renamed}}
+    assert banks == {"frequency_registers": [{"MHZ": 6.25, "name": "carrier"}, 6.25],
+                     "phase_bank_a": [{"DEGREES": 90.0}],
+                     "phase_bank_b": [{"DEGREES": 180.0, "name": "back"}]}
+
+
 def test_the_receipt_is_a_dict_of_what_was_written(trace):
     receipt = load_and_read_status(ddspulse.read_program(EXAMPLE))
     assert receipt["ok"] and receipt["failure"] is None
@@ -160,14 +172,56 @@ def test_the_receipt_is_a_dict_of_what_was_written(trace):
     assert (receipt["port_base"], receipt["clock_mhz"]) == (0x340, 100.0)
 
 
-@pytest.mark.parametrize("receipt_instructions", [False, True])
-def test_the_receipts_instructions_are_the_dry_runs_when_asked_for(trace, receipt_instructions):
+# (case, the load's options, whether the receipt lists the instructions)
+RECEIPT_INSTRUCTIONS = [
+    ("by default", {}, True),
+    ("asked for", {"receipt_instructions": True}, True),
+    ("left out", {"receipt_instructions": False}, False),
+]
+
+
+@pytest.mark.parametrize("case, options, listed", RECEIPT_INSTRUCTIONS,
+                         ids=[c[0] for c in RECEIPT_INSTRUCTIONS])
+def test_the_receipts_instructions_are_the_dry_runs_unless_left_out(trace, case, options, listed):
     program = ddspulse.read_program(EXAMPLE)
-    receipt = load_and_read_status(program, receipt_instructions=receipt_instructions)
+    receipt = load_and_read_status(program, **options)
     assert receipt["ok"] and receipt["writes"] == 71
-    expected = program.dry_run()["board"]["instructions"] if receipt_instructions else None
-    assert receipt["instructions"] == expected
+    expected = program.dry_run()["board"]["instructions"] if listed else None
+    assert expected != [] and receipt["instructions"] == expected
     assert receipt["frequency_registers"] == program.dry_run()["board"]["frequency_registers"]
+
+
+A_PROBLEM_ON_LINE_3 = (b'format = "ddspulse-program"\nversion = 1\nfrequency_registers = [-6.25]\n'
+                      b"[board]\nclock_mhz = 100.0\n")
+
+# (case, the program file's text, what is done with it, the place of its file's name in what
+# that gives back)
+NAMES_NOT_UTF8 = [
+    ("checked", A_PROBLEM_ON_LINE_3, lambda program: program.check().problems[0].message,
+     "pr\ufffdog.toml:3: "),
+    ("dry-run", A_PROBLEM_ON_LINE_3,
+     lambda program: program.dry_run()["problems"][0]["message"], "pr\ufffdog.toml:3: "),
+    ("loaded", A_PROBLEM_ON_LINE_3, lambda program: load_and_read_status(program),
+     "pr\ufffdog.toml:3: "),
+    ("loaded with its receipt", EXAMPLE.read_bytes(),
+     lambda program: load_and_read_status(program)["source"], "pr\ufffdog.toml"),
+    ("drawn", EXAMPLE.read_bytes(), lambda program: program.svg(), "pr\ufffdog.toml: 3 "),
+]
+
+
+@pytest.mark.parametrize("case, text, call, named", NAMES_NOT_UTF8,
+                         ids=[c[0] for c in NAMES_NOT_UTF8])
+def test_a_file_name_that_is_not_utf8_is_named_with_its_bytes_replaced(tmp_path, trace, case,
+                                                                      text, call, named):
+    path = os.fsencode(tmp_path) + b"/pr\xffog.toml"
+    with open(path, "wb") as copy:
+        copy.write(text)
+    program = ddspulse.read_program(os.fsdecode(path))  # as os.listdir gives the name
+    try:
+        found = call(program)
+    except ddspulse.ProgramError as error:
+        found = error.problems[0].message
+    assert named in found
 
 
 # (the failing write; the memory, entry and writes of the operation it falls in)

@@ -53,6 +53,24 @@ def test_what_the_tool_refuses_raises_trace_error(tmp_path, case, text, words):
     assert words in str(error.value) and "trace.txt" in str(error.value)
 
 
+# (case, the call on the golden trace's name with a NUL and more after it, its operation)
+NUL_IN_THE_NAME = [
+    ("read", lambda path: ddspulse.read_trace(path), "read_trace"),
+    ("read from bytes", lambda path: ddspulse.read_trace(os.fsencode(path)), "read_trace"),
+    ("drawn", lambda path: ddspulse.Trace(path, {}).svg(), "Trace.svg"),
+    ("written back", lambda path: ddspulse.Trace(path, {}).program(), "Trace.program"),
+]
+
+
+@pytest.mark.parametrize("case, call, operation", NUL_IN_THE_NAME,
+                         ids=[c[0] for c in NUL_IN_THE_NAME])
+def test_a_nul_in_the_traces_name_is_refused_not_cut_there(case, call, operation):
+    with pytest.raises(ddspulse.InvalidArgument) as error:
+        call(str(GOLDEN_TRACE) + "\0.old")
+    assert str(error.value).startswith(f"{operation}: path: given ")
+    assert "NUL" in str(error.value) and error.value.argument == "path"
+
+
 def test_the_diagram_is_the_tools_own(tmp_path):
     drawn = tmp_path / "tool.svg"
     subprocess.run([INSPECT, "--clock-mhz", "100.0", "--svg", str(drawn), str(GOLDEN_TRACE)],
@@ -96,6 +114,18 @@ def test_diagram_options_outside_the_range_are_refused(case, options, error, wor
     trace = ddspulse.read_trace(GOLDEN_TRACE, clock_mhz=100.0)
     with pytest.raises(error, match=words):
         trace.svg(**options)
+
+
+def test_a_trace_at_a_file_name_that_is_not_utf8_is_read_drawn_and_checked(tmp_path):
+    path = os.fsdecode(os.fsencode(tmp_path) + b"/tr\xffce.txt")  # as os.listdir gives it
+    with open(path, "wb") as copy:
+        copy.write(GOLDEN_TRACE.read_bytes())
+    trace = ddspulse.read_trace(path, clock_mhz=100.0)
+    assert len(trace.instructions) == 3
+    assert "tr\ufffdce.txt: 3 instructions" in trace.svg()
+    program = trace.program()
+    assert program.check().ok
+    assert "tr\ufffdce.txt (as a program)" in program.svg()
 
 
 def test_the_program_of_a_trace_is_the_tools_own():
