@@ -75,10 +75,19 @@ def diagram_options(operation, first, last, axis):
     return [("from", shown_first), ("to", shown_last), ("axis", axis)]
 
 
+def file_name(operation, path):
+    """os.fspath(path), with a value that names no file refused as the package's own error."""
+    try:
+        return os.fspath(path)
+    except TypeError:
+        raise WrongType(operation, "path", f"path: given {path!r} ({type(path).__name__}): "
+                        "expected a file name (str, bytes or os.PathLike)") from None
+
+
 def trace_path(operation, path):
     """The trace's file name as the library takes it; one with a NUL in it is refused, as the
     library would read the name only up to there."""
-    encoded = os.fsencode(path)
+    encoded = os.fsencode(file_name(operation, path))
     if b"\0" in encoded:
         raise InvalidArgument(operation, "path", f"path: given {path!r}: a file name cannot hold "
                               "a NUL character")

@@ -38,7 +38,7 @@ class Trace:
 
     def __init__(self, path: PathName, report: Dict[str, Any], clock_mhz: Optional[float] = None,
                  port_base: Optional[PortBase] = None) -> None:
-        self.path = os.fspath(path)
+        self.path = _decoder.file_name("Trace", path)
         self.report = report
         self._options = _board_options(clock_mhz, port_base)
 
@@ -72,5 +72,6 @@ def read_trace(path: PathName, clock_mhz: Optional[float] = None,
     (without it, fractions of the clock and cycles), `port_base` the board's first port
     (default 0x340). Raises TraceError when the file cannot be read or is not a trace."""
     options = _board_options(clock_mhz, port_base)
-    report = json.loads(_decoded("read_trace", os.fspath(path), "json", options))
+    report = json.loads(_decoded("read_trace", _decoder.file_name("read_trace", path), "json",
+                                 options))
     return Trace(path, report, clock_mhz, port_base)

@@ -71,6 +71,12 @@ def test_a_nul_in_the_traces_name_is_refused_not_cut_there(case, call, operation
     assert "NUL" in str(error.value) and error.value.argument == "path"
 
 
+def test_a_trace_name_that_is_no_file_name_is_the_packages_own_error():
+    with pytest.raises(ddspulse.WrongType) as error:
+        ddspulse.read_trace(42)
+    assert str(error.value).startswith("read_trace: path: given 42 (int): expected a file name")
+
+
 def test_the_diagram_is_the_tools_own(tmp_path):
     drawn = tmp_path / "tool.svg"
     subprocess.run([INSPECT, "--clock-mhz", "100.0", "--svg", str(drawn), str(GOLDEN_TRACE)],
