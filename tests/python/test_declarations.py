@@ -3,7 +3,6 @@ argument type or constant that differs fails here, before ctypes passes a wrong 
 
 import ctypes
 import re
-from pathlib import Path
 
 import pytest
 
