@@ -210,7 +210,7 @@ using namespace ddspulse::inspect;
 extern "C" {
 
 int ddspulse_decoder_abi_version(void) {
-    return DDSPULSE_VERSION_MAJOR * 10000 + DDSPULSE_VERSION_MINOR * 100 + DDSPULSE_VERSION_PATCH;
+    return DDSPULSE_VERSION_NUMBER;
 }
 
 int ddspulse_decoder_trace(const char* trace_path, const char* form, const char* const* options,

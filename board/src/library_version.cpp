@@ -2,5 +2,5 @@
 #include "ddspulse/board.h"
 
 extern "C" int board_library_version(void) {
-    return DDSPULSE_VERSION_MAJOR * 10000 + DDSPULSE_VERSION_MINOR * 100 + DDSPULSE_VERSION_PATCH;
+    return DDSPULSE_VERSION_NUMBER;
 }

@@ -243,7 +243,7 @@ using namespace ddspulse::program;
 extern "C" {
 
 int ddspulse_program_abi_version(void) {
-    return DDSPULSE_VERSION_MAJOR * 10000 + DDSPULSE_VERSION_MINOR * 100 + DDSPULSE_VERSION_PATCH;
+    return DDSPULSE_VERSION_NUMBER;
 }
 
 char* ddspulse_program_check_n(const char* text, std::size_t length, const char* format,

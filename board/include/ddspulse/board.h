@@ -45,6 +45,9 @@
 #define DDSPULSE_VERSION_MAJOR 1
 #define DDSPULSE_VERSION_MINOR 0
 #define DDSPULSE_VERSION_PATCH 0
+/* The three as one number, major * 10000 + minor * 100 + patch: 10000 for 1.0.0. */
+#define DDSPULSE_VERSION_NUMBER \
+    (DDSPULSE_VERSION_MAJOR * 10000 + DDSPULSE_VERSION_MINOR * 100 + DDSPULSE_VERSION_PATCH)
 
 /* Marks the library's public functions: the shared library exports these and nothing else.
  * A Windows program that uses the DLL is compiled with DDSPULSE_BOARD_SHARED (the
@@ -163,8 +166,8 @@ BOARD_API int board_load_instruction_numbered(int freq_reg, int phase_a_reg, int
                                               int phase_b_reg, int enable_b, int flags, int opcode,
                                               int data, double length_ns, int* number);
 
-/* DDSPULSE_VERSION_MAJOR * 10000 + DDSPULSE_VERSION_MINOR * 100 + DDSPULSE_VERSION_PATCH of
- * the library that is linked or loaded (10000 for 1.0.0). Writes nothing; any thread. */
+/* DDSPULSE_VERSION_NUMBER of the library that is linked or loaded (10000 for 1.0.0). Writes
+ * nothing; any thread. */
 BOARD_API int board_library_version(void);
 
 /* What a result of the drivers or of the library means (result_codes.h), as a static text that
