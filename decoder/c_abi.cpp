@@ -202,6 +202,17 @@ int guarded(const Messages& messages, Call call) {
     }
 }
 
+// Runs `made(out, buffer)` guarded, its output going to the caller's `write`.
+template <class Made>
+int with_output(Messages& messages, ddspulse_decoder_write write, void* context, Made made) {
+    return guarded(messages, [&] {
+        if (write == nullptr) return messages.refuse("no write function was given (NULL)");
+        CallerBuffer buffer(write, context);
+        std::ostream out(&buffer);
+        return made(out, buffer);
+    });
+}
+
 }  // namespace
 }  // namespace ddspulse::inspect
 
@@ -217,12 +228,10 @@ int ddspulse_decoder_trace(const char* trace_path, const char* form, const char*
                            ddspulse_decoder_write write, void* write_context,
                            ddspulse_decoder_write message, void* message_context) {
     Messages messages(message, message_context);
-    return guarded(messages, [&] {
-        if (write == nullptr) return messages.refuse("no write function was given (NULL)");
-        CallerBuffer buffer(write, write_context);
-        std::ostream out(&buffer);
-        return decode_trace_path(trace_path, form, options, out, buffer, messages);
-    });
+    return with_output(
+        messages, write, write_context, [&](std::ostream& out, CallerBuffer& buffer) {
+            return decode_trace_path(trace_path, form, options, out, buffer, messages);
+        });
 }
 
 int ddspulse_decoder_program_svg(const char* text, std::size_t length, const char* format,
@@ -230,12 +239,10 @@ int ddspulse_decoder_program_svg(const char* text, std::size_t length, const cha
                                  ddspulse_decoder_write write, void* write_context,
                                  ddspulse_decoder_write message, void* message_context) {
     Messages messages(message, message_context);
-    return guarded(messages, [&] {
-        if (write == nullptr) return messages.refuse("no write function was given (NULL)");
-        CallerBuffer buffer(write, write_context);
-        std::ostream out(&buffer);
-        return draw_program(text, length, format, source_name, options, out, buffer, messages);
-    });
+    return with_output(
+        messages, write, write_context, [&](std::ostream& out, CallerBuffer& buffer) {
+            return draw_program(text, length, format, source_name, options, out, buffer, messages);
+        });
 }
 
 }  // extern "C"
