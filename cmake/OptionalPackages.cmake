@@ -15,8 +15,10 @@ endif()
 set(ddspulse_left_out_file ${PROJECT_BINARY_DIR}/left-out.txt)
 file(WRITE ${ddspulse_left_out_file} "")
 
-# what: the part left out; needs: the packages it needs and how to install them.
+# what: the part left out; needs: the packages it needs and how to install them, which may be
+# given as several quoted pieces that are one text.
 function(ddspulse_optional_missing what needs)
+    string(JOIN "" needs ${needs} ${ARGN})
     if(ddspulse_require_all)
         message(FATAL_ERROR "${what} need ${needs}, which are not installed "
                             "(DDSPULSE_REQUIRE_ALL or CI=true asks for every part)")
