@@ -5,10 +5,6 @@
 # cmake -DCASE=... -DDEMO=... -DGOLDEN=... -DWORK=... [-DEMULATOR=...] -P demo_case.cmake
 cmake_minimum_required(VERSION 3.25)
 
-# "status: 0" CR LF and "status: -1" CR LF, byte by byte.
-set(status_0_line "7374617475733a20300d0a")
-set(status_minus_1_line "7374617475733a202d310d0a")
-
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 

@@ -1,6 +1,10 @@
 # How the Windows tests run a program: under the emulator (Wine) when there is one, with its
 # output in files in WORK. Included by the test scripts, which set WORK and EMULATOR.
 
+# "status: 0" CR LF and "status: -1" CR LF, byte by byte.
+set(status_0_line "7374617475733a20300d0a")
+set(status_minus_1_line "7374617475733a202d310d0a")
+
 # A path as the program sees it: under Wine, drive Z: is the Linux root.
 function(windows_path path out)
     if(EMULATOR)
