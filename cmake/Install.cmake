@@ -5,7 +5,7 @@
 # portio (driver/portio) and python (python/) are set where their files are.
 include(CMakePackageConfigHelpers)
 
-set(ddspulse_exported ddspulse_vocabulary ddspulse_headers ddspulse_board ddspulse_board_shared kxiodrv)
+set(ddspulse_exported ddspulse_vocabulary ddspulse_headers ddspulse_board ddspulse_board_shared)
 if(TARGET ddspulse_program_shared)
     list(APPEND ddspulse_exported ddspulse_program_shared)
 endif()
@@ -17,6 +17,16 @@ install(TARGETS ${ddspulse_exported} EXPORT ddspulseTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
     FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
+# The simulator where no program loads it unasked. Windows loads the KXIODRV.dll beside a program
+# before the maker's on the search path, so its copy goes to a folder of its own, and a build for
+# the maker's DLL installs none. On Linux it is libkxiodrv.so.1 in lib/, which the port-I/O driver
+# replaces on purpose (driver/portio).
+if(NOT ddspulse_driver_is_makers)
+    install(TARGETS kxiodrv EXPORT ddspulseTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
+        RUNTIME DESTINATION ${ddspulse_simulator_install_dir} COMPONENT runtime)
+endif()
 # kxiodrv.h beside board.h, which includes it by its plain name.
 install(TARGETS kxiodrv_interface EXPORT ddspulseTargets
     FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ddspulse COMPONENT dev)
@@ -52,6 +62,11 @@ else()
 endif()
 ddspulse_pc_path(ddspulse_pc_libdir "${CMAKE_INSTALL_LIBDIR}")
 ddspulse_pc_path(ddspulse_pc_includedir "${CMAKE_INSTALL_INCLUDEDIR}")
+# A program's own calls to a 32-bit stdcall driver need kxiodrv.h told so, as the library was.
+set(ddspulse_pc_driver_cflags "")
+if(ddspulse_driver_stdcall)
+    set(ddspulse_pc_driver_cflags " -DKXIODRV_STDCALL")
+endif()
 configure_file(cmake/ddspulse.pc.in ${CMAKE_CURRENT_BINARY_DIR}/ddspulse.pc.in @ONLY)
 file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/ddspulse.pc
     INPUT ${CMAKE_CURRENT_BINARY_DIR}/ddspulse.pc.in)

@@ -3,6 +3,15 @@
 option(DDSPULSE_DRIVER_FROM_DEF
     "Link the demo against an import library made from driver/KXIODRV.def (the maker's KXIODRV.dll) instead of the simulator"
     OFF)
+# A build for the maker's DLL: its programs run with the maker's KXIODRV.dll, and it installs no
+# simulator, which a program would load in the maker's DLL's place.
+set(ddspulse_driver_is_makers OFF)
+if(WIN32 AND DDSPULSE_DRIVER_FROM_DEF)
+    set(ddspulse_driver_is_makers ON)
+endif()
+# Where a Windows install puts the simulator's KXIODRV.dll: a folder of its own, never beside
+# the programs, so that a user picks it on purpose (PATH, or a copy beside a program).
+set(ddspulse_simulator_install_dir simulator)
 
 # 32-bit x86 only. The maker's DLL is taken to export plain, undecorated cdecl names.
 set(DDSPULSE_DRIVER_X86_CONVENTION cdecl CACHE STRING

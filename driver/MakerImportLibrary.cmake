@@ -41,3 +41,9 @@ add_custom_target(kxiodrv_maker_import_library DEPENDS ${ddspulse_maker_implib})
 add_library(kxiodrv_maker INTERFACE)
 target_link_libraries(kxiodrv_maker INTERFACE kxiodrv_interface ${ddspulse_maker_implib})
 add_dependencies(kxiodrv_maker kxiodrv_maker_import_library)
+
+# The maker's import library in place of the simulator's, so that a program built against the
+# installed copy (ddspulse.pc's -lKXIODRV) imports the maker's DLL by the names it exports.
+if(ddspulse_driver_is_makers)
+    install(FILES ${ddspulse_maker_implib} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
+endif()

@@ -6,9 +6,8 @@ check_consumer() {
     shift
     KXIODRV_TRACE="$work/trace.txt" "$@" >"$work/out" || fail "$how: the program failed"
     printf 'status: 0\n' | cmp - "$work/out" || fail "$how: wrong output"
-    # 10 MHz at a 100 MHz clock is 0x19999999; a 500 ns instruction with flag 0 counts 47 cycles.
     grep '^kx_outp 0x0346 ' "$work/trace.txt" | cut -d' ' -f3 | tr '\n' ' ' >"$work/data"
-    printf '%s' '0x19 0x99 0x99 0x99 0x00 0x00 0x01 0x00 0x00 0x00 0x00 0x00 0x00 0x2f ' |
+    grep '^0x' "$(dirname "${BASH_SOURCE[0]}")/consumer/data_port_bytes.txt" | tr '\n' ' ' |
         cmp - "$work/data" || fail "$how: wrong bytes on the bus"
     echo "PASS: $how builds and runs the C example"
 }
