@@ -56,9 +56,6 @@ class _Spec:
         self.functions = functions
         self.version_function = version_function
 
-    def file_name_on(self, platform):
-        return self.windows_name if _is_windows(platform) else self.linux_name
-
 
 # The driver's four functions are the board library's on Linux, where the board library's
 # handle reaches its dependency; on Windows they are bound from KXIODRV.dll (_bind_driver).
@@ -105,7 +102,7 @@ class Choice(NamedTuple):
 
 class DriverChoice(NamedTuple):
     named: Optional[Place]  # DDSPULSE_DRIVER_LIBRARY's driver, loaded before the board library
-    installed: Optional[str]  # Linux: the installed driver, loaded first to serve the board's
+    installed: Optional[str]  # Linux: the installed driver, loaded first for the board library
     module: Optional[str]  # Windows: the module, imported by the board library, to bind from
     stdcall: bool
     exports: Dict[str, str]  # function name -> the name the driver exports it by
