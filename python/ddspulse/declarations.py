@@ -8,7 +8,7 @@ the C headers and fails on any function, argument type or constant that differs.
 """
 
 from ctypes import (CFUNCTYPE, POINTER, c_char, c_char_p, c_double, c_int, c_longlong, c_size_t,
-                    c_uint16, c_void_p)
+                    c_uint16, c_void_p, sizeof)
 from typing import NamedTuple, Optional, Tuple
 
 # A text that the program library allocates and the caller frees with ddspulse_program_free:
@@ -28,14 +28,21 @@ def _function(name, restype, *arguments, reaches_driver=True):
     return Function(name, restype, tuple(arguments), reaches_driver)
 
 
-# driver/kxiodrv.h: the driver's four operations, reached through the board library, which
-# names the driver library as its dependency.
+# driver/kxiodrv.h: the driver's four operations. On Linux they are reached through the board
+# library, which names the driver library as its dependency; on Windows, from KXIODRV.dll.
 DRIVER_FUNCTIONS = (
     _function("InitMorvix", c_int),
     _function("CloseMorvix", c_int),
     _function("kx_outp", c_int, ("port", c_uint16), ("value", c_int)),
     _function("kx_inp", c_int, ("port", c_uint16)),
 )
+
+
+def stack_bytes(function):
+    """The bytes that a 32-bit x86 call passes `function`'s arguments in, each in whole 4-byte
+    slots: the number in a stdcall export's decorated name (kx_outp@8)."""
+    return sum(-(-sizeof(argument_type) // 4) * 4 for _, argument_type in function.arguments)
+
 
 _INSTRUCTION_SELECTS = (("freq_reg", c_int), ("phase_a_reg", c_int), ("enable_a", c_int))
 _INSTRUCTION_TAIL = (("flags", c_int), ("opcode", c_int), ("data", c_int), ("length_ns", c_double))
@@ -121,3 +128,4 @@ def __getattr__(name):
         from . import vocabulary
         return vocabulary.constants()
     raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
+
