@@ -12,59 +12,17 @@ set(status_minus_1_line "7374617475733a202d310d0a")
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
-# A path as the program sees it: under Wine, drive Z: is the Linux root.
-function(windows_path path out)
-    if(EMULATOR)
-        string(REPLACE "/" "\\" path "Z:${path}")
-    else()
-        file(TO_NATIVE_PATH "${path}" path)
-    endif()
-    set(${out} "${path}" PARENT_SCOPE)
-endfunction()
-
-# Runs PROGRAM with the given VAR=value settings and no other KXIODRV_* variable; leaves
-# out, err and status in WORK and the exit status in run_status.
-function(run_program program)
-    execute_process(
-        COMMAND ${CMAKE_COMMAND} -E env --unset=KXIODRV_TRACE --unset=KXIODRV_FAIL_AT
-            --unset=KXIODRV_FAIL_VALUE --unset=KXIODRV_FAIL_STICKY --unset=KXIODRV_STATUS
-            --unset=KXIODRV_OPEN_RESULT --unset=KXIODRV_CLOSE_RESULT --unset=KXIODRV_LENIENT
-            --unset=KXIODRV_PORT_BASE ${ARGN}
-            ${EMULATOR} ${program}
-        WORKING_DIRECTORY ${WORK}
-        OUTPUT_FILE ${WORK}/out
-        ERROR_FILE ${WORK}/err
-        RESULT_VARIABLE status)
-    set(run_status "${status}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/wine_case.cmake)
 
 function(run_demo)
     run_program(${DEMO} ${ARGN})
     set(run_status "${run_status}" PARENT_SCOPE)
 endfunction()
 
-function(fail)
-    string(JOIN "" text ${ARGN})
-    message(FATAL_ERROR "FAIL (${CASE}): ${text}")
-endfunction()
-
-function(expect_status expected)
-    if(NOT run_status STREQUAL "${expected}")
-        fail("exit status ${run_status}, expected ${expected}")
-    endif()
-endfunction()
-
 function(expect_output_hex expected)
     file(READ ${WORK}/out actual HEX)
     if(NOT actual STREQUAL expected)
         fail("standard output bytes ${actual}, expected ${expected}")
-    endif()
-endfunction()
-
-function(expect_no_stderr)
-    file(READ ${WORK}/err err)
-    if(NOT err STREQUAL "")
-        fail("unexpected standard error: ${err}")
     endif()
 endfunction()
 
