@@ -8,35 +8,17 @@ cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
-include(${CMAKE_CURRENT_LIST_DIR}/wine_program.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/wine_case.cmake)
 
 function(run_demo)
     run_program(${DEMO} ${ARGN})
     set(run_status "${run_status}" PARENT_SCOPE)
 endfunction()
 
-function(fail)
-    string(JOIN "" text ${ARGN})
-    message(FATAL_ERROR "FAIL (${CASE}): ${text}")
-endfunction()
-
-function(expect_status expected)
-    if(NOT run_status STREQUAL "${expected}")
-        fail("exit status ${run_status}, expected ${expected}")
-    endif()
-endfunction()
-
 function(expect_output_hex expected)
     file(READ ${WORK}/out actual HEX)
     if(NOT actual STREQUAL expected)
         fail("standard output bytes ${actual}, expected ${expected}")
-    endif()
-endfunction()
-
-function(expect_no_stderr)
-    file(READ ${WORK}/err err)
-    if(NOT err STREQUAL "")
-        fail("unexpected standard error: ${err}")
     endif()
 endfunction()
 

@@ -1,9 +1,12 @@
 # Reads the import (and export) tables of a Windows program or DLL with objdump -p and checks
-# that it needs no DLL beyond KXIODRV.dll and the system's own, so no MinGW runtime DLL.
+# that it needs no DLL beyond KXIODRV.dll, the system's own (KERNEL32, the C runtime, bcrypt)
+# and the given DLLs of ours, so no MinGW runtime DLL.
 #
-# cmake -DOBJDUMP=... -DFILE=... [-DDRIVER_IMPORTS=a,b,...] [-DEXPORTS=a,b,...] -P import_table.cmake
+# cmake -DOBJDUMP=... -DFILE=... [-DDRIVER_IMPORTS=a,b,...] [-DEXPORTS=a,b,...]
+#       [-DOUR_DLLS=a.dll,b.dll,...] -P import_table.cmake
 #   DRIVER_IMPORTS: exactly the functions it must import from KXIODRV.dll; unset: none.
 #   EXPORTS: exactly the names it must export; unset: not checked.
+#   OUR_DLLS: exactly the DLLs of this project, KXIODRV.dll aside, it must import; unset: none.
 cmake_minimum_required(VERSION 3.25)
 
 execute_process(COMMAND ${OBJDUMP} -p ${FILE} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
@@ -36,10 +39,14 @@ foreach(line IN LISTS lines)
 endforeach()
 
 set(failures "")
+string(REPLACE "," ";" our_dlls "${OUR_DLLS}")
+set(our_imports "")
 foreach(name IN LISTS dlls)
     string(TOLOWER "${name}" lower)
-    if(NOT lower MATCHES "^(kernel32\\.dll|msvcrt\\.dll|api-ms-win-crt-[a-z0-9-]+\\.dll|kxiodrv\\.dll)$")
-        list(APPEND failures "imports ${name}, which is neither KXIODRV.dll nor the system's")
+    if(name IN_LIST our_dlls)
+        list(APPEND our_imports "${name}")
+    elseif(NOT lower MATCHES "^(kernel32\\.dll|msvcrt\\.dll|api-ms-win-crt-[a-z0-9-]+\\.dll|bcrypt\\.dll|kxiodrv\\.dll)$")
+        list(APPEND failures "imports ${name}, which is neither KXIODRV.dll, nor the system's, nor ours")
     endif()
 endforeach()
 
@@ -58,6 +65,7 @@ if(DEFINED DRIVER_IMPORTS)
 elseif("KXIODRV.dll" IN_LIST dlls)
     list(APPEND failures "imports KXIODRV.dll")
 endif()
+expect_names("imports of our DLLs" "${OUR_DLLS}" "${our_imports}")
 if(DEFINED EXPORTS)
     expect_names("exports" "${EXPORTS}" "${exports}")
 endif()

@@ -9,7 +9,7 @@
 #       -DSIMULATOR=built KXIODRV.dll -DGOLDEN=... -DCC=C compiler -DPKG_CONFIG=pkg-config
 #       -DCONSUMER=consumer.c -DDATA_PORT_BYTES=its bytes [-DEMULATOR=...] -P install_layout.cmake
 cmake_minimum_required(VERSION 3.25)
-include(${CMAKE_CURRENT_LIST_DIR}/wine_program.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/wine_case.cmake)
 
 function(fail)
     string(JOIN "" text ${ARGN})

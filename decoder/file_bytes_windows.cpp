@@ -1,0 +1,44 @@
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "byte_source.h"
+
+namespace ddspulse::inspect {
+
+FileBytes::~FileBytes() {
+    if (fd_ >= 0 && owned_) ::_close(fd_);
+}
+
+std::optional<std::string> FileBytes::open(const std::string& path) {
+    // Binary: the C runtime's text mode would take the CRs out of a trace's lines.
+    fd_ = ::_open(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd_ < 0) return std::string(std::strerror(errno));
+    struct _stat64 status {};
+    if (::_fstat64(fd_, &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFDIR) {
+        return std::string("is a directory");
+    }
+    return std::nullopt;
+}
+
+long FileBytes::read(char* into, std::size_t most) {
+    unsigned int count = most > INT_MAX ? INT_MAX : static_cast<unsigned int>(most);
+    int n = ::_read(fd_, into, count);
+    if (n >= 0) return n;
+    error_ = errno;
+    return -1;
+}
+
+std::string FileBytes::failure() const {
+    return std::strerror(error_);
+}
+
+std::optional<FileId> FileBytes::identity() const {
+    return file_identity_of(fd_);
+}
+
+}  // namespace ddspulse::inspect
