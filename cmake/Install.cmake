@@ -31,6 +31,10 @@ endif()
 install(TARGETS kxiodrv_interface EXPORT ddspulseTargets
     FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ddspulse COMPONENT dev)
 install(TARGETS demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+# The example programs come with the Windows installer, in a folder of their own.
+if(WIN32)
+    install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION examples COMPONENT examples)
+endif()
 
 set(ddspulse_config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/ddspulse)
 install(EXPORT ddspulseTargets NAMESPACE ddspulse:: DESTINATION ${ddspulse_config_dir}

@@ -5,7 +5,7 @@
 set -euo pipefail
 source "$(dirname "$0")/require.sh"
 require_commands cmake ninja x86_64-w64-mingw32-g++-posix i686-w64-mingw32-g++-posix \
-    x86_64-w64-mingw32-objdump pkg-config
+    x86_64-w64-mingw32-objdump pkg-config makensis
 # The windows presets run the tests with these (CMAKE_CROSSCOMPILING_EMULATOR).
 [[ -x /usr/lib/wine/wine64 ]] || skip "Wine is not installed (apt-get install wine64)"
 [[ -x /usr/lib/wine/wine ]] ||
