@@ -117,6 +117,30 @@ if(NOT actual STREQUAL golden)
     fail("the installed demo.exe's trace ${WORK}/trace.txt differs from ${GOLDEN}")
 endif()
 
+# The installed ddspulse-load checks the installed example, then loads it into the simulator
+# picked the same way: the demo's trace again.
+if(EXISTS ${installed}/bin/ddspulse-load.exe)
+    windows_path(${installed}/examples/demo.toml example)
+    run_program(${installed}/bin/ddspulse-load.exe ${search_path} ARGS --check ${example})
+    if(NOT run_status EQUAL 0)
+        file(READ ${WORK}/err err)
+        fail("the installed ddspulse-load --check ${example}: status ${run_status}; ${err}")
+    endif()
+    file(REMOVE ${WORK}/trace.txt)
+    run_program(${installed}/bin/ddspulse-load.exe ${search_path} KXIODRV_TRACE=${trace}
+        ARGS ${example})
+    file(READ ${WORK}/out out HEX)
+    if(NOT run_status EQUAL 0 OR NOT out STREQUAL status_0_line)
+        file(READ ${WORK}/err err)
+        fail("the installed ddspulse-load ${example}: status ${run_status}, output bytes "
+             "${out}; ${err}")
+    endif()
+    file(READ ${WORK}/trace.txt actual HEX)
+    if(NOT actual STREQUAL golden)
+        fail("the installed ddspulse-load's trace ${WORK}/trace.txt differs from ${GOLDEN}")
+    endif()
+endif()
+
 # The uninstaller runs a copy of itself from the temporary folder and returns at once; the copy
 # removes the files: given two minutes at most, for a loaded machine.
 run_windows_program(${installed}/Uninstall.exe /S)
