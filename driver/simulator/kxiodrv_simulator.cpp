@@ -175,4 +175,10 @@ int KXIODRV_CALL kx_inp(PortAddress port) {
     return kxiodrv_sim::traced(result, line);
 }
 
+// Says that this library is the simulator to a program that asks at run time; the maker's DLL
+// has no such function. Not a driver operation: no program links it.
+KXIODRV_API const char* kxiodrv_simulator_identity(void) {
+    return "ddspulse board simulator";
+}
+
 }  // extern "C"

@@ -259,7 +259,8 @@ TEST(CommandLine, SvgDashWritesTheDiagramToStandardOutputAndTheListingToStandard
 TEST(CommandLine, VersionIsTheProjects) {
     CliRun run = run_cli({"--version"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, std::string("ddspulse-inspect ") + DDSPULSE_PROJECT_VERSION + "\n");
+    EXPECT_EQ(run.out, std::string("ddspulse-inspect ") + DDSPULSE_PROJECT_VERSION +
+                           "\ndriver: none (this program opens no driver)\n");
 }
 
 // Every warning is in the JSON report; the listing shows the first ones and says how many more.

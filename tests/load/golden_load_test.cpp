@@ -23,7 +23,7 @@ TEST_F(LoadTest, ExampleProgramsInBothFormatsWriteTheGoldenTrace) {
         ToolRun run = load({kExamples + example});
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, "status: 0\n");
-        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.err, simulator_load_warning());
         EXPECT_EQ(run.trace, golden());
     }
 }
@@ -54,6 +54,7 @@ TEST_F(LoadTest, RunAddsTheRunSequenceAfterTheLoad) {
 TEST_F(LoadTest, DryRunOpensNoDriverAndCountsTheWrites) {
     ToolRun listing = load({"--check", kExamples + "/demo.toml"});
     EXPECT_EQ(listing.status, 0) << listing.err;
+    EXPECT_EQ(listing.err, "") << "a dry run drives no board: nothing to warn of";
     EXPECT_EQ(listing.trace, "") << "the dry run called the driver";
     EXPECT_NE(listing.out.find("0x10000000  6.25 MHz"), std::string::npos) << listing.out;
     EXPECT_NE(listing.out.find("Bus writes: 71"), std::string::npos) << listing.out;
@@ -185,7 +186,7 @@ TEST_F(LoadTest, CommandLineMistakesAreRefusedBeforeTheDriver) {
     EXPECT_EQ(read_file(copy), read_file(demo));
     ToolRun version = load({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "ddspulse-load 1.0.0, board library 1.0.0\n");
+    EXPECT_EQ(version.out, "ddspulse-load 1.0.0, board library 1.0.0\n" + simulator_line() + "\n");
 }
 
 }  // namespace

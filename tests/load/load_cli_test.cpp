@@ -65,6 +65,20 @@ TEST_F(FailureThenStopTest, BothAreSaid) {
     EXPECT_NE(text.find("\"signal\": 15"), std::string::npos) << text;
 }
 
+// A driver that is not the simulator is the board the user meant: a load says nothing of it.
+TEST(DriverWarningTest, NoneWhenTheDriverIsNotTheSimulator) {
+    recording_driver::reset();
+    std::string program = std::string(DDSPULSE_EXAMPLES_DIR) + "/demo.toml";
+    const char* argv[] = {"ddspulse-load", program.c_str()};
+    std::istringstream in;
+    std::ostringstream out, err;
+    int status = ddspulse::load::run_load(2, argv, in, out, err, 0);
+    recording_driver::reset();
+    EXPECT_EQ(status, 0) << err.str();
+    EXPECT_EQ(out.str(), "status: 0\n");
+    EXPECT_EQ(err.str(), "");
+}
+
 using CreateNewFileTest = ScratchFolder;
 
 int fifo_reader = -1;

@@ -51,6 +51,15 @@ ToolRun LoadTest::run(const std::string& tool, const std::vector<std::string>& a
             std::filesystem::exists(trace) ? read_file(trace) : ""};
 }
 
+std::string simulator_line() {
+    return "driver: " + std::filesystem::canonical(DDSPULSE_SIMULATOR_LIBRARY).string() +
+           " (the board simulator: no board is driven)";
+}
+
+std::string simulator_load_warning() {
+    return "ddspulse-load: " + simulator_line() + "\n";
+}
+
 ToolRun LoadTest::load(const std::vector<std::string>& args, const std::vector<std::string>& env) {
     return run(DDSPULSE_LOAD_PROGRAM, args, env);
 }

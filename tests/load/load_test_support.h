@@ -27,6 +27,10 @@ using ddspulse_tests::run_command;
 using ddspulse_tests::shell_quoted;
 using ddspulse_tests::write_file;
 
+// What ddspulse-load says of the built simulator: at --version, and on standard error at a load.
+std::string simulator_line();
+std::string simulator_load_warning();
+
 // The kx_outp lines of a trace, in order.
 std::vector<std::string> write_lines(const std::string& trace);
 

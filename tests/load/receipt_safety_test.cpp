@@ -204,7 +204,7 @@ TEST_F(ReceiptSafetyTest, NoFileIsHarmedWhateverTheReceiptNames) {
                 << run.err;
             EXPECT_EQ(run.trace, "") << "the driver was opened";
         } else {
-            EXPECT_EQ(run.err, "");
+            EXPECT_EQ(run.err, simulator_load_warning());
             EXPECT_NE(run.trace, "");
         }
         std::vector<std::string> after = listing();

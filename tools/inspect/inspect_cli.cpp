@@ -8,6 +8,7 @@
 
 #include "command_line.h"
 #include "decode_options.h"
+#include "loaded_driver.h"
 #include "report_forms.h"
 #include "standard_streams.h"
 #include "svg_diagram.h"
@@ -88,8 +89,10 @@ void add_options(CLI::App& app, Options& o) {
                    "linear (to scale even when short instructions become slivers) or "
                    "per-instruction (every instruction the same width), e.g. --axis linear")
         ->type_name("AXIS");
-    app.set_version_flag("--version", std::string(kProgram) + " " + DDSPULSE_PROJECT_VERSION,
-                         "The version of ddspulse this program belongs to");
+    app.set_version_flag(
+        "--version",
+        std::string(kProgram) + " " + DDSPULSE_PROJECT_VERSION + "\n" + tools::kNoDriverLine,
+        "The version of ddspulse this program belongs to");
 }
 
 struct Checked : DecodeOptions {

@@ -20,6 +20,8 @@
 #include "ddspulse/program/report.h"
 #include "ddspulse/program/stop.h"
 #include "file_access.h"
+#include "kxiodrv.h"
+#include "loaded_driver.h"
 #include "receipt_file.h"
 #include "standard_streams.h"
 
@@ -71,6 +73,16 @@ constexpr const char* kExamples =
     "written, standard output closed included); 128 + the signal after SIGINT, SIGTERM, SIGHUP "
     "or SIGQUIT (the load stopped, the board halted).";
 
+std::optional<tools::LoadedDriver> loaded_driver() {
+    return tools::find_loaded_driver(reinterpret_cast<const void*>(&InitMorvix));
+}
+
+// A user who meant the board learns, before anything is written, that the simulator answers.
+void warn_of_simulator(std::ostream& err) {
+    std::optional<tools::LoadedDriver> driver = loaded_driver();
+    if (driver && driver->simulator) err << kProgram << ": " << tools::driver_line(driver) << '\n';
+}
+
 void add_options(CLI::App& app, Options& o) {
     app.add_option("program", o.program,
                    "The program file, .toml or .json (else JSON when it starts with {); - reads "
@@ -104,7 +116,7 @@ void add_options(CLI::App& app, Options& o) {
                std::to_string(DDSPULSE_VERSION_MINOR) + "." +
                std::to_string(DDSPULSE_VERSION_PATCH) + ", board library " +
                std::to_string(v / 10000) + "." + std::to_string(v / 100 % 100) + "." +
-               std::to_string(v % 100);
+               std::to_string(v % 100) + "\n" + tools::driver_line(loaded_driver());
     });
 }
 
@@ -357,6 +369,7 @@ int load(const Options& o, int retries, const Source& source, const program::Che
         }
     }
     program::LoadOptions options{o.run, retries};
+    warn_of_simulator(err);
     int opened = InitMorvix();
     std::optional<program::LoadOutcome> outcome;
     std::optional<int> status, closed;
