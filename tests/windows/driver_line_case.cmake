@@ -7,7 +7,7 @@ cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-include(${CMAKE_CURRENT_LIST_DIR}/wine_program.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/wine_case.cmake)
 
 file(COPY_FILE ${PROBE} ${WORK}/driver_line_probe.exe)
 file(COPY_FILE ${DRIVER} ${WORK}/KXIODRV.dll)
