@@ -10,6 +10,7 @@
 #       -DCONSUMER=consumer.c -DDATA_PORT_BYTES=its bytes [-DEMULATOR=...] -P install_layout.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/wine_case.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/installed_simulator.cmake)
 
 function(fail)
     string(JOIN "" text ${ARGN})
@@ -68,18 +69,7 @@ foreach(driver IN LISTS drivers)
         fail("${driver} is installed beside the programs in ${folder}/")
     endif()
 endforeach()
-if(MAKERS)
-    if(drivers)
-        fail("a build for the maker's KXIODRV.dll installs a driver: ${drivers}")
-    endif()
-    set(picked ${WORK}/picked)
-    file(COPY ${SIMULATOR} DESTINATION ${picked})
-else()
-    if(NOT drivers STREQUAL "${SIMULATOR_DIR}/KXIODRV.dll")
-        fail("drivers installed: [${drivers}], expected only ${SIMULATOR_DIR}/KXIODRV.dll")
-    endif()
-    set(picked ${prefix}/${SIMULATOR_DIR})
-endif()
+pick_installed_simulator("${drivers}" ${prefix} picked)
 
 # Installed as is, demo.exe finds no KXIODRV.dll and does not start.
 set(demo ${prefix}/bin/demo.exe)
