@@ -9,13 +9,9 @@
 #       -DSIMULATOR=built KXIODRV.dll -DGOLDEN=... -DCC=C compiler -DPKG_CONFIG=pkg-config
 #       -DCONSUMER=consumer.c -DDATA_PORT_BYTES=its bytes [-DEMULATOR=...] -P install_layout.cmake
 cmake_minimum_required(VERSION 3.25)
+set(CASE "install layout")  # names the case in wine_case.cmake's fail()
 include(${CMAKE_CURRENT_LIST_DIR}/wine_case.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/installed_simulator.cmake)
-
-function(fail)
-    string(JOIN "" text ${ARGN})
-    message(FATAL_ERROR "FAIL (install layout): ${text}")
-endfunction()
 
 set(prefix ${WORK}/prefix)
 file(REMOVE_RECURSE ${WORK})

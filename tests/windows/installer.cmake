@@ -6,13 +6,9 @@
 # cmake -DCPACK=cpack -DBUILD_DIR=... -DWORK=... -DMAKERS=ON|OFF -DSIMULATOR_DIR=folder
 #       -DSIMULATOR=built KXIODRV.dll -DGOLDEN=... [-DEMULATOR=...] -P installer.cmake
 cmake_minimum_required(VERSION 3.25)
+set(CASE "installer")  # names the case in wine_case.cmake's fail()
 include(${CMAKE_CURRENT_LIST_DIR}/wine_case.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/installed_simulator.cmake)
-
-function(fail)
-    string(JOIN "" text ${ARGN})
-    message(FATAL_ERROR "FAIL (installer): ${text}")
-endfunction()
 
 # The files under FOLDER, relative to it, sorted.
 function(files_under folder out)
