@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "byte_source.h"
+#include "ddspulse/utf8_paths.h"
 
 namespace ddspulse::inspect {
 
@@ -16,7 +17,7 @@ FileBytes::~FileBytes() {
 
 std::optional<std::string> FileBytes::open(const std::string& path) {
     // Binary: the C runtime's text mode would take the CRs out of a trace's lines.
-    fd_ = ::_open(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    fd_ = paths::open_file(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
     if (fd_ < 0) return std::string(std::strerror(errno));
     struct _stat64 status {};
     if (::_fstat64(fd_, &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFDIR) {

@@ -1,6 +1,7 @@
-// Which file a name or an open file is, however it is reached: the same device and inode for a
-// second name, a hard link or a symbolic link to it. Only regular files are told apart: a
-// device such as /dev/null may be read and written at once.
+// Which file a name or an open file is, however it is reached: the same device and inode (on
+// Windows, volume serial number and file index) for a second name, a hard link or a symbolic
+// link to it. Only regular files are told apart: a device such as /dev/null (NUL), a console
+// or a pipe may be read and written at once.
 #ifndef DDSPULSE_INSPECT_FILE_IDENTITY_H
 #define DDSPULSE_INSPECT_FILE_IDENTITY_H
 

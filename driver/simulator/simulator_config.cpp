@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "ddspulse/number_rules.h"
+#include "trace_writer.h"
 
 namespace kxiodrv_sim {
 namespace {
@@ -83,7 +84,7 @@ SimulatorConfig read_config_from_environment() {
     ok = read_switch("KXIODRV_LENIENT", &config.lenient) && ok;
     bool port_base_ok = read_port_base(&config.port_base);
     config.fail_at = static_cast<std::uint64_t>(fail_at);
-    config.trace_path = std::getenv("KXIODRV_TRACE");
+    config.trace_path = trace_path_variable();
     if (!ok) {
         config.verdict = ConfigVerdict::rejected;
     } else if (!port_base_ok) {

@@ -14,7 +14,7 @@ enum class ConfigVerdict {
 };
 
 struct SimulatorConfig {
-    const char* trace_path;  // nullptr: no trace; valid until the environment changes
+    const char* trace_path;  // UTF-8; nullptr: no trace; valid until the settings are read again
     std::uint64_t fail_at;   // 1-based accepted kx_outp call that fails; 0: none fails
     int fail_value;          // the failing call's result, never 0
     bool fail_sticky;        // every call after the failing one fails too

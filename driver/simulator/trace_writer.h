@@ -22,6 +22,10 @@ struct TraceHolder {
     long pid;  // the process holding the file; 0 when the system does not say
 };
 
+// KXIODRV_TRACE as the functions below take their path: UTF-8 on every system (on Windows read
+// as UTF-16, whatever the ANSI code page). nullptr when it is unset; valid until the next call.
+const char* trace_path_variable();
+
 // Claims the file (created if it is gone), and only then empties it; lines are then written
 // through one at a time.
 int trace_file_create(const char* path, TraceHolder* holder);

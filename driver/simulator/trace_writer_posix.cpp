@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "file_claim.h"
 #include "trace_writer.h"
@@ -78,6 +79,10 @@ int may_take_a_line() {
 }
 
 }  // namespace
+
+const char* trace_path_variable() {
+    return std::getenv("KXIODRV_TRACE");
+}
 
 int trace_file_create(const char* path, TraceHolder* holder) {
     if (int error = open_claimed(path, holder)) return error;

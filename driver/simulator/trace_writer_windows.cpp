@@ -11,6 +11,10 @@ namespace kxiodrv_sim {
 namespace {
 
 constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
+// The longest path Windows takes, in UTF-16 units, and its UTF-8 at three bytes a unit at most.
+constexpr int kMostPathUnits = 32768;
+wchar_t wide_path[kMostPathUnits];
+char utf8_variable[3 * kMostPathUnits];
 constexpr DWORD kAtTheEnd = 0xFFFFFFFF;  // as both halves of an offset: append
 
 struct TraceFile {
@@ -33,6 +37,11 @@ int errno_of(DWORD code) {
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
             return ENOSPC;
+        case ERROR_NO_UNICODE_TRANSLATION:
+            return EILSEQ;
+        case ERROR_INSUFFICIENT_BUFFER:
+        case ERROR_FILENAME_EXCED_RANGE:
+            return ENAMETOOLONG;
         default:
             return EIO;
     }
@@ -56,9 +65,13 @@ int claim(HANDLE handle) {
 // Opens path without changing it, and claims a file on disk for this process.
 int open_claimed(const char* path, TraceHolder* holder) {
     holder->pid = 0;  // Windows does not say who holds a lock
-    HANDLE handle =
-        CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide_path, kMostPathUnits) ==
+        0) {
+        return errno_of(GetLastError());
+    }
+    HANDLE handle = CreateFileW(wide_path, GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return errno_of(GetLastError());
     bool on_disk = GetFileType(handle) == FILE_TYPE_DISK;
     LARGE_INTEGER size = {};
@@ -79,6 +92,19 @@ int still_the_trace() {
 }
 
 }  // namespace
+
+const char* trace_path_variable() {
+    SetLastError(NO_ERROR);
+    DWORD units = GetEnvironmentVariableW(L"KXIODRV_TRACE", wide_path, kMostPathUnits);
+    if (units == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) return nullptr;
+    // Empty, or too long to be a path: a name no file can be created at, and said so.
+    if (units == 0 || units >= static_cast<DWORD>(kMostPathUnits)) return "";
+    if (WideCharToMultiByte(CP_UTF8, 0, wide_path, -1, utf8_variable, 3 * kMostPathUnits, nullptr,
+                            nullptr) == 0) {
+        return "";
+    }
+    return utf8_variable;
+}
 
 int trace_file_create(const char* path, TraceHolder* holder) {
     if (int error = open_claimed(path, holder)) return error;

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "command_line.h"
+#include "ddspulse/utf8_paths.h"
 #include "decode_options.h"
 #include "loaded_driver.h"
 #include "report_forms.h"
@@ -181,7 +182,7 @@ bool flushed(std::ostream& out) {
 
 int write_svg_file(const std::string& path, const BoardContents& contents, const Checked& c,
                    std::ostream& err) {
-    std::ofstream svg(path, std::ios::binary | std::ios::trunc);
+    std::ofstream svg(paths::file_path(path), std::ios::binary | std::ios::trunc);
     if (!svg) {
         return report_error(err,
                             "cannot create the SVG file \"" + path + "\": " + std::strerror(errno));

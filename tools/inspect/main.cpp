@@ -8,6 +8,7 @@
 
 #include "inspect_cli.h"
 #include "standard_streams.h"
+#include "tool_main.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ int close_standard_output(int status) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int ddspulse_tool_main(int argc, char** argv) {
     using namespace ddspulse::inspect;
     unsigned closed = ddspulse::tools::claim_standard_streams();
     FileBytes standard_input;

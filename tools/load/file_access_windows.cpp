@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ddspulse/utf8_paths.h"
 #include "file_access.h"
 
 namespace ddspulse::load {
@@ -38,22 +39,23 @@ std::optional<FileIdentity> identity_of_descriptor(int fd) {
 }
 
 std::optional<FileIdentity> identity_of_name(const std::string& path) {
-    HANDLE handle = CreateFileA(
-        path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    HANDLE handle = paths::create_file(
+        path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
     std::optional<FileIdentity> identity = identity_of_handle(handle);
     if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
     return identity;
 }
 
 int open_for_reading(const std::string& path, std::string& why) {
-    int fd = _open(path.c_str(), _O_RDONLY | _O_BINARY);
+    int fd = paths::open_file(path, _O_RDONLY | _O_BINARY);
     return fd >= 0 ? fd : failed(why);
 }
 
 // _O_EXCL refuses any existing name, a link included.
 int create_new_file(const std::string& path, std::string& why) {
-    int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    int fd =
+        paths::open_file(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
     return fd >= 0 ? fd : failed(why);
 }
 

@@ -19,6 +19,7 @@
 #include "ddspulse/program/receipt.h"
 #include "ddspulse/program/report.h"
 #include "ddspulse/program/stop.h"
+#include "ddspulse/utf8_paths.h"
 #include "file_access.h"
 #include "kxiodrv.h"
 #include "loaded_driver.h"
@@ -296,8 +297,8 @@ int attempts_made(const program::LoadOutcome& outcome, int retries) {
 // The program's full path, for a receipt read far from where the load was made.
 std::string absolute_path(const std::string& path) {
     std::error_code error;
-    std::filesystem::path full = std::filesystem::absolute(path, error);
-    return error ? path : full.lexically_normal().string();
+    std::filesystem::path full = std::filesystem::absolute(paths::file_path(path), error);
+    return error ? path : full.lexically_normal().u8string();
 }
 
 void add_driver_steps(Json& receipt, int opened, std::optional<int> status,
@@ -358,8 +359,8 @@ int load(const Options& o, int retries, const Source& source, const program::Che
     std::unique_ptr<ReceiptFile> receipt_file;
     if (o.receipt) {
         std::string why;
-        const char* trace = std::getenv(kTraceVariable);
-        if (auto refused = receipt_trace_refusal(*o.receipt, trace ? trace : "")) {
+        std::string trace = paths::environment_variable(kTraceVariable).value_or("");
+        if (auto refused = receipt_trace_refusal(*o.receipt, trace)) {
             why = *refused;
         } else {
             receipt_file = ReceiptFile::prepare(*o.receipt, source.identity, why);

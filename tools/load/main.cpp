@@ -4,8 +4,9 @@
 
 #include "load_cli.h"
 #include "standard_streams.h"
+#include "tool_main.h"
 
-int main(int argc, char** argv) {
+int ddspulse_tool_main(int argc, char** argv) {
 #ifdef SIGPIPE
     // A reader gone from the status line's pipe is a failed write, reported with the board
     // left as the load left it and the receipt written, not the end of the process mid-load.

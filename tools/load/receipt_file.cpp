@@ -1,5 +1,7 @@
 #include "receipt_file.h"
 
+#include "ddspulse/utf8_paths.h"
+
 #include <filesystem>
 #include <random>
 
@@ -40,11 +42,11 @@ std::string temporary_name(const std::string& path, std::mt19937& random) {
     std::string digits;
     for (int k = 0; k < 8; ++k) digits += kDigits[random() % 16];
     std::string suffix = "." + digits + ".partial";
-    fs::path receipt(path);
-    if (receipt.filename().string().size() + suffix.size() <= kLongestFileName) {
+    fs::path receipt = paths::file_path(path);
+    if (receipt.filename().u8string().size() + suffix.size() <= kLongestFileName) {
         return path + suffix;
     }
-    return (receipt.parent_path() / suffix).string();
+    return (receipt.parent_path() / suffix).u8string();
 }
 
 }  // namespace
@@ -53,7 +55,7 @@ std::optional<std::string> receipt_refusal(const std::string& path,
                                            const std::optional<FileIdentity>& program) {
     std::string receipt = "the receipt \"" + path + "\"";
     std::error_code error;
-    fs::file_status status = fs::symlink_status(path, error);
+    fs::file_status status = fs::symlink_status(paths::file_path(path), error);
     if (error && status.type() != fs::file_type::not_found) {
         return "cannot use " + receipt + ": " + error.message();
     }
@@ -68,9 +70,12 @@ std::optional<std::string> receipt_trace_refusal(const std::string& path,
                                                  const std::string& trace) {
     if (trace.empty()) return std::nullopt;
     std::error_code error;
-    bool same = fs::exists(path, error) && fs::exists(trace, error)
-                    ? fs::equivalent(path, trace, error)
-                    : fs::weakly_canonical(path, error) == fs::weakly_canonical(trace, error);
+    fs::path receipt = paths::file_path(path);
+    fs::path trace_file = paths::file_path(trace);
+    bool same =
+        fs::exists(receipt, error) && fs::exists(trace_file, error)
+            ? fs::equivalent(receipt, trace_file, error)
+            : fs::weakly_canonical(receipt, error) == fs::weakly_canonical(trace_file, error);
     if (!same || error) return std::nullopt;
     return "the receipt \"" + path + "\" is the board simulator's trace file";
 }
@@ -89,7 +94,7 @@ std::unique_ptr<ReceiptFile> ReceiptFile::prepare(const std::string& path,
         int fd = create_new_file(temporary, reason);
         if (fd >= 0) return std::unique_ptr<ReceiptFile>(new ReceiptFile(path, temporary, fd));
         std::error_code error;
-        if (!fs::exists(fs::symlink_status(temporary, error))) {
+        if (!fs::exists(fs::symlink_status(paths::file_path(temporary), error))) {
             why = "cannot create the receipt \"" + path + "\": " + reason;
             return nullptr;
         }
@@ -110,7 +115,7 @@ bool ReceiptFile::discard() {
     if (fd_ >= 0) close_file(fd_, ignored);
     fd_ = -1;
     std::error_code error;
-    fs::remove(temporary_, error);
+    fs::remove(paths::file_path(temporary_), error);
     return false;
 }
 
@@ -127,14 +132,14 @@ bool ReceiptFile::commit(std::string_view text, std::string& why) {
         return discard();
     }
     std::error_code error;
-    fs::rename(temporary_, path_, error);
+    fs::rename(paths::file_path(temporary_), paths::file_path(path_), error);
     if (error) {
         why = error.message();
         return discard();
     }
     placed_ = true;
     // The rename itself reaches the disk with the folder's entry.
-    flush_folder(fs::path(path_).parent_path().string());
+    flush_folder(paths::file_path(path_).parent_path().u8string());
     return true;
 }
 
