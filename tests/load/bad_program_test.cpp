@@ -60,6 +60,13 @@ std::string with_line(const std::string& text, int number, const std::string& li
     return out;
 }
 
+// The text with each line ended in CR LF, as a Windows editor saves it.
+std::string with_crlf(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
 struct BadLine {
     int line;
     std::string text;
@@ -223,35 +230,41 @@ TEST_F(BadProgramTest, BadJsonProgramsNameTheirLine) {
     for (const BadLine& c : kCases) {
         SCOPED_TRACE(c.text);
         expect_refused("bad.json", with_line(kJson, c.line, c.text), c.message);
+        // A file saved with CR LF names the same lines.
+        expect_refused("bad_crlf.json", with_crlf(with_line(kJson, c.line, c.text)), c.message);
     }
     ToolRun good = load({program_file("good.json", kJson)});
     EXPECT_EQ(good.status, 0) << good.err;
 }
 
+// In a file saved with CR LF too, each fault at its own line.
 TEST_F(LoadTest, EveryFaultOfAFileIsListedInLineOrder) {
     std::string text = with_line(kBase, 27, "length_ns = 4.0");
     text = with_line(text, 3, "frequency_registers = [{ mhz = 6.25, name = \"carrier\" }, 200.0]");
     text = with_line(text, 36, "operand = \"last\"");
     text = with_line(text, 8, "port_base = 0x10000");
-    std::string path = program_file("faults.toml", text);
-    ToolRun run = load({path});
-    EXPECT_EQ(run.status, 2);
-    std::vector<std::string> expected = {
-        path + ":3: frequency_registers[1]: 200 MHz: its word would wrap",
-        path + ":8: board.port_base: 0x10000: the board's eight ports must lie below 0x10000",
-        path + ":27: instructions[0].length_ns: 4 ns: its count of",
-        path + ":36: instructions[1].operand: \"last\": no instruction has this label",
-        "ddspulse-load: " + path +
-            ": 4 problems; nothing was written and the driver was not opened",
-    };
-    std::istringstream lines(run.err);
-    std::vector<std::string> got;
-    for (std::string line; std::getline(lines, line);) got.push_back(line);
-    ASSERT_EQ(got.size(), expected.size()) << run.err;
-    for (std::size_t k = 0; k < expected.size(); ++k) {
-        EXPECT_EQ(got[k].rfind(expected[k], 0), 0u) << got[k];
+    for (bool crlf : {false, true}) {
+        SCOPED_TRACE(crlf ? "CR LF" : "LF");
+        std::string path = program_file("faults.toml", crlf ? with_crlf(text) : text);
+        ToolRun run = load({path});
+        EXPECT_EQ(run.status, 2);
+        std::vector<std::string> expected = {
+            path + ":3: frequency_registers[1]: 200 MHz: its word would wrap",
+            path + ":8: board.port_base: 0x10000: the board's eight ports must lie below 0x10000",
+            path + ":27: instructions[0].length_ns: 4 ns: its count of",
+            path + ":36: instructions[1].operand: \"last\": no instruction has this label",
+            "ddspulse-load: " + path +
+                ": 4 problems; nothing was written and the driver was not opened",
+        };
+        std::istringstream lines(run.err);
+        std::vector<std::string> got;
+        for (std::string line; std::getline(lines, line);) got.push_back(line);
+        ASSERT_EQ(got.size(), expected.size()) << run.err;
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            EXPECT_EQ(got[k].rfind(expected[k], 0), 0u) << got[k];
+        }
+        EXPECT_EQ(run.trace, "");
     }
-    EXPECT_EQ(run.trace, "");
 }
 
 // A frequency above half the clock loads as given, with a warning.
