@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 
 #include "ddspulse/utf8_paths.h"
 
@@ -52,9 +51,20 @@ void* create_file(const std::string& path, unsigned long access, unsigned long s
 std::optional<std::string> environment_variable(const char* name) {
     std::optional<std::wstring> wide_name = utf16_from_utf8(name);
     if (!wide_name) return std::nullopt;
-    const wchar_t* value = _wgetenv(wide_name->c_str());
-    if (value == nullptr) return std::nullopt;
-    return utf8_from_utf16(value);
+    std::wstring value(256, L'\0');
+    for (;;) {
+        SetLastError(NO_ERROR);
+        DWORD units = GetEnvironmentVariableW(wide_name->c_str(), value.data(),
+                                              static_cast<DWORD>(value.size()));
+        if (units == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+        // Too small: the length it needs, its terminating NUL included.
+        if (units >= value.size()) {
+            value.resize(units);
+            continue;
+        }
+        value.resize(units);
+        return utf8_from_utf16(value.c_str());
+    }
 }
 
 }  // namespace ddspulse::paths
