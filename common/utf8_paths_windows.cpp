@@ -20,6 +20,15 @@ std::optional<std::wstring> utf16_from_utf8(const std::string& utf8) {
     return utf16;
 }
 
+std::filesystem::path file_path(const std::string& utf8) {
+    if (utf8.empty() || utf8.size() > INT_MAX) return std::filesystem::path();
+    int length = static_cast<int>(utf8.size());
+    int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
+    std::wstring utf16(static_cast<std::size_t>(units > 0 ? units : 0), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, utf16.data(), units);
+    return std::filesystem::path(utf16);
+}
+
 std::string utf8_from_utf16(const wchar_t* utf16) {
     int bytes = WideCharToMultiByte(CP_UTF8, 0, utf16, -1, nullptr, 0, nullptr, nullptr);
     if (bytes <= 1) return std::string();

@@ -255,6 +255,25 @@ elseif(CASE STREQUAL "unicode_folder")
         fail("the receipt's source is \"${source}\", expected \"${folder}/demo.toml\"")
     endif()
 
+    # A receipt that would be the trace or the program is refused, the trace and the program
+    # told by their UTF-16 names.
+    file(SHA256 "${WORK}/${folder}/demo.toml" program_sha256)
+    foreach(row IN ITEMS "trace.txt|is the board simulator's trace file"
+                         "demo.toml|is the program itself")
+        string(REPLACE "|" ";" row "${row}")
+        list(GET row 0 receipt)
+        list(GET row 1 refusal)
+        run_program(${LOAD} "KXIODRV_TRACE=${folder}/trace.txt"
+                    ARGS --receipt "${folder}/${receipt}" "${folder}/demo.toml")
+        expect_status(2)
+        expect_stderr_has("the receipt \"${folder}/${receipt}\" ${refusal}")
+        expect_same_bytes("the trace" "${WORK}/${folder}/trace.txt" ${golden_dir}/demo_trace.txt)
+        file(SHA256 "${WORK}/${folder}/demo.toml" sha256)
+        if(NOT sha256 STREQUAL program_sha256)
+            fail("--receipt ${receipt} changed the program")
+        endif()
+    endforeach()
+
     run_program(${INSPECT}
                 ARGS --clock-mhz 100 --svg "${folder}/program.svg" "${folder}/trace.txt")
     expect_status(0)

@@ -11,12 +11,10 @@
 
 namespace ddspulse::paths {
 
-// The path a UTF-8 name stands for, for std::filesystem and the file streams.
-inline std::filesystem::path file_path(const std::string& utf8) {
-    return std::filesystem::u8path(utf8);
-}
-
 #ifdef _WIN32
+// The path a UTF-8 name stands for, for std::filesystem and the file streams. Never throws:
+// bytes that are not UTF-8 become U+FFFD, in a name that is then not found.
+std::filesystem::path file_path(const std::string& utf8);
 // Nothing for bytes that are not UTF-8.
 std::optional<std::wstring> utf16_from_utf8(const std::string& utf8);
 // A lone surrogate, which no UTF-8 can carry, becomes U+FFFD.
@@ -29,6 +27,9 @@ void* create_file(const std::string& path, unsigned long access, unsigned long s
 // Nothing when the variable is not set.
 std::optional<std::string> environment_variable(const char* name);
 #else
+inline std::filesystem::path file_path(const std::string& utf8) {
+    return std::filesystem::u8path(utf8);
+}
 inline std::optional<std::string> environment_variable(const char* name) {
     const char* value = std::getenv(name);
     if (value == nullptr) return std::nullopt;
