@@ -11,11 +11,11 @@ namespace kxiodrv_sim {
 namespace {
 
 constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
+constexpr DWORD kAtTheEnd = 0xFFFFFFFF;  // as both halves of an offset: append
 // The longest path Windows takes, in UTF-16 units, and its UTF-8 at three bytes a unit at most.
 constexpr int kMostPathUnits = 32768;
 wchar_t wide_path[kMostPathUnits];
 char utf8_variable[3 * kMostPathUnits];
-constexpr DWORD kAtTheEnd = 0xFFFFFFFF;  // as both halves of an offset: append
 
 struct TraceFile {
     HANDLE handle;
