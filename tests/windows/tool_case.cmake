@@ -254,6 +254,11 @@ elseif(CASE STREQUAL "unicode_folder")
     if(NOT source STREQUAL "${folder}/demo.toml")
         fail("the receipt's source is \"${source}\", expected \"${folder}/demo.toml\"")
     endif()
+    string(JSON source_path GET "${receipt}" source_path)
+    windows_path("${WORK}/${folder}/demo.toml" expected_path)
+    if(NOT source_path STREQUAL expected_path)
+        fail("the receipt's source_path is \"${source_path}\", expected \"${expected_path}\"")
+    endif()
 
     # A receipt that would be the trace or the program is refused, the trace and the program
     # told by their UTF-16 names.
