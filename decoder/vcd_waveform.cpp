@@ -87,7 +87,9 @@ std::optional<std::uint32_t> held_word(const std::vector<RegisterEntry>& bank, i
     return bank[index].word;
 }
 
+// The bits of the numbers 0 to count - 1; one for an empty memory too.
 int bits_for(std::size_t count) {
+    if (count <= 1) return 1;
     int bits = 1;
     while (bits < 64 && (count - 1) >> bits != 0) ++bits;
     return bits;
