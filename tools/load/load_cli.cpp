@@ -241,10 +241,12 @@ void write_dry_run(const Options& o, const Source& source, const program::Checke
 }
 
 // Writes the waveform of a program that passed its check to the --vcd file; false, said, when
-// it cannot be, or would overwrite the program itself.
+// it cannot be, or would overwrite the program itself under any of its names or links.
 bool vcd_file_written(const std::string& path, inspect::VcdVectors vectors, const Source& source,
                       const program::Plan& plan, std::ostream& err) {
-    if (source.identity && identity_of_name(path) == source.identity) {
+    std::error_code error;
+    std::filesystem::path target = std::filesystem::canonical(path, error);
+    if (source.identity && !error && identity_of_name(target.string()) == source.identity) {
         refuse(err, "--vcd \"" + path +
                         "\" is the program file itself: writing the waveform there would destroy "
                         "the program; give another file name");
