@@ -1,5 +1,6 @@
 #include "vcd_waveform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string_view>
@@ -286,7 +287,9 @@ class VcdWriter {
             out_ << '#' << cycles * static_cast<std::uint64_t>(timescale_.units_per_cycle) << '\n';
             return;
         }
-        double units = std::nearbyint(static_cast<double>(cycles) * timescale_.units_per_cycle);
+        // A clock far below any board's leaves times past every timescale: they stop at 2^53.
+        double units = std::min(
+            std::nearbyint(static_cast<double>(cycles) * timescale_.units_per_cycle), kExactTimes);
         out_ << '#' << static_cast<std::uint64_t>(units) << '\n';
     }
 
@@ -327,7 +330,9 @@ std::string vcd_timescale_text(int exponent) {
 
 void write_vcd(std::ostream& out, const BoardContents& contents, const ReportSettings& settings,
                VcdVectors vectors) {
-    if (!settings.clock_mhz) return;
+    if (!settings.clock_mhz || !(*settings.clock_mhz > 0) || !std::isfinite(*settings.clock_mhz)) {
+        return;
+    }
     VcdWriter(out, contents, settings, vectors).write();
 }
 

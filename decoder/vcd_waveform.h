@@ -31,7 +31,7 @@ std::string vcd_timescale_text(int exponent);
 // 0.6 stops reading at the first vector's value).
 enum class VcdVectors { Whole, Bits };
 
-// Needs the clock: without one, writes nothing (the callers refuse that first).
+// Needs a clock above 0: without one, writes nothing (the callers refuse that first).
 void write_vcd(std::ostream& out, const BoardContents& contents, const ReportSettings& settings,
                VcdVectors vectors);
 // The same as the report forms "vcd" and "vcd-bits".

@@ -254,6 +254,16 @@ TEST_F(VcdChangesTest, AnInexactClockRoundsEachStart) {
         << vcd;
 }
 
+// The writer takes any clock above 0; one far below any board's gives times past every
+// timescale, which stop at 2^53.
+TEST_F(VcdChangesTest, AClockFarBelowAnyBoardsKeepsItsTimesBounded) {
+    BoardContents contents =
+        program({{0, 0, 1, 0, 1, 0, 0, 0, 100}, {0, 0, 1, 0, 1, 0, 0, 0, 100}});
+    std::vector<std::string> lines = changes(vcd_of(contents, VcdVectors::Whole, "t", 1e-300));
+    EXPECT_EQ(lines.back(), "#9007199254740992");
+    EXPECT_EQ(vcd_of(contents, VcdVectors::Whole, "t", 0.0), "");
+}
+
 TEST(VcdRefusalTest, TheToolAndTheCInterfaceRefuseAWaveformWithoutAClock) {
     for (const char* form : {"vcd", "vcd-bits"}) {
         SCOPED_TRACE(form);
