@@ -92,7 +92,8 @@ std::optional<std::uint32_t> held_word(const std::vector<RegisterEntry>& bank, i
 int bits_for(std::size_t count) {
     if (count <= 1) return 1;
     int bits = 1;
-    while (bits < 64 && (count - 1) >> bits != 0) ++bits;
+    auto last = static_cast<std::uint64_t>(count - 1);  // shifted by up to 63 on any system
+    while (bits < 64 && last >> bits != 0) ++bits;
     return bits;
 }
 
