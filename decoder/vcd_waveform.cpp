@@ -20,10 +20,12 @@ constexpr int kFinestExponent = -15;                // 1 fs
 constexpr int kCoarsestExponent = 2;                // 100 s
 constexpr double kExactTimes = 9007199254740992.0;  // 2^53: every whole double below it
 
+// The clock period in units of 10^exponent s.
 double units_per_cycle(double clock_mhz, int exponent) {
     return std::pow(10.0, -6 - exponent) / clock_mhz;
 }
 
+// Whole but for the rounding of the division that made it.
 bool whole(double value) {
     double nearest = std::nearbyint(value);
     return nearest >= 1 && std::fabs(value - nearest) <= 1e-12 * value;
