@@ -27,8 +27,8 @@ VcdTimescale vcd_timescale(double clock_mhz, std::uint64_t total_cycles);
 std::string vcd_timescale_text(int exponent);
 
 // How the registers and the instruction number are written: as vectors, or each as its bits,
-// wires of their own ("instruction_0" ...), for readers that take only wires (sigrok's before
-// 0.6 stops reading at the first vector's value).
+// wires of their own ("instruction_0" ...), for readers that take only wires (libsigrok 0.5's
+// reader stops at the first vector value of two digits).
 enum class VcdVectors { Whole, Bits };
 
 // Needs a clock above 0: without one, writes nothing (the callers refuse that first).

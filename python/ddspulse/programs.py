@@ -81,8 +81,8 @@ class _Checkable:
         """The waveform (VCD text) of what loading the program puts in the instruction memory,
         as ddspulse-load --check --vcd writes it: the channels and flags as wires, the selected
         registers and the instruction number as vectors (each as its bits with bits=True, for
-        PulseView and sigrok before 0.6), the frequency and phases as reals, in program order.
-        Raises ProgramError when the check finds errors."""
+        PulseView and sigrok-cli on libsigrok 0.5), the frequency and phases as reals, in
+        program order. Raises ProgramError when the check finds errors."""
         from . import waveforms
         return waveforms.program_vcd(self, bits)
 
