@@ -111,11 +111,10 @@ void add_options(CLI::App& app, Options& o) {
             return name.empty() ? std::string("the waveform needs a file name") : std::string();
         })
         ->needs(check);
-    app.add_option(
-           "--vcd-bits", o.vcd_bits,
-           "With --check: the same waveform with the registers and the instruction number "
-           "each as its bits, wires of their own, for PulseView and sigrok-cli on libsigrok 0.5, "
-           "which read no vectors, e.g. --vcd-bits demo.vcd")
+    app.add_option("--vcd-bits", o.vcd_bits,
+                   "With --check: the same waveform with the registers and the instruction number "
+                   "each as its bits, wires of their own, for PulseView and sigrok-cli on "
+                   "libsigrok 0.5, which read no vectors, e.g. --vcd-bits demo.vcd")
         ->type_name("FILE")
         ->check([](const std::string& name) {
             return name.empty() ? std::string("the waveform needs a file name") : std::string();
