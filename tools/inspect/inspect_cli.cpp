@@ -70,8 +70,10 @@ void add_options(CLI::App& app, Options& o) {
     app.add_option("--format", o.format,
                    "listing: a report to read (default); json: the same as one JSON document; "
                    "program: a program file for ddspulse-load that loads the same words again "
-                   "(needs --clock-mhz); vcd: a waveform for GTKWave or PulseView, the "
-                   "instruction memory in program order (needs --clock-mhz), e.g. --format json")
+                   "(needs --clock-mhz); vcd: a waveform for GTKWave, the instruction memory in "
+                   "program order; vcd-bits: the same with every vector as its bits, for "
+                   "PulseView and sigrok-cli on libsigrok 0.5 (both need --clock-mhz), e.g. "
+                   "--format json")
         ->type_name("FORMAT");
     app.add_option("--svg", o.svg,
                    "Also write a timing diagram of the instruction memory to this SVG file, "

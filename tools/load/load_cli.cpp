@@ -104,7 +104,7 @@ void add_options(CLI::App& app, Options& o) {
         ->needs(check);
     app.add_option("--vcd", o.vcd,
                    "With --check: also write the waveform of the instruction memory, in program "
-                   "order, to this VCD file for GTKWave or PulseView, e.g. --vcd demo.vcd; "
+                   "order, to this VCD file for GTKWave, e.g. --vcd demo.vcd; "
                    "--vcd - writes it to standard output and the dry run to standard error")
         ->type_name("FILE")
         ->check([](const std::string& name) {
