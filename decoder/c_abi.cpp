@@ -88,9 +88,6 @@ OptionTexts option_texts(const char* const* options, const std::vector<std::stri
         for (const std::string& a : allowed) names += (names.empty() ? "" : ", ") + a;
         bool known = false;
         for (const std::string& a : allowed) known = known || a == name;
-        if (!known && names.empty()) {
-            throw BadOption{"\"" + name + "\" is not an option here: this call takes none"};
-        }
         if (!known) throw BadOption{"\"" + name + "\" is not an option here: give " + names};
         if (at[1] == nullptr) throw BadOption{"option \"" + name + "\" has no value (NULL)"};
         std::string value = at[1];
