@@ -2,16 +2,16 @@
 # ddspulse-inspect on a long trace (10^6 instructions by default, about 250 MB) against the floor
 # of reading the same file with `awk '{n++}'`: the listing's and the JSON report's time as
 # ratios to the floor, each the best of a few runs taken in turns in this one run, and the peak
-# memory of each, and of the program file (--format program), as a share of the trace's size,
-# from /usr/bin/time -v. The goals are judged on
-# CPU time (user and system), which the load of a shared machine moves less than the wall
-# clock; the wall clock's ratios are printed beside them. Also the size of the default diagram.
+# memory of each, and of the program file (--format program) and the waveform (--format vcd),
+# as a share of the trace's size, from /usr/bin/time -v. The goals are judged on CPU time
+# (user and system), which the load of a shared machine moves less than the wall clock; the
+# wall clock's ratios are printed beside them. Also the size of the default diagram.
 #
 #   bench/inspect_stream_ratio.sh [PATH-TO-ddspulse-inspect] [INSTRUCTIONS]
 #
 # The trace is made by bench/make_long_trace.py in a temporary folder and removed afterwards;
 # the reports go to /dev/null. Exit status 1 when a figure is above its goal: listing 2x,
-# JSON 3x, memory 10 % of the trace for each of the three; 2 when a command fails.
+# JSON 3x, waveform 2x, memory 10 % of the trace for each of the four; 2 when a command fails.
 #
 # Then hostile traces of HOSTILE_LINES lines (10^5 by default), each a flood of one kind of
 # line the board's writes never hold, against a clean load of the same number of lines: the
@@ -73,11 +73,13 @@ for ((n = 0; n < runs; ++n)); do
     run_once listing "$inspect" --clock-mhz 100 "$trace"
     run_once json "$inspect" --clock-mhz 100 --format json "$trace"
     run_once program "$inspect" --clock-mhz 100 --format program "$trace"
+    run_once vcd "$inspect" --clock-mhz 100 --format vcd "$trace"
 done
 read -r floor floor_cpu _ < <(best floor)
 read -r listing listing_cpu listing_kb < <(best listing)
 read -r json json_cpu json_kb < <(best json)
 read -r program program_cpu program_kb < <(best program)
+read -r vcd vcd_cpu vcd_kb < <(best vcd)
 "$inspect" --clock-mhz 100 --svg "$work/program.svg" "$trace" >/dev/null
 svg_kb=$(($(stat -c %s "$work/program.svg") / 1024))
 
@@ -99,11 +101,13 @@ echo "  wall clock: floor awk '{n++}' $floor s, listing $listing s, json $json s
 echo "  CPU time:   floor $floor_cpu s, listing $listing_cpu s, json $json_cpu s, program $program_cpu s"
 report "listing CPU time / floor" "$(ratio "$listing_cpu" "$floor_cpu")" 2 x
 report "json CPU time / floor" "$(ratio "$json_cpu" "$floor_cpu")" 3 x
+report "waveform CPU time / floor" "$(ratio "$vcd_cpu" "$floor_cpu")" 2 x
 echo "  (wall clock: listing $(ratio "$listing" "$floor") x, json $(ratio "$json" "$floor") x)"
 echo "  (program file CPU time / floor: $(ratio "$program_cpu" "$floor_cpu") x; its goal is its memory)"
 report "listing peak memory / trace size" "$(share "$listing_kb" "$trace_kb")" 10 %
 report "json peak memory / trace size" "$(share "$json_kb" "$trace_kb")" 10 %
 report "program peak memory / trace size" "$(share "$program_kb" "$trace_kb")" 10 %
+report "waveform peak memory / trace size" "$(share "$vcd_kb" "$trace_kb")" 10 %
 echo "  default diagram: $svg_kb kB"
 
 hostile_lines=${HOSTILE_LINES:-100000}

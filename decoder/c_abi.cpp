@@ -14,6 +14,7 @@
 #include "ddspulse/program/check.h"
 #include "decode_options.h"
 #include "program_drawing.h"
+#include "program_waveform.h"
 #include "report_forms.h"
 #include "svg_diagram.h"
 #include "trace_decoding.h"
@@ -76,7 +77,9 @@ struct BadOption {
 };
 
 // The names the options may have; `allowed` of them for this call.
-OptionTexts option_texts(const char* const* options, const std::vector<std::string>& allowed) {
+// `form`, where allowed, is a waveform's.
+OptionTexts option_texts(const char* const* options, const std::vector<std::string>& allowed,
+                         std::optional<std::string>* form = nullptr) {
     OptionTexts texts;
     if (options == nullptr) return texts;
     for (const char* const* at = options; *at != nullptr; at += 2) {
@@ -93,6 +96,7 @@ OptionTexts option_texts(const char* const* options, const std::vector<std::stri
         if (name == "from") texts.from = value;
         if (name == "to") texts.to = value;
         if (name == "axis") texts.axis = value;
+        if (name == "form" && form != nullptr) *form = value;
     }
     return texts;
 }
@@ -119,7 +123,9 @@ int decode_trace_path(const char* trace_path, const char* form, const char* cons
     DecodeOptions o;
     OptionTexts texts = option_texts(options, {"clock-mhz", "port-base", "from", "to", "axis"});
     if (auto e = check_board_options(texts, o)) return messages.refuse(*e);
-    if (asked == "program" && !o.report.clock_mhz) return messages.refuse(kProgramNeedsClock);
+    if (const char* refusal = needs_clock(asked); refusal && !o.report.clock_mhz) {
+        return messages.refuse(refusal);
+    }
     if (auto e = check_diagram_options(texts, o)) return messages.refuse(*e);
 
     FileBytes file;
@@ -146,9 +152,12 @@ int decode_trace_path(const char* trace_path, const char* form, const char* cons
     return finished(out, buffer, messages, status);
 }
 
-int draw_program(const char* text, std::size_t length, const char* format, const char* source_name,
-                 const char* const* options, std::ostream& out, const CallerBuffer& buffer,
-                 const Messages& messages) {
+// A program's diagram or waveform, from its check alone.
+enum class ProgramPicture { Svg, Vcd };
+
+int picture_program(ProgramPicture picture, const char* text, std::size_t length,
+                    const char* format, const char* source_name, const char* const* options,
+                    std::ostream& out, const CallerBuffer& buffer, const Messages& messages) {
     if (text == nullptr) return messages.refuse("no program text was given (NULL)");
     std::string_view given(text, length);
     std::optional<program::Format> f = program::detect_format(given);
@@ -160,8 +169,15 @@ int draw_program(const char* text, std::size_t length, const char* format, const
         }
     }
     DecodeOptions o;
-    if (auto e = check_diagram_options(option_texts(options, {"from", "to", "axis"}), o)) {
+    std::vector<std::string> allowed = {"from", "to", "axis"};
+    if (picture == ProgramPicture::Vcd) allowed = {"form"};
+    std::optional<std::string> given_form;
+    if (auto e = check_diagram_options(option_texts(options, allowed, &given_form), o)) {
         return messages.refuse(*e);
+    }
+    std::string form = given_form.value_or("vcd");
+    if (form != "vcd" && form != "vcd-bits") {
+        return messages.refuse("\"" + form + "\" is not a waveform's form: give vcd or vcd-bits");
     }
     std::string source = source_name != nullptr ? source_name : "program";
     program::Checked checked = program::read_and_check(given, *f);
@@ -176,9 +192,14 @@ int draw_program(const char* text, std::size_t length, const char* format, const
         messages.tell(program::problem_message(p, source, true));
     }
     if (!checked.plan) return DDSPULSE_DECODER_REFUSED;
-    ProgramDrawing drawing;
-    draw_plan(*checked.plan, source, drawing);
-    write_svg_diagram(out, drawing.contents, drawing.report, o.diagram, &drawing.names);
+    if (picture == ProgramPicture::Svg) {
+        ProgramDrawing drawing;
+        draw_plan(*checked.plan, source, drawing);
+        write_svg_diagram(out, drawing.contents, drawing.report, o.diagram, &drawing.names);
+    } else {
+        write_program_vcd(out, *checked.plan, source,
+                          form == "vcd" ? VcdVectors::Whole : VcdVectors::Bits);
+    }
     int status =
         checked.problems.warnings.empty() ? DDSPULSE_DECODER_DECODED : DDSPULSE_DECODER_WARNINGS;
     return finished(out, buffer, messages, status);
@@ -239,10 +260,23 @@ int ddspulse_decoder_program_svg(const char* text, std::size_t length, const cha
                                  ddspulse_decoder_write write, void* write_context,
                                  ddspulse_decoder_write message, void* message_context) {
     Messages messages(message, message_context);
-    return with_output(
-        messages, write, write_context, [&](std::ostream& out, CallerBuffer& buffer) {
-            return draw_program(text, length, format, source_name, options, out, buffer, messages);
-        });
+    return with_output(messages, write, write_context,
+                       [&](std::ostream& out, CallerBuffer& buffer) {
+                           return picture_program(ProgramPicture::Svg, text, length, format,
+                                                  source_name, options, out, buffer, messages);
+                       });
+}
+
+int ddspulse_decoder_program_vcd(const char* text, std::size_t length, const char* format,
+                                 const char* source_name, const char* const* options,
+                                 ddspulse_decoder_write write, void* write_context,
+                                 ddspulse_decoder_write message, void* message_context) {
+    Messages messages(message, message_context);
+    return with_output(messages, write, write_context,
+                       [&](std::ostream& out, CallerBuffer& buffer) {
+                           return picture_program(ProgramPicture::Vcd, text, length, format,
+                                                  source_name, options, out, buffer, messages);
+                       });
 }
 
 }  // extern "C"

@@ -15,11 +15,9 @@ using ReportWriter = void (*)(std::ostream&, const BoardContents&, const ReportS
 
 // The writer of the report named `name`, or nullptr.
 ReportWriter report_writer(const std::string& name);
-// A program file gives its frequencies in MHz and its lengths in ns: it is refused without a
-// clock, with this message.
-constexpr const char* kProgramNeedsClock =
-    "--format program needs --clock-mhz: a program gives its frequencies in MHz and its "
-    "lengths in ns";
+// Why the report named `name` cannot be made without a clock, or nullptr when it can: a program
+// file gives its frequencies in MHz and its lengths in ns, a waveform its times in seconds.
+const char* needs_clock(const std::string& name);
 
 // "listing, json, program", for a message.
 std::string report_names();

@@ -5,7 +5,8 @@
 - Program, Instruction, Register, read_program, check, dry_run: whole programs, checked and
   dry-run by the program library (Board.load loads them).
 - read_trace: a simulator trace decoded by the decoder library (ddspulse-inspect's decoder);
-  Trace.svg and Program.svg draw timing diagrams, in this process.
+  Trace.svg and Program.svg draw timing diagrams, Trace.vcd and Program.vcd write waveforms
+  (VCD), in this process.
 - simulator.configure: the simulator's settings for the next Board.open().
 - lowlevel: the C functions themselves, with their exact prototypes.
 

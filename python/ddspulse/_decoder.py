@@ -1,4 +1,4 @@
-"""The decoder library's two calls, in this process: their output and messages collected, the
+"""The decoder library's calls, in this process: their output and messages collected, the
 diagram's options checked in Python's terms first."""
 
 import ctypes
@@ -107,12 +107,13 @@ def decode_trace(operation, path, form, options):
     return status, collected.output(), collected.messages
 
 
-def draw_program(text, format, source_name, options):
-    """(status, diagram, messages) of the program text."""
+def draw_program(text, format, source_name, options, function="ddspulse_decoder_program_svg"):
+    """(status, picture, messages) of the program text: its diagram, or with
+    function="ddspulse_decoder_program_vcd" its waveform."""
     library = libraries.decoder()
     collected = _Collected()
     encoded = text.encode("utf-8")
-    status = library.ddspulse_decoder_program_svg(
+    status = getattr(library, function)(
         encoded, len(encoded), None if format is None else format.encode("utf-8"),
         source_name.encode("utf-8", "surrogateescape"), _options(options), collected.write, None,
         collected.message, None)

@@ -114,6 +114,8 @@ DECODER_FUNCTIONS = (
               ("options", DecoderOptions), *_DECODER_OUTPUT, reaches_driver=False),
     _function("ddspulse_decoder_program_svg", c_int, *_PROGRAM_TEXT_N,
               ("options", DecoderOptions), *_DECODER_OUTPUT, reaches_driver=False),
+    _function("ddspulse_decoder_program_vcd", c_int, *_PROGRAM_TEXT_N,
+              ("options", DecoderOptions), *_DECODER_OUTPUT, reaches_driver=False),
 )
 
 # program/include/ddspulse/program/load.h (kMostRetries): the most times ddspulse_program_load

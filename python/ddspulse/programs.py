@@ -77,6 +77,15 @@ class _Checkable:
         from . import diagrams
         return diagrams.program_svg(self, first, last, axis)
 
+    def vcd(self, bits: bool = False) -> str:
+        """The waveform (VCD text) of what loading the program puts in the instruction memory,
+        as ddspulse-load --check --vcd writes it: the channels and flags as wires, the selected
+        registers and the instruction number as vectors (each as its bits with bits=True, for
+        PulseView and sigrok-cli on libsigrok 0.5), the frequency and phases as reals, in
+        program order. Raises ProgramError when the check finds errors."""
+        from . import waveforms
+        return waveforms.program_vcd(self, bits)
+
     def _repr_svg_(self) -> str:
         return self.svg()
 

@@ -62,6 +62,13 @@ class Trace:
         options = _decoder.diagram_options("Trace.svg", first, last, axis)
         return _decoded("Trace.svg", self.path, "svg", self._options + options)
 
+    def vcd(self, bits: bool = False) -> str:
+        """The waveform (VCD text) of the instruction memory, as ddspulse-inspect --format vcd
+        writes it (--format vcd-bits with bits=True); needs the clock."""
+        from .waveforms import vcd_form
+        form = vcd_form("Trace.vcd", bits)
+        return _decoded("Trace.vcd", self.path, form, self._options)
+
     def _repr_svg_(self) -> str:
         return self.svg()
 

@@ -1,7 +1,8 @@
-// Fuzz target: arbitrary text drawn as a program's diagram through the decoder's C interface.
+// Fuzz target: arbitrary text drawn as a program's diagram, and written as its waveform, through
+// the decoder's C interface.
 // The first byte picks the diagram's options (range, axis); the rest is the program file. The
 // call must refuse exactly the programs the check finds errors in, with a message for each, and
-// give every other one a whole SVG document; it must never crash or leak.
+// give every other one a whole SVG document and a whole VCD; it must never crash or leak.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -69,5 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                          : DDSPULSE_DECODER_WARNINGS),
             "a checked program's status is not its warnings'");
     require(svg.rfind("<?xml", 0) == 0 && ends_with(svg, "</svg>\n"), "not a whole SVG document");
+    // Its waveform too, in the form the first bit picks.
+    const char* form[] = {"form", (data[0] & 1) != 0 ? "vcd-bits" : "vcd", nullptr};
+    std::string vcd;
+    int vcd_status = ddspulse_decoder_program_vcd(text.data(), text.size(), nullptr, "fuzz.toml",
+                                                  form, append, &vcd, nullptr, nullptr);
+    require(vcd_status == status, "a waveform's status is not the diagram's");
+    require(vcd.rfind("$comment\n", 0) == 0 &&
+                vcd.find("$enddefinitions $end\n#0\n$dumpvars\n") != std::string::npos &&
+                ends_with(vcd, "\n"),
+            "not a whole waveform");
     return 0;
 }

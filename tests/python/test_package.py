@@ -10,10 +10,10 @@ import pytest
 
 import ddspulse
 from ddspulse import (argument_rules, board, diagrams, errors, programs, simulator, traces,
-                      vocabulary)
+                      vocabulary, waveforms)
 
 MODULES = [ddspulse, board, programs, errors, argument_rules, simulator, traces, vocabulary,
-           diagrams]
+           diagrams, waveforms]
 
 
 def test_all_is_every_public_name_of_the_package():

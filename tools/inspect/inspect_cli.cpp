@@ -42,6 +42,7 @@ constexpr const char* kExamples =
     "  ddspulse-inspect --clock-mhz 100 trace.txt\n"
     "  ddspulse-inspect --clock-mhz 100 --format json trace.txt > board.json\n"
     "  ddspulse-inspect --clock-mhz 100 --svg program.svg trace.txt\n"
+    "  ddspulse-inspect --clock-mhz 100 --format vcd trace.txt > board.vcd\n"
     "  ddspulse-inspect --clock-mhz 100 --svg program.svg --from 2000 --to 2499 --axis linear "
     "trace.txt\n"
     "  ddspulse-inspect --port-base 0x300 - < trace.txt\n"
@@ -70,7 +71,10 @@ void add_options(CLI::App& app, Options& o) {
     app.add_option("--format", o.format,
                    "listing: a report to read (default); json: the same as one JSON document; "
                    "program: a program file for ddspulse-load that loads the same words again "
-                   "(needs --clock-mhz), e.g. --format json")
+                   "(needs --clock-mhz); vcd: a waveform for GTKWave, the instruction memory in "
+                   "program order; vcd-bits: the same with every vector as its bits, for "
+                   "PulseView and sigrok-cli on libsigrok 0.5 (both need --clock-mhz), e.g. "
+                   "--format json")
         ->type_name("FORMAT");
     app.add_option("--svg", o.svg,
                    "Also write a timing diagram of the instruction memory to this SVG file, "
@@ -123,8 +127,8 @@ std::optional<OptionError> check_options(const CLI::App& app, const Options& o, 
         return OptionError{"--format \"" + o.format + "\" is not a report format: give " +
                            report_names()};
     }
-    if (o.format == "program" && !c.report.clock_mhz) {
-        return OptionError{kProgramNeedsClock};
+    if (const char* refusal = needs_clock(o.format); refusal && !c.report.clock_mhz) {
+        return OptionError{refusal};
     }
     if (o.svg == "-" && o.format != "listing") {
         return OptionError{"--svg - writes the diagram to standard output, where the " + o.format +

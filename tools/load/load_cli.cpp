@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -23,6 +24,7 @@
 #include "file_access.h"
 #include "kxiodrv.h"
 #include "loaded_driver.h"
+#include "program_waveform.h"
 #include "receipt_file.h"
 #include "standard_streams.h"
 
@@ -46,6 +48,8 @@ struct Options {
     std::string program;
     bool check = false;
     std::string format = "listing";
+    std::optional<std::string> vcd;
+    std::optional<std::string> vcd_bits;
     bool run = false;
     std::optional<std::string> receipt;
     std::string retries = "0";
@@ -64,6 +68,7 @@ constexpr const char* kExamples =
     "  ddspulse-load examples/demo.toml\n"
     "  ddspulse-load --check examples/demo.toml\n"
     "  ddspulse-load --check --format json examples/demo.json\n"
+    "  ddspulse-load --check --vcd demo.vcd examples/demo.toml\n"
     "  ddspulse-load --run --receipt load.json --retries 1 experiment.toml\n"
     "  ddspulse-load - < experiment.json\n"
     "\n"
@@ -98,6 +103,25 @@ void add_options(CLI::App& app, Options& o) {
         ->type_name("FORMAT")
         ->check(CLI::IsMember({"listing", "json"}))
         ->needs(check);
+    app.add_option("--vcd", o.vcd,
+                   "With --check: also write the waveform of the instruction memory, in program "
+                   "order, to this VCD file for GTKWave, e.g. --vcd demo.vcd; "
+                   "--vcd - writes it to standard output and the dry run to standard error")
+        ->type_name("FILE")
+        ->check([](const std::string& name) {
+            return name.empty() ? std::string("the waveform needs a file name") : std::string();
+        })
+        ->needs(check);
+    app.add_option("--vcd-bits", o.vcd_bits,
+                   "With --check: the same waveform with the registers and the instruction number "
+                   "each as its bits, wires of their own, for PulseView and sigrok-cli on "
+                   "libsigrok 0.5, which read no vectors, e.g. --vcd-bits demo.vcd")
+        ->type_name("FILE")
+        ->check([](const std::string& name) {
+            return name.empty() ? std::string("the waveform needs a file name") : std::string();
+        })
+        ->needs(check)
+        ->excludes("--vcd");
     app.add_flag("--run", o.run, "Run the board after the load (its run sequence)");
     app.add_option("--receipt", o.receipt,
                    "Write a JSON record of the load to FILE: the program's path and SHA-256, "
@@ -206,15 +230,62 @@ void print_problems(std::ostream& err, const program::Problems& problems, const 
                             "ddspulse-load --check --format json lists them all");
 }
 
-int dry_run(const Options& o, const Source& source, const program::Checked& checked,
-            std::ostream& out, std::ostream& err) {
+// The dry run itself, to `out`.
+void write_dry_run(const Options& o, const Source& source, const program::Checked& checked,
+                   std::ostream& out, std::ostream& err) {
     if (o.format == "json") {
         out << program::json_text(program::dry_run_json(checked, source.name, o.run), 2) << '\n';
     } else {
         print_problems(err, checked.problems, source.name);
         if (checked.plan) program::write_plan_listing(out, *checked.plan, source.name, o.run);
     }
+}
+
+// Writes the waveform of a program that passed its check to the --vcd file; false, said, when
+// it cannot be, or would overwrite the program itself under any of its names or links.
+bool vcd_file_written(const std::string& path, inspect::VcdVectors vectors, const Source& source,
+                      const program::Plan& plan, std::ostream& err) {
+    std::error_code error;
+    std::filesystem::path target = std::filesystem::canonical(path, error);
+    if (source.identity && !error && identity_of_name(target.string()) == source.identity) {
+        refuse(err, "--vcd \"" + path +
+                        "\" is the program file itself: writing the waveform there would destroy "
+                        "the program; give another file name");
+        return false;
+    }
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file) {
+        refuse(err, "cannot create the VCD file \"" + path + "\": " + std::strerror(errno));
+        return false;
+    }
+    errno = 0;
+    inspect::write_program_vcd(file, plan, source.name, vectors);
+    file.close();
+    if (!file) {
+        refuse(err, "cannot write the VCD file \"" + path + "\"" +
+                        (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()));
+        return false;
+    }
+    return true;
+}
+
+int dry_run(const Options& o, const Source& source, const program::Checked& checked,
+            std::ostream& out, std::ostream& err) {
     std::string why;
+    const std::optional<std::string>& vcd = o.vcd ? o.vcd : o.vcd_bits;
+    inspect::VcdVectors vectors = o.vcd ? inspect::VcdVectors::Whole : inspect::VcdVectors::Bits;
+    if (vcd == "-") {
+        if (checked.plan) inspect::write_program_vcd(out, *checked.plan, source.name, vectors);
+        if (!output_written(out, o.closed_streams, why)) {
+            return refuse(err, "cannot write the waveform to standard output: " + why);
+        }
+        write_dry_run(o, source, checked, err, err);
+        return checked.plan ? 0 : kExitRefused;
+    }
+    if (vcd && checked.plan && !vcd_file_written(*vcd, vectors, source, *checked.plan, err)) {
+        return kExitRefused;
+    }
+    write_dry_run(o, source, checked, out, err);
     if (!output_written(out, o.closed_streams, why)) {
         return refuse(err, "cannot write the dry run to standard output: " + why);
     }

@@ -2,9 +2,10 @@
  *
  * ddspulse_decoder_trace reads a trace of driver calls, as the board simulator writes it, and
  * gives what the board holds after it in one of the forms ddspulse-inspect gives: the listing,
- * the JSON report, the program file or the timing diagram. ddspulse_decoder_program_svg draws
- * the diagram of what a program file would load, from its check alone: nothing is written and
- * no driver is used.
+ * the JSON report, the program file, the waveform or the timing diagram.
+ * ddspulse_decoder_program_svg and ddspulse_decoder_program_vcd draw the diagram and the
+ * waveform of what a program file would load, from its check alone: nothing is written and no
+ * driver is used.
  *
  * The output goes to `write`, in pieces, as it is made; each message (an option refused, a
  * trace that cannot be read, a warning about a program file) goes whole, without a line end,
@@ -52,7 +53,8 @@ typedef int (*ddspulse_decoder_write)(void* context, const char* bytes, size_t l
 DDSPULSE_DECODER_API int ddspulse_decoder_abi_version(void);
 
 /* The trace at `trace_path` as `form`: "listing", "json", "program" (needs "clock-mhz"; the
- * trace's warnings go to `message`, as ddspulse-inspect prints them) or "svg". */
+ * trace's warnings go to `message`, as ddspulse-inspect prints them), "vcd" or "vcd-bits" (a
+ * waveform for GTKWave or sigrok; need "clock-mhz") or "svg". */
 DDSPULSE_DECODER_API int ddspulse_decoder_trace(const char* trace_path, const char* form,
                                                 const char* const* options,
                                                 ddspulse_decoder_write write, void* write_context,
@@ -65,6 +67,15 @@ DDSPULSE_DECODER_API int ddspulse_decoder_trace(const char* trace_path, const ch
  * "from", "to" and "axis". A program with errors is refused, each problem a message; its
  * warnings are messages too. */
 DDSPULSE_DECODER_API int ddspulse_decoder_program_svg(
+    const char* text, size_t length, const char* format, const char* source_name,
+    const char* const* options, ddspulse_decoder_write write, void* write_context,
+    ddspulse_decoder_write message, void* message_context);
+
+/* The waveform (VCD) of what the program would load, as ddspulse-load --check --vcd writes it:
+ * the instruction memory in program order on the program's clock. Takes "form": "vcd" (the
+ * default: the registers and the instruction number as vectors) or "vcd-bits" (each of them as
+ * its bits, for readers that take only wires); otherwise as ddspulse_decoder_program_svg. */
+DDSPULSE_DECODER_API int ddspulse_decoder_program_vcd(
     const char* text, size_t length, const char* format, const char* source_name,
     const char* const* options, ddspulse_decoder_write write, void* write_context,
     ddspulse_decoder_write message, void* message_context);
