@@ -70,7 +70,7 @@ echo "built (log in $logs/build.txt)"
 section "the traced simulator"
 build/bench/bench/simulator_trace_bench --benchmark_color=false | tee "$logs/simulator.txt" ||
     failed=1
-take simulator 1 "$logs/simulator.txt" ' (yes|NO)$'
+take simulator 2 "$logs/simulator.txt" ' (yes|NO)$'
 
 section "the program loader"
 build/bench/bench/program_bench | tee "$logs/program.txt" || failed=1
