@@ -91,11 +91,10 @@ Document stopped_by(int signal_number) {
     return stopped;
 }
 
-// Hands the streamed list's items over one by one from `first` on; a stop request ends it (0 is
-// returned when there was none).
+// Hands the list's items over one by one, numbered from `first`, past the `skipped` first; a stop
+// request ends it (0 is returned when there was none).
 int take_items(const toml::array& list, const Converter& converter, const ItemStream& stream,
-               std::size_t first, std::size_t skipped = 0) {
-    StopPoll poll_stop;
+               StopPoll& poll_stop, std::size_t first, std::size_t skipped = 0) {
     for (std::size_t k = skipped; k < list.size(); ++k) {
         if (int stopped = poll_stop()) return stopped;
         stream.take(converter.convert(list[k]), first + k);
@@ -118,7 +117,10 @@ int convert_whole(const toml::table& table, const ItemStream* stream, std::size_
         }
         node.members.push_back(
             {std::string(key.str()), converter.with_kind(Node::Kind::list, *list)});
-        if (int stopped = take_items(*list, converter, *stream, 0, skipped)) return stopped;
+        StopPoll poll_stop;
+        if (int stopped = take_items(*list, converter, *stream, poll_stop, 0, skipped)) {
+            return stopped;
+        }
     }
     return 0;
 }
@@ -188,7 +190,7 @@ class PieceReader {
         }
         Converter converter(start.line - 1);
         if (first == 0) list_ = converter.with_kind(Node::Kind::list, *list);
-        stopped_ = take_items(*list, converter, stream_, first);
+        stopped_ = take_items(*list, converter, stream_, poll_stop_, first);
         taken_ = last;
         return true;
     }
@@ -204,6 +206,7 @@ class PieceReader {
     std::string_view text_;
     const TableRun& run_;
     const ItemStream& stream_;
+    StopPoll poll_stop_;  // one for the whole run: a piece is fewer items than it counts
     std::size_t taken_ = 0;
     int stopped_ = 0;
     bool failed_ = false;
