@@ -81,8 +81,8 @@ int port_refusal(ThreadId caller, PortAddress port) {
 }
 
 // The call's result, or -1 when its line cannot be written; the simulator is closed then, so
-// that the next InitMorvix starts anew. The line is formatted only when a trace takes it: an
-// untraced call costs little more than the driver's own.
+// that the next InitMorvix starts anew. The line is formatted only when a trace takes it, so
+// that an untraced call costs a few times a call that does nothing.
 template <typename FormatLine>
 int traced(int result, FormatLine format_line) {
     if (!trace_takes_lines()) return result;
