@@ -10,7 +10,10 @@
 #   - ddspulse-inspect on a long trace against awk, and its memory; on hostile traces against
 #     a clean one of as many lines (inspect_stream_ratio.sh);
 #   - a program load from Python against ddspulse-load on the same program, in CPU time and
-#     peak memory (python_load_ratio.sh).
+#     peak memory (python_load_ratio.sh);
+#   - ddspulse-load's whole process, a load and a --check of 10^3 to 10^6 instructions, against
+#     the bus time of its writes, Python's json.load and tomllib.load, and the file's size
+#     (load_process_bench.py).
 # Each part prints its own figures as it goes; the last table gathers every verdict. Exits 1
 # when a figure is over its goal, 2 when a build or run fails.
 #
@@ -70,7 +73,7 @@ echo "built (log in $logs/build.txt)"
 section "the traced simulator"
 build/bench/bench/simulator_trace_bench --benchmark_color=false | tee "$logs/simulator.txt" ||
     failed=1
-take simulator 1 "$logs/simulator.txt" ' (yes|NO)$'
+take simulator 2 "$logs/simulator.txt" ' (yes|NO)$'
 
 section "the program loader"
 build/bench/bench/program_bench | tee "$logs/program.txt" || failed=1
@@ -90,6 +93,12 @@ section "a program load from Python"
 bench/python_load_ratio.sh build/default | tee "$logs/python.txt"
 check_status "${PIPESTATUS[0]}" python_load_ratio.sh
 take python 4 "$logs/python.txt" '\(goal .*: (within|ABOVE)\)$'
+
+section "ddspulse-load's whole process"
+bench/load_process_bench.py --build build/default --sizes 1000,10000,100000,1000000 |
+    tee "$logs/load-process.txt"
+check_status "${PIPESTATUS[0]}" load_process_bench.py
+take process 7 "$logs/load-process.txt" '\(goal .*: (within|ABOVE)\)$'
 
 section "every goal"
 over=0

@@ -1,9 +1,11 @@
 // The board simulator's cost per kx_outp call with a trace next to the same calls without one,
 // and next to the least a line in a file can cost when it must be there as the call returns:
-// one write(2) of a line of the same length, in the same run. The simulator is the real shared
-// library, opened with the settings of each case; every call's result is checked, and a wrong
-// one ends the run.
+// one write(2) of a line of the same length, in the same run; and the untraced call next to a
+// do-nothing driver's, a shared library of its own, called the same way. The simulator is the
+// real shared library, opened with the settings of each case; every call's result is checked,
+// and a wrong one ends the run.
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include "ddspulse/board_facts.h"
 #include "kxiodrv.h"
 #include "ratio_reporter.h"
+#include "timed_in_turns.h"
 
 namespace {
 
@@ -34,24 +37,64 @@ void expect(int result, int expected, const char* call) {
     std::exit(1);
 }
 
-// Writes through the eight board ports, every byte value in turn.
-void board_writes(benchmark::State& state, bool traced) {
-    std::string trace = trace_path();
-    if (traced) {
-        setenv("KXIODRV_TRACE", trace.c_str(), 1);
-    } else {
+using PortWrite = int (*)(PortAddress port, int value);
+
+// Writes through the eight board ports, every byte value in turn, each through a pointer to the
+// driver's kx_outp, as a program that loads the driver at run time calls it.
+class PortWrites {
+  public:
+    explicit PortWrites(PortWrite write) : write_(write) { benchmark::DoNotOptimize(write_); }
+    void operator()() {
+        expect(write_(static_cast<PortAddress>(DDSPULSE_DEFAULT_PORT_BASE + (i_ & 7)),
+                      static_cast<int>(i_ & 0xFF)),
+               0, "kx_outp");
+        ++i_;
+    }
+
+  private:
+    PortWrite write_;
+    unsigned i_ = 0;
+};
+
+// The simulator opened with a trace at `trace`, or none when it is empty.
+void open_simulator(const std::string& trace) {
+    if (trace.empty()) {
         unsetenv("KXIODRV_TRACE");
+    } else {
+        setenv("KXIODRV_TRACE", trace.c_str(), 1);
     }
     expect(InitMorvix(), 0, "InitMorvix");
-    unsigned i = 0;
-    for (auto _ : state) {
-        expect(kx_outp(static_cast<PortAddress>(DDSPULSE_DEFAULT_PORT_BASE + (i & 7)),
-                       static_cast<int>(i & 0xFF)),
-               0, "kx_outp");
-        ++i;
-    }
+}
+
+void board_writes(benchmark::State& state, bool traced) {
+    std::string trace = traced ? trace_path() : "";
+    open_simulator(trace);
+    PortWrites writes(&kx_outp);
+    for (auto _ : state) writes();
     expect(CloseMorvix(), 0, "CloseMorvix");
-    std::remove(trace.c_str());
+    if (traced) std::remove(trace.c_str());
+}
+
+// The do-nothing driver's kx_outp, from a library of its own, opened so that its name does not
+// stand for the simulator's, which this program links.
+PortWrite do_nothing_driver() {
+    void* driver = dlopen(DO_NOTHING_DRIVER, RTLD_NOW | RTLD_LOCAL);
+    if (driver == nullptr) {
+        std::fprintf(stderr, "simulator_trace_bench: %s\n", dlerror());
+        std::exit(1);
+    }
+    void* write = dlsym(driver, "kx_outp");
+    expect(write != nullptr ? 0 : -1, 0, "dlsym kx_outp");
+    return reinterpret_cast<PortWrite>(write);
+}
+
+// The untraced simulator and the do-nothing driver timed in turns, 1000 calls a block.
+void untraced_beside_do_nothing(benchmark::State& state) {
+    PortWrites do_nothing(do_nothing_driver());
+    open_simulator("");
+    PortWrites simulator(&kx_outp);
+    bench::time_in_turns(state, simulator, do_nothing, 1000);
+    expect(CloseMorvix(), 0, "CloseMorvix");
 }
 
 // A trace line's length, written straight to a file of its own.
@@ -77,6 +120,7 @@ void traced_write(benchmark::State& state) {
 BENCHMARK(untraced_write)->Iterations(kCalls)->Repetitions(5);
 BENCHMARK(traced_write)->Iterations(kCalls)->Repetitions(5);
 BENCHMARK(line_written_through)->Iterations(kCalls)->Repetitions(5);
+BENCHMARK(untraced_beside_do_nothing)->Iterations(kCalls / 1000)->Repetitions(5);
 
 }  // namespace
 
@@ -88,7 +132,7 @@ int main(int argc, char** argv) {
     RatioReporter reporter(
         {{"traced simulator call / line write", "traced_write", "line_written_through", 2.0},
          {"traced simulator call / untraced", "traced_write", "untraced_write", 0.0}},
-        {}, {});
+        {{"untraced simulator call / do-nothing driver", "untraced_beside_do_nothing", 5.0}}, {});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -81,8 +81,13 @@ int port_refusal(ThreadId caller, PortAddress port) {
 }
 
 // The call's result, or -1 when its line cannot be written; the simulator is closed then, so
-// that the next InitMorvix starts anew.
-int traced(int result, const TraceLine& line) {
+// that the next InitMorvix starts anew. The line is formatted only when a trace takes it, so
+// that an untraced call costs a few times a call that does nothing.
+template <typename FormatLine>
+int traced(int result, FormatLine format_line) {
+    if (!trace_takes_lines()) return result;
+    TraceLine line;
+    format_line(&line);
     if (trace_record(line)) return result;
     sim.open = false;
     return KXIODRV_PORTIO_NOT_OPEN;
@@ -140,9 +145,8 @@ extern "C" {
 int KXIODRV_CALL InitMorvix(void) {
     SimulatorLock lock;
     int result = kxiodrv_sim::open_result(kxiodrv_sim::current_thread());
-    TraceLine line;
-    kxiodrv_sim::format_open_line(result, &line);
-    return kxiodrv_sim::traced(result, line);
+    return kxiodrv_sim::traced(
+        result, [result](TraceLine* line) { kxiodrv_sim::format_open_line(result, line); });
 }
 
 int KXIODRV_CALL CloseMorvix(void) {
@@ -150,9 +154,8 @@ int KXIODRV_CALL CloseMorvix(void) {
     kxiodrv_sim::configure_once();
     bool closes = false;
     int result = kxiodrv_sim::close_result(kxiodrv_sim::current_thread(), &closes);
-    TraceLine line;
-    kxiodrv_sim::format_close_line(result, &line);
-    result = kxiodrv_sim::traced(result, line);
+    result = kxiodrv_sim::traced(
+        result, [result](TraceLine* line) { kxiodrv_sim::format_close_line(result, line); });
     if (closes && !kxiodrv_sim::trace_end_session()) return KXIODRV_PORTIO_NOT_OPEN;
     return result;
 }
@@ -161,18 +164,17 @@ int KXIODRV_CALL kx_outp(PortAddress port, int value) {
     SimulatorLock lock;
     kxiodrv_sim::configure_once();
     int result = kxiodrv_sim::write_result(kxiodrv_sim::current_thread(), port, value);
-    TraceLine line;
-    kxiodrv_sim::format_write_line(port, value, result, &line);
-    return kxiodrv_sim::traced(result, line);
+    return kxiodrv_sim::traced(result, [=](TraceLine* line) {
+        kxiodrv_sim::format_write_line(port, value, result, line);
+    });
 }
 
 int KXIODRV_CALL kx_inp(PortAddress port) {
     SimulatorLock lock;
     kxiodrv_sim::configure_once();
     int result = kxiodrv_sim::read_result(kxiodrv_sim::current_thread(), port);
-    TraceLine line;
-    kxiodrv_sim::format_read_line(port, result, &line);
-    return kxiodrv_sim::traced(result, line);
+    return kxiodrv_sim::traced(
+        result, [=](TraceLine* line) { kxiodrv_sim::format_read_line(port, result, line); });
 }
 
 // Says that this library is the simulator to a program that asks at run time; the maker's DLL

@@ -10,8 +10,10 @@ namespace {
 
 pthread_mutex_t simulator_mutex = PTHREAD_MUTEX_INITIALIZER;
 
-// The kernel's thread id, asked once per thread: gettid is a system call.
-thread_local pid_t this_thread = 0;
+// The kernel's thread id, asked once per thread: gettid is a system call. Initial-exec, so that
+// each call reads it at a fixed offset from the thread pointer instead of asking the dynamic
+// linker where it is; four bytes fit the room the C library keeps for a library opened late.
+__attribute__((tls_model("initial-exec"))) thread_local pid_t this_thread = 0;
 
 // A fork while another thread is inside a call would give the child a half-changed state and
 // a lock that nobody releases: the fork waits for the call to end.

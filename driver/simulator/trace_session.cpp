@@ -93,6 +93,10 @@ TraceStart trace_start_session(const char* path) {
     return TraceStart::started;
 }
 
+bool trace_takes_lines() {
+    return session.broken || session.path[0] != '\0';
+}
+
 bool trace_record(const TraceLine& line) {
     if (session.broken) return false;
     if (session.path[0] == '\0') return true;

@@ -26,6 +26,10 @@ TraceStart trace_start_before_open(const char* path);
 // At each InitMorvix that opens the simulator.
 TraceStart trace_start_session(const char* path);
 
+// Whether trace_record wants the call's line: there is a trace, or a broken one whose calls
+// must fail.
+bool trace_takes_lines();
+
 // Appends one line; outside an open, on the file opened and closed again for it. False when it
 // cannot be written, after one line on standard error; the trace is broken from then on, until
 // the next trace_start_session.

@@ -40,9 +40,25 @@ bool ends_key(char c) {
 
 class Scanner {
   public:
-    Scanner(std::string_view text, int most) : text_(text), most_(most) {}
+    Scanner(std::string_view text, int most, std::string_view key)
+        : text_(text), most_(most), key_(key) {}
 
-    std::optional<int> run() {
+    TomlOutline run() {
+        scan();
+        if (run_state_ == RunState::inside) run_.end = {text_.size(), line_};
+        if (run_state_ == RunState::none || found_) run_.tables.clear();
+        return {found_, std::move(run_)};
+    }
+
+  private:
+    struct Open {
+        char bracket;  // '[' or '{'
+        int depth;     // the level the list or inline table itself lies at
+    };
+
+    enum class RunState { before, inside, after, none };
+
+    void scan() {
         while (!found_ && skip_blanks_and_comments(true)) {
             std::size_t start = at_;
             if (peek() == '[') {
@@ -53,14 +69,7 @@ class Scanner {
             // Anything left on the line is an error to the parser: the scan goes on at the next.
             if (at_ == start || (!at_end() && peek() != '\n')) skip_line();
         }
-        return found_;
     }
-
-  private:
-    struct Open {
-        char bracket;  // '[' or '{'
-        int depth;     // the level the list or inline table itself lies at
-    };
 
     bool at_end() const { return at_ >= text_.size(); }
     char peek(std::size_t ahead = 0) const {
@@ -173,11 +182,37 @@ class Scanner {
         return parts;
     }
 
+    // The start of the line of a header at `at`, or npos when something but blanks is before it.
+    std::size_t line_start(std::size_t at) const {
+        while (at > 0 && (text_[at - 1] == ' ' || text_[at - 1] == '\t')) --at;
+        return at == 0 || text_[at - 1] == '\n' ? at : std::string_view::npos;
+    }
+
+    void follow_run(std::size_t header_at, bool array, const std::vector<std::string_view>& names) {
+        if (key_.empty() || run_state_ == RunState::after || run_state_ == RunState::none) return;
+        bool of_key = !names.empty() && names[0] == key_;
+        bool element = of_key && array && names.size() == 1;
+        std::size_t at = of_key || run_state_ == RunState::inside ? line_start(header_at) : 0;
+        if (at == std::string_view::npos) {
+            run_state_ = RunState::none;
+        } else if (element) {
+            run_.tables.push_back({at, line_});
+            run_state_ = RunState::inside;
+        } else if (of_key) {
+            if (run_state_ == RunState::before) run_state_ = RunState::none;
+        } else if (run_state_ == RunState::inside) {
+            run_.end = {at, line_};
+            run_state_ = RunState::after;
+        }
+    }
+
     void header() {
+        std::size_t header_at = at_;
         bool array = peek(1) == '[';
         at_ += array ? 2 : 1;
         std::vector<std::string_view> names;
         key(&names);
+        follow_run(header_at, array, names);
         // A part that names an array of tables is two levels: the array, and its last table,
         // which the header's next part lies in. A name the scan cannot work out counts two.
         std::string path;
@@ -278,12 +313,19 @@ class Scanner {
     // key part that the scan names can hold.
     std::unordered_set<std::string> arrays_;
     std::optional<int> found_;
+    std::string_view key_;
+    RunState run_state_ = RunState::before;
+    TableRun run_ = {};
 };
 
 }  // namespace
 
+TomlOutline outline_toml(std::string_view text, int most, std::string_view key) {
+    return Scanner(text, most, key).run();
+}
+
 std::optional<int> line_nested_deeper_than(std::string_view text, int most) {
-    return Scanner(text, most).run();
+    return outline_toml(text, most, {}).too_deep;
 }
 
 }  // namespace ddspulse::program

@@ -20,3 +20,6 @@ cmake --preset default >/dev/null || exit 1
 cmake --build build/default -j 4 --target ddspulse-load ddspulse_program_shared || exit 1
 RUNS=1 bench/python_load_ratio.sh build/default 2000
 (($? <= 1)) || exit 1
+# ddspulse-load's whole process up to the goals' size, once each.
+bench/load_process_bench.py --build build/default --sizes 1000,10000,100000 --runs 1
+(($? <= 1)) || exit 1

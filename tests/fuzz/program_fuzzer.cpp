@@ -5,7 +5,8 @@
 // text also goes through the C interface, whole with its length, and must come back as a report
 // that agrees with the check; with its third bit it is the options of a load of the demo
 // program, which must be a report, never a crash. A TOML text that the reader lets through to
-// the parser must be no deeper than the nesting limit allows.
+// the parser must be no deeper than the nesting limit allows, and is refused exactly when toml++
+// refuses the whole text, with its line and message.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -115,6 +116,28 @@ void nesting_found_before_parsing(std::string_view text, const ReadResult& read)
     require(toml_depth(text) <= kMostNesting, "a TOML text deeper than the limit was parsed");
 }
 
+// The reader parses a TOML program's instructions in pieces where it can: it must refuse what
+// toml++ refuses of the whole text, with the same line and message, and nothing more.
+void refused_as_the_whole_text_is(std::string_view text, const ReadResult& read) {
+    if (text.find('\0') != std::string_view::npos) return;  // refused before the parse
+    const Problem* refusal = nullptr;
+    for (const Problem& p : read.problems.errors) {
+        if (p.why.find("nested more than") != std::string::npos) return;
+        if (p.where == "TOML" && !refusal) refusal = &p;
+    }
+    std::string_view mark = "\xEF\xBB\xBF";
+    if (text.substr(0, mark.size()) == mark) text.remove_prefix(mark.size());
+    try {
+        toml::table whole = toml::parse(text);
+        require(refusal == nullptr, "a TOML text that toml++ reads whole was refused");
+    } catch (const toml::parse_error& error) {
+        require(refusal != nullptr, "a TOML text that toml++ refuses whole was read");
+        require(refusal->line == static_cast<int>(error.source().begin.line) &&
+                    refusal->why == error.description(),
+                "a TOML text refused with another line or message than toml++ gives the whole");
+    }
+}
+
 void as_load_options(std::string_view text) {
     std::string options(text.substr(0, text.find('\0')));
     recording_driver::reset();
@@ -131,7 +154,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Checked checked = check_program(read.program);
     if (data[0] & 2) through_the_c_interface(text, format, read_and_check(text, format));
     if (data[0] & 4) as_load_options(text);
-    if (format == Format::toml) nesting_found_before_parsing(text, read);
+    if (format == Format::toml) {
+        nesting_found_before_parsing(text, read);
+        refused_as_the_whole_text_is(text, read);
+    }
     for (const Problem& p : read.problems.errors) {
         require(!p.where.empty() && !p.why.empty(), "a reader problem without place or reason");
     }
