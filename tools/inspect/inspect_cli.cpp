@@ -44,7 +44,7 @@ constexpr const char* kExamples =
     "  ddspulse-inspect --clock-mhz 100 --svg program.svg --from 2000 --to 2499 --axis linear "
     "trace.txt\n"
     "  ddspulse-inspect --port-base 0x300 - < trace.txt\n"
-    "  KXIODRV_TRACE=trace.txt build/default/demo/demo && ddspulse-inspect --clock-mhz 100 "
+    "  KXIODRV_TRACE=trace.txt build/default/demo/ddspulse-demo && ddspulse-inspect --clock-mhz 100 "
     "trace.txt\n"
     "\n"
     "The trace is read whole before any output is made, and no output may be the trace itself.\n"
