@@ -16,7 +16,7 @@ function(ddspulse_man_see_also program file)
     list(TRANSFORM others PREPEND ".BR ")
     list(TRANSFORM others APPEND " (1)")
     list(JOIN others ",\n" lines)
-    file(WRITE ${file} "[SEE ALSO]\n${lines}\n")
+    file(CONFIGURE OUTPUT ${file} CONTENT "[SEE ALSO]\n${lines}\n")
 endfunction()
 
 # The page of PROGRAM (a target) from its --help, with NAME's one-line SYNOPSIS.
