@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# The Debian packages as a lab uses them, on this machine (as root): installed with apt, their
-# dependencies seen to be complete, the README's C example built against the installed files
-# with CMake and with pkg-config, the installed ddspulse-demo against the installed simulator, the
-# trace read by ddspulse-inspect, the example program loaded by ddspulse-load and by the system's
-# Python, the port-I/O driver put in the simulator's place and taken out again (no program runs
-# with it that could reach the ports), and then every package removed, leaving no file behind.
+# The Debian packages as a lab uses them, on this machine (as root): installed with apt, the
+# Python package first with only what it depends on (it runs no tool), their dependencies seen
+# to be complete, each program's man page found by man, the README's C example built against
+# the installed files with CMake and with pkg-config, the installed ddspulse-demo against the
+# installed simulator, the trace read by ddspulse-inspect, the example program loaded by
+# ddspulse-load and by the system's Python, the port-I/O driver put in the simulator's place
+# and taken out again (no program runs with it that could reach the ports), and then every
+# package removed, leaving no file behind.
 # Usage: lab_install.sh DEB_DIR SOURCE_DIR
 set -euo pipefail
 
