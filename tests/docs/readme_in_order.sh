@@ -29,7 +29,7 @@ readme=$source_dir/README.md
 clone=$work/ddspulse
 mkdir -p "$clone" "$work/home"
 if git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1; then
-    (cd "$source_dir" && git ls-files -z | xargs -0 tar --ignore-failed-read -cf - 2>/dev/null)
+    (cd "$source_dir" && git ls-files -z | tar --null -T - --ignore-failed-read -cf - 2>/dev/null)
 else
     tar -C "$source_dir" --exclude=./build --exclude=./.git -cf - .
 fi | tar -C "$clone" -xf -
