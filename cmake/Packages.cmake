@@ -37,6 +37,8 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(ddspulse_package_dir ${PROJECT_BINARY_DIR}/debian)
 set(ddspulse_debian_dir ${CMAKE_CURRENT_LIST_DIR}/debian)
+# Dated when configured, or at SOURCE_DATE_EPOCH where that is set.
+string(TIMESTAMP ddspulse_changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(${ddspulse_debian_dir}/changelog.in ${ddspulse_package_dir}/changelog @ONLY)
 execute_process(COMMAND gzip -9nkf ${ddspulse_package_dir}/changelog COMMAND_ERROR_IS_FATAL ANY)
 # The copyright file's notice and licence are LICENSE's: its title, a blank line, the notice, a
