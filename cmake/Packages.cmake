@@ -40,7 +40,8 @@ set(ddspulse_debian_dir ${CMAKE_CURRENT_LIST_DIR}/debian)
 # Dated when configured, or at SOURCE_DATE_EPOCH where that is set.
 string(TIMESTAMP ddspulse_changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(${ddspulse_debian_dir}/changelog.in ${ddspulse_package_dir}/changelog @ONLY)
-execute_process(COMMAND gzip -9nkf ${ddspulse_package_dir}/changelog COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${DDSPULSE_GZIP} -9nkf ${ddspulse_package_dir}/changelog
+    COMMAND_ERROR_IS_FATAL ANY)
 # The copyright file's notice and licence are LICENSE's: its title, a blank line, the notice, a
 # blank line, then the licence, which a copyright file indents, with "." for a blank line.
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE ddspulse_license_text)
@@ -68,7 +69,6 @@ function(ddspulse_package_files component package)
 endfunction()
 
 set(CPACK_COMPONENTS_ALL runtime portio dev tools)
-set(ddspulse_package_dir ${PROJECT_BINARY_DIR}/debian)
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libddspulse1)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
@@ -143,7 +143,15 @@ if(DDSPULSE_PYTHON_VERSION)
     # Every function goes through the three libraries of libddspulse1 (with ctypes); none runs a
     # program, so the tools are only suggested.
     set(CPACK_COMPONENT_PYTHON_DEPENDS runtime)
-    set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3 (>= 3.10)")
+    # The oldest Python is the package's own requires-python (python/pyproject.toml).
+    file(STRINGS ${PROJECT_SOURCE_DIR}/python/pyproject.toml ddspulse_requires_python
+        REGEX "^requires-python *= *\">=[0-9.]+\"$")
+    string(REGEX REPLACE ".*>=([0-9.]+).*" "\\1" ddspulse_requires_python
+        "${ddspulse_requires_python}")
+    if(NOT ddspulse_requires_python MATCHES "^[0-9]+\\.[0-9]+$")
+        message(FATAL_ERROR "python/pyproject.toml gives no requires-python = \">=X.Y\"")
+    endif()
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3 (>= ${ddspulse_requires_python})")
     set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS ${CPACK_DEBIAN_TOOLS_PACKAGE_NAME})
     set(CPACK_COMPONENT_PYTHON_DESCRIPTION "DDS pulse-programmer board: Python 3 package
 import ddspulse: the board library's functions for a Python program, whole
