@@ -61,7 +61,7 @@ for compiler in g++ clang++; do
         while read -r row; do
             summary+=("$(printf '%-10s %s' "$name" "$row")")
         done < <(grep -E ' (yes|NO)$' <<<"$table")
-        if ! start=$(env -u KXIODRV_TRACE "$dir/bench/spawn_ratio" "$rounds" "$dir/demo/demo" -- \
+        if ! start=$(env -u KXIODRV_TRACE "$dir/bench/spawn_ratio" "$rounds" "$dir/demo/ddspulse-demo" -- \
             "$dir/bench/startup_bare"); then
             failed=1
             continue

@@ -10,3 +10,6 @@ ctest --preset default
 # The README's first command on a machine without Ninja.
 bash tests/e2e/quick_start_without_ninja.sh "$PWD"
 skip_if_left_out build/default
+# The README's shell blocks in order, after the Quick start, on a fresh copy with this build,
+# which holds every part the README shows.
+bash tests/docs/readme_in_order.sh "$PWD" build/default

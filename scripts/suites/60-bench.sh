@@ -10,7 +10,7 @@ require_part build/bench "the benchmark"
 cmake --build --preset bench -j 4 || exit 1
 build/bench/bench/board_bench_writes || exit 1
 build/bench/bench/board_bench --benchmark_min_time=0.002 --benchmark_color=false || exit 1
-env -u KXIODRV_TRACE build/bench/bench/spawn_ratio 10 build/bench/demo/demo -- \
+env -u KXIODRV_TRACE build/bench/bench/spawn_ratio 10 build/bench/demo/ddspulse-demo -- \
     build/bench/bench/startup_bare || exit 1
 build/bench/bench/simulator_trace_bench --benchmark_color=false || exit 1
 build/bench/bench/program_bench --quick || exit 1

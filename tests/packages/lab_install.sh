@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# The Debian packages as a lab uses them, on this machine (as root): installed with apt, their
-# dependencies seen to be complete, the README's C example built against the installed files
-# with CMake and with pkg-config, the installed demo against the installed simulator, the
-# trace read by ddspulse-inspect, the example program loaded by ddspulse-load and by the system's
-# Python, the port-I/O driver put in the simulator's place and taken out again (no program runs
-# with it that could reach the ports), and then every package removed, leaving no file behind.
+# The Debian packages as a lab uses them, on this machine (as root): installed with apt, the
+# Python package first with only what it depends on (it runs no tool), their dependencies seen
+# to be complete, each program's man page found by man, the README's C example built against
+# the installed files with CMake and with pkg-config, the installed ddspulse-demo against the
+# installed simulator, the trace read by ddspulse-inspect, the example program loaded by
+# ddspulse-load and by the system's Python, the port-I/O driver put in the simulator's place
+# and taken out again (no program runs with it that could reach the ports), and then every
+# package removed, leaving no file behind.
 # Usage: lab_install.sh DEB_DIR SOURCE_DIR
 set -euo pipefail
 
@@ -50,7 +52,7 @@ apt_install() {
 run_demo() {
     run_capturing env -u KXIODRV_FAIL_AT -u KXIODRV_FAIL_VALUE -u KXIODRV_FAIL_STICKY \
         -u KXIODRV_STATUS -u KXIODRV_OPEN_RESULT -u KXIODRV_CLOSE_RESULT -u LD_LIBRARY_PATH \
-        KXIODRV_TRACE="$work/demo_trace.txt" /usr/bin/demo
+        KXIODRV_TRACE="$work/demo_trace.txt" /usr/bin/ddspulse-demo
 }
 
 expect_golden_demo() {
@@ -106,32 +108,10 @@ for package in "$portio" "${others[@]}"; do
         fail "$package does not depend on $runtime of its own version"
 done
 
-apt_install "$(deb_of "$runtime")" "$(deb_of libddspulse-dev)" "$(deb_of ddspulse-tools)" \
-    "$(deb_of python3-ddspulse)"
-for package in "$runtime" "${others[@]}"; do
-    expect_dependencies_complete "$package"
-done
+# The Python package first, alone with what it depends on: none of its functions runs a tool.
+apt_install "$(deb_of python3-ddspulse)" "$(deb_of "$runtime")"
+! installed ddspulse-tools || fail "installing python3-ddspulse installed ddspulse-tools"
 cd "$work"
-
-expect_golden_demo "with the simulator"
-run_capturing ddspulse-inspect --clock-mhz 100 - <"$work/demo_trace.txt"
-expect_status 0
-diff -u "$source_dir/tests/golden/demo_listing.txt" "$work/out" ||
-    fail "the installed ddspulse-inspect lists the demo's trace otherwise"
-echo "PASS: the installed ddspulse-inspect lists the installed demo's trace"
-
-run_capturing env KXIODRV_TRACE="$work/load_trace.txt" ddspulse-load "$source_dir/examples/demo.toml"
-expect_status 0
-cmp "$golden" "$work/load_trace.txt" || fail "ddspulse-load examples/demo.toml: not the golden trace"
-echo "PASS: the installed ddspulse-load loads the example program"
-
-cmake -S "$source_dir/tests/install/consumer" -B "$work/consumer" -G Ninja >/dev/null
-cmake --build "$work/consumer" >/dev/null
-check_consumer "the CMake package of libddspulse-dev" "$work/consumer/consumer"
-# shellcheck disable=SC2046 # pkg-config's output is a list of words
-cc -Wall -Wextra -Werror $(pkg-config --cflags ddspulse) "$source_dir/tests/install/consumer/consumer.c" \
-    $(pkg-config --libs ddspulse) -o "$work/pc_consumer"
-check_consumer "pkg-config of libddspulse-dev" "$work/pc_consumer"
 
 # The system's Python, from a folder without the sources: the installed package alone.
 python_env=(env -u PYTHONPATH -u DDSPULSE_LIBRARY -u DDSPULSE_PROGRAM_LIBRARY
@@ -153,15 +133,50 @@ expect_status 0
 diff <(grep '^kx_outp ' "$golden") <(grep '^kx_outp ' "$work/python_load.txt") ||
     fail "the Python package loads the example program with other writes"
 echo "PASS: the installed Python package runs the demo and loads the example program"
-# Traces and diagrams come from the installed decoder library, with no tool on the PATH.
-run_capturing "${python_env[@]}" PATH=/nonexistent /usr/bin/python3 -c "
+# Traces and diagrams come from the installed decoder library: no tool is installed.
+run_capturing "${python_env[@]}" /usr/bin/python3 -c "
 import ddspulse
 trace = ddspulse.read_trace('$golden', clock_mhz=100.0)
 assert len(trace.instructions) == 3, trace.instructions
 assert '<svg' in trace.svg(axis='linear')
 assert 'frequency register 0 (carrier)' in ddspulse.read_program('$source_dir/examples/demo.toml').svg()"
 expect_status 0
-echo "PASS: the installed Python package reads a trace and draws diagrams without a tool"
+echo "PASS: the installed Python package reads a trace and draws diagrams with no tool installed"
+
+apt_install "$(deb_of libddspulse-dev)" "$(deb_of ddspulse-tools)"
+for package in "$runtime" "${others[@]}"; do
+    expect_dependencies_complete "$package"
+done
+# Every program in /usr/bin from the tools has its man page installed, which man finds by name.
+while read -r path; do
+    [[ $path == /usr/bin/* ]] || continue
+    name=$(basename "$path")
+    run_capturing env MANWIDTH=80 man -P cat 1 "$name"
+    expect_status 0
+    grep -q "^NAME" "$work/out" || fail "man 1 $name shows no page"
+done < <(dpkg-query -L ddspulse-tools)
+echo "PASS: man finds the installed page of every program of ddspulse-tools"
+
+expect_golden_demo "with the simulator"
+run_capturing ddspulse-inspect --clock-mhz 100 - <"$work/demo_trace.txt"
+expect_status 0
+diff -u "$source_dir/tests/golden/demo_listing.txt" "$work/out" ||
+    fail "the installed ddspulse-inspect lists the demo's trace otherwise"
+echo "PASS: the installed ddspulse-inspect lists the installed demo's trace"
+
+run_capturing env KXIODRV_TRACE="$work/load_trace.txt" ddspulse-load "$source_dir/examples/demo.toml"
+expect_status 0
+cmp "$golden" "$work/load_trace.txt" || fail "ddspulse-load examples/demo.toml: not the golden trace"
+echo "PASS: the installed ddspulse-load loads the example program"
+
+cmake -S "$source_dir/tests/install/consumer" -B "$work/consumer" -G Ninja >/dev/null
+cmake --build "$work/consumer" >/dev/null
+check_consumer "the CMake package of libddspulse-dev" "$work/consumer/consumer"
+# shellcheck disable=SC2046 # pkg-config's output is a list of words
+cc -Wall -Wextra -Werror $(pkg-config --cflags ddspulse) "$source_dir/tests/install/consumer/consumer.c" \
+    $(pkg-config --libs ddspulse) -o "$work/pc_consumer"
+check_consumer "pkg-config of libddspulse-dev" "$work/pc_consumer"
+
 
 # The port-I/O driver in the simulator's place. The demo runs with it only where it can never
 # reach the ports (no CAP_SYS_RAWIO), and must be refused.
@@ -170,7 +185,7 @@ expect_dependencies_complete "$portio"
 driver=$(readlink -f "$libdir/libkxiodrv.so.1")
 dpkg-deb --fsys-tarfile "$(deb_of "$portio")" | tar -xO ".$driver" | cmp - "$driver" ||
     fail "libkxiodrv.so.1 is $driver, not the port-I/O driver's file"
-run_capturing bash "$source_dir/tests/portio/without_rawio.sh" /usr/bin/demo
+run_capturing bash "$source_dir/tests/portio/without_rawio.sh" /usr/bin/ddspulse-demo
 expect_status 255
 grep -q '^KXIODRV port I/O: ' "$work/err" ||
     fail "the demo did not reach the port-I/O driver: $(cat "$work/err")"

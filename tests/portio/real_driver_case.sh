@@ -40,7 +40,7 @@ expect_install_advice() {  # ports
         fail "standard error does not say that permission is missing: $(cat "$work/err")"
     printf '  %s\n' "sudo cmake --install $build --prefix /usr/local" \
         "sudo cmake --install $build --prefix /usr/local --component portio_driver" \
-        "sudo ldconfig" "sudo setcap cap_sys_rawio+ep /usr/local/bin/demo" >"$work/expected_err"
+        "sudo ldconfig" "sudo setcap cap_sys_rawio+ep /usr/local/bin/ddspulse-demo" >"$work/expected_err"
     tail -n +2 "$work/err" | diff -u "$work/expected_err" - >&2 ||
         fail "the advice does not install this build tree"
 }

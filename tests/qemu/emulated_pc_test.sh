@@ -110,7 +110,7 @@ check_installed() {
     expect_lines installed out "status: -1"
     expect_lines installed exit 255
     expect_lines installed "step failed"
-    expect_lines installed err "KXIODRV port I/O: no permission for the board's I/O ports 0x340-0x347: run the program as root, or give it CAP_SYS_RAWIO with: setcap cap_sys_rawio+ep /usr/local/bin/demo"
+    expect_lines installed err "KXIODRV port I/O: no permission for the board's I/O ports 0x340-0x347: run the program as root, or give it CAP_SYS_RAWIO with: setcap cap_sys_rawio+ep /usr/local/bin/ddspulse-demo"
     [[ -z $(board_writes installed) ]] || fail installed "a write reached the board"
 }
 

@@ -21,7 +21,7 @@ run_case() {
 follow_advice() {
     build=$(cat /etc/ddspulse-build-tree)
     user_env="LD_LIBRARY_PATH=$build/portio"
-    run_case su -s /bin/sh lab -c "$user_env $build/demo/demo"
+    run_case su -s /bin/sh lab -c "$user_env $build/demo/ddspulse-demo"
     sed -n 's/^  //p' /tmp/err >/tmp/advice
     while read -r command; do
         echo "ddspulse-guest step: $command"
@@ -38,8 +38,8 @@ follow_advice() {
 # LD_LIBRARY_PATH, and the demo's RUNPATH then gives it the simulator.
 setcap_in_build_tree() {
     build=$(cat /etc/ddspulse-build-tree)
-    setcap cap_sys_rawio+ep "$build/demo/demo"
-    run_case su -s /bin/sh lab -c "LD_LIBRARY_PATH=$build/portio $build/demo/demo"
+    setcap cap_sys_rawio+ep "$build/demo/ddspulse-demo"
+    run_case su -s /bin/sh lab -c "LD_LIBRARY_PATH=$build/portio $build/demo/ddspulse-demo"
 }
 
 # Installed over the simulator where the loader's cache finds it, but not yet given the
@@ -49,7 +49,7 @@ installed_without_capability() {
     cmake --install "$build" --prefix /usr/local >/dev/null &&
         cmake --install "$build" --prefix /usr/local --component portio_driver >/dev/null &&
         ldconfig || echo "ddspulse-guest step failed: install"
-    run_case su -s /bin/sh lab -c /usr/local/bin/demo
+    run_case su -s /bin/sh lab -c /usr/local/bin/ddspulse-demo
 }
 
 case_name=$(sed -n 's/.*ddspulse_case=\([a-z_]*\).*/\1/p' /proc/cmdline)

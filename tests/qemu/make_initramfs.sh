@@ -29,7 +29,7 @@ if [[ -n $build ]]; then
     "$here/copy_build_tree.sh" "$root" "$build"
     cmake=$(command -v cmake)
     setcap=$(command -v setcap)
-    "$here/copy_programs.sh" "$root" "$cmake" "$setcap" "$build/demo/demo"
+    "$here/copy_programs.sh" "$root" "$cmake" "$setcap" "$build/demo/ddspulse-demo"
     cp -L --parents "$(command -v ldconfig)" "$root"
     # cmake needs to find its own modules folder; installing uses none of it.
     cmake_root=$(cmake --system-information 2>/dev/null | sed -n 's/^CMAKE_ROOT "\(.*\)"$/\1/p')

@@ -46,8 +46,8 @@ constexpr const char* kExamples =
     "  ddspulse-inspect --clock-mhz 100 --svg program.svg --from 2000 --to 2499 --axis linear "
     "trace.txt\n"
     "  ddspulse-inspect --port-base 0x300 - < trace.txt\n"
-    "  KXIODRV_TRACE=trace.txt build/default/demo/demo && ddspulse-inspect --clock-mhz 100 "
-    "trace.txt\n"
+    "  KXIODRV_TRACE=trace.txt build/default/demo/ddspulse-demo && ddspulse-inspect --clock-mhz "
+    "100 trace.txt\n"
     "\n"
     "The trace is read whole before any output is made, and no output may be the trace itself.\n"
     "Exit status: 0 decoded, 1 decoded with warnings, 2 error (bad option, missing file, an "
@@ -78,8 +78,8 @@ void add_options(CLI::App& app, Options& o) {
         ->type_name("FORMAT");
     app.add_option("--svg", o.svg,
                    "Also write a timing diagram of the instruction memory to this SVG file, "
-                   "e.g. --svg program.svg. --svg - writes the diagram to standard output and "
-                   "the listing to standard error (with the listing only)")
+                   "with any --format, e.g. --svg program.svg. --svg - writes the diagram to "
+                   "standard output and the listing to standard error (with the listing only)")
         ->type_name("FILE");
     app.add_option("--from", o.from,
                    "The first instruction the diagram draws (default 0), e.g. --from 2000")
