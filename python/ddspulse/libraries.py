@@ -376,16 +376,21 @@ def _driver_choice():
                          ctypes.sizeof(ctypes.c_void_p) * 8)
 
 
+def board_functions(choice: DriverChoice):
+    """The functions bound from the board library itself: on Windows (choice.module) the
+    driver's four come from the driver instead."""
+    return BOARD.functions if choice.module is None else declarations.BOARD_FUNCTIONS
+
+
 def _load_board():
     choice = _driver_choice()
     driver = _load_driver_first(choice)
     library, path = _open(BOARD, _choice(BOARD))
+    _bind(BOARD, library, path, board_functions(choice))
     if choice.module is None:
-        _bind(BOARD, library, path, BOARD.functions)
         if driver is not None:
             _check_driver(driver, library, path)
     else:
-        _bind(BOARD, library, path, declarations.BOARD_FUNCTIONS)
         _bind_driver(library, path, choice, driver)
     return library
 
