@@ -37,6 +37,15 @@ set(CPACK_PACKAGE_INSTALL_DIRECTORY "ddspulse ${ddspulse_bitness}")
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "ddspulse ${PROJECT_VERSION} ${ddspulse_bitness}")
 set(CPACK_NSIS_DISPLAY_NAME "ddspulse ${PROJECT_VERSION} (${ddspulse_bitness})")
 set(CPACK_NSIS_PACKAGE_NAME "ddspulse ${PROJECT_VERSION} (${ddspulse_bitness})")
+# The uninstall removes the vendor's key too, which the installer made for its own key, unless
+# another install's key is still in it (the other bitness's). Its own key goes first, as the
+# vendor's can only go once empty. The template has read the Start Menu folder from the
+# uninstall entry by then.
+# (NSIS's single quotes need no escaping through CPackConfig.cmake.)
+set(ddspulse_nsis_vendor_key "Software\\\\${CPACK_PACKAGE_VENDOR}")
+set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS
+    "  DeleteRegKey SHCTX '${ddspulse_nsis_vendor_key}\\\\${CPACK_PACKAGE_INSTALL_REGISTRY_KEY}'
+  DeleteRegKey /ifempty SHCTX '${ddspulse_nsis_vendor_key}'")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 

@@ -109,4 +109,11 @@ int kx_inp(PortAddress port) {
     return kxiodrv_portio::bus_read_byte(port);
 }
 
+// Says that this library is the port-I/O driver to a program that asks at run time, so that it
+// gives this driver's result codes their meaning; another driver's are its own. Not a driver
+// operation: no program links it.
+KXIODRV_API const char* kxiodrv_portio_identity(void) {
+    return "ddspulse port-I/O driver";
+}
+
 }  // extern "C"

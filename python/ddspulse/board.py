@@ -451,10 +451,16 @@ def _halt_text(receipt):
 
 def _meant(result):
     """A driver's or the library's result with its meaning, "-8 (the board is held ...)"; a
-    result that is none of their codes (an injected failure) alone."""
-    if result not in {int(code) for code in vocabulary.ResultCode}:
+    result that is none of their codes (an injected failure) alone. A driver that is not ours
+    (the maker's KXIODRV.dll) gives its codes its own meanings: "-8 (the driver's own code)";
+    the library's own codes keep theirs."""
+    row = next((row for row in vocabulary.facts()["result_codes"] if row["value"] == result),
+               None)
+    if row is None:
         return str(result)
-    return f"{result} ({vocabulary.result_text(result)})"
+    if not row["library"] and not libraries.driver_is_ours():
+        return f"{result} (the driver's own code)"
+    return f"{result} ({row['text']})"
 
 
 def _target_names(targets):

@@ -76,8 +76,13 @@ FOLDER_VARIABLE = "DDSPULSE_LIBRARY_DIR"
 CONVENTION_VARIABLE = "DDSPULSE_DRIVER_CONVENTION"
 CONVENTIONS = ("cdecl", "stdcall", "stdcall-decorated")
 
+# What only our drivers export, the simulator and the port-I/O driver: their result codes are
+# the vocabulary's; another driver's (the maker's KXIODRV.dll) are its own.
+DRIVER_MARKS = ("kxiodrv_simulator_identity", "kxiodrv_portio_identity")
+
 _lock = threading.RLock()
 _loaded = {}
+_driver_module = []  # Windows: the KXIODRV.dll that the board library imported, once bound
 _dll_folders = []  # os.add_dll_directory's handles: a folder stays registered while held
 
 
@@ -362,6 +367,7 @@ def _bind_driver(board_library, board_path, choice, driver):
                            "loaded before it")
     kind = ctypes.WinDLL if choice.stdcall else ctypes.CDLL
     module = kind(path, handle=handle)
+    _driver_module.append(module)
     for function in declarations.DRIVER_FUNCTIONS:
         c_function = _set_prototype(module, function, path, _DRIVER, choice.exports[function.name])
         setattr(board_library, function.name, c_function)
@@ -376,16 +382,21 @@ def _driver_choice():
                          ctypes.sizeof(ctypes.c_void_p) * 8)
 
 
+def board_functions(choice: DriverChoice):
+    """The functions bound from the board library itself: on Windows (choice.module) the
+    driver's four come from the driver instead."""
+    return BOARD.functions if choice.module is None else declarations.BOARD_FUNCTIONS
+
+
 def _load_board():
     choice = _driver_choice()
     driver = _load_driver_first(choice)
     library, path = _open(BOARD, _choice(BOARD))
+    _bind(BOARD, library, path, board_functions(choice))
     if choice.module is None:
-        _bind(BOARD, library, path, BOARD.functions)
         if driver is not None:
             _check_driver(driver, library, path)
     else:
-        _bind(BOARD, library, path, declarations.BOARD_FUNCTIONS)
         _bind_driver(library, path, choice, driver)
     return library
 
@@ -409,6 +420,22 @@ def load(spec):
 
 def board():
     return load(BOARD)
+
+
+def _exports(library, name):
+    try:
+        getattr(library, name)
+    except AttributeError:
+        return False
+    return True
+
+
+def driver_is_ours() -> bool:
+    """Whether the driver that the board library calls is the simulator or the port-I/O
+    driver, asked of the driver itself (on Linux, through the board library's dependencies)."""
+    library = board()
+    driver = _driver_module[-1] if _driver_module else library
+    return any(_exports(driver, mark) for mark in DRIVER_MARKS)
 
 
 def program():

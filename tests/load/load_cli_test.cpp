@@ -79,6 +79,36 @@ TEST(DriverWarningTest, NoneWhenTheDriverIsNotTheSimulator) {
     EXPECT_EQ(err.str(), "");
 }
 
+// A driver that is neither the simulator nor the port-I/O driver (the maker's DLL, here the
+// recording fake) gives its codes its own meanings: ours are not put on them. The board
+// library's own code keeps its meaning; a number that is no code of ours stands alone.
+TEST(ForeignDriverResultTest, ItsCodesAreItsOwn) {
+    struct Case {
+        int result;
+        const char* said;
+    };
+    const Case cases[] = {
+        {-8, "the driver returned -8, the driver's own code; the board was halted"},
+        {-1, "the driver returned -1, the driver's own code; the board was halted"},
+        {-99,
+         "the driver returned -99: an argument out of range; nothing was written; the board was "
+         "halted"},
+        {7, "the driver returned 7; the board was halted"},
+    };
+    std::string program = std::string(DDSPULSE_EXAMPLES_DIR) + "/demo.toml";
+    for (const Case& c : cases) {
+        recording_driver::reset();
+        recording_driver::fail_write(41, c.result);
+        const char* argv[] = {"ddspulse-load", program.c_str()};
+        std::istringstream in;
+        std::ostringstream out, err;
+        int status = ddspulse::load::run_load(2, argv, in, out, err, 0);
+        recording_driver::reset();
+        EXPECT_EQ(status, ddspulse::load::kExitFailed);
+        EXPECT_NE(err.str().find(c.said), std::string::npos) << c.result << ": " << err.str();
+    }
+}
+
 using CreateNewFileTest = ScratchFolder;
 
 int fifo_reader = -1;

@@ -28,6 +28,7 @@ echo "PASS: --version names the port-I/O driver"
 
 run "$program"
 expect_status 1
-grep -q "the driver did not open" "$work/err" || fail "the load did not reach the driver: $(cat "$work/err")"
+grep -Eq "the driver did not open \(result -[0-9]+: " "$work/err" ||
+    fail "the port-I/O driver's refusal is not given its meaning: $(cat "$work/err")"
 ! grep -q "simulator" "$work/err" || fail "a load on the port-I/O driver warns of the simulator: $(cat "$work/err")"
 echo "PASS: a load on the port-I/O driver does not warn of the simulator"

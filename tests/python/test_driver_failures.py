@@ -1,10 +1,12 @@
 """A failure injected at one write (the simulator's fail_at): DriverError carries the driver's
 result, the operation and the memory and entry being written, and no write follows it."""
 
+import os
+
 import pytest
 
 import ddspulse
-from conftest import DEMO_SCRIPT, run_script, writes
+from conftest import DEMO_SCRIPT, run_python, run_script, writes
 
 # (write number in the demo's load, the operation, memory, entry)
 FAILURES = [
@@ -43,3 +45,26 @@ def test_driver_error_carries_the_memory_and_entry(trace, write, operation, memo
     assert (failed.operation, failed.result, failed.memory, failed.entry) == \
         (operation, -6, memory, entry)
     assert len(writes(trace)) == write
+
+
+OPEN_AND_SAY = """
+import ddspulse
+try:
+    ddspulse.Board(clock_mhz=100.0).open()
+except ddspulse.DriverError as error:
+    print(error)
+"""
+
+
+# -3 from the simulator is its refusal for want of permission; from a driver that is not ours
+# (the maker's) it is that driver's own code, whatever its maker means by it.
+@pytest.mark.parametrize("driver, settings, said", [
+    ("DDSPULSE_DRIVER_LIBRARY", {"KXIODRV_OPEN_RESULT": "-3"},
+     "InitMorvix returned -3 (no permission for the ports (neither root nor CAP_SYS_RAWIO))"),
+    ("DDSPULSE_FOREIGN_DRIVER", {}, "InitMorvix returned -3 (the driver's own code)"),
+])
+def test_a_refusal_has_our_meaning_only_from_our_driver(tmp_path, driver, settings, said):
+    process = run_python(OPEN_AND_SAY, {"DDSPULSE_DRIVER_LIBRARY": os.environ[driver],
+                                        "KXIODRV_TRACE": str(tmp_path / "trace.txt"), **settings})
+    assert process.returncode == 0, process.stderr
+    assert said in process.stdout

@@ -1,9 +1,10 @@
-/* A KXIODRV.dll that is not the simulator: the driver's four operations and nothing else. */
+/* A KXIODRV.dll that is not the simulator: the driver's four operations and nothing else. Its
+ * InitMorvix refuses with -3, which means "no permission for the ports" only from our drivers. */
 #define KXIODRV_BUILDING_DRIVER
 #include "kxiodrv.h"
 
 int KXIODRV_CALL InitMorvix(void) {
-    return 0;
+    return -3;
 }
 int KXIODRV_CALL CloseMorvix(void) {
     return 0;

@@ -30,6 +30,47 @@ endfunction()
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
+# The registry keys the installer writes (CMake's NSIS template): the install's own key under
+# the vendor's, and the uninstall entry; under HKLM for an administrator, else HKCU. The
+# installer is a 32-bit program, so both views are looked in.
+include(${BUILD_DIR}/CPackConfig.cmake)
+set(vendor_key "Software\\${CPACK_PACKAGE_VENDOR}")
+set(registry_keys "${vendor_key}\\${CPACK_PACKAGE_INSTALL_REGISTRY_KEY}"
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\${CPACK_PACKAGE_INSTALL_REGISTRY_KEY}")
+
+# `reg query` of KEY (ROOT\\path) in both registry views: the subkeys' and values' lines of
+# each view that has the key, in OUT; empty when neither has it.
+function(registry_query key out)
+    set(found "")
+    foreach(view IN ITEMS 32 64)
+        execute_process(COMMAND ${EMULATOR} reg query ${key} /reg:${view}
+            OUTPUT_VARIABLE listing ERROR_QUIET RESULT_VARIABLE status)
+        if(status EQUAL 0)
+            string(APPEND found "${key} (/reg:${view}):\n${listing}")
+        endif()
+    endforeach()
+    set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+# Which of the installer's keys are in the registry, in OUT.
+function(installer_keys out)
+    set(present "")
+    foreach(root IN ITEMS HKLM HKCU)
+        foreach(key IN LISTS registry_keys)
+            registry_query("${root}\\${key}" found)
+            if(found)
+                list(APPEND present "${found}")
+            endif()
+        endforeach()
+    endforeach()
+    set(${out} "${present}" PARENT_SCOPE)
+endfunction()
+
+installer_keys(keys_before)
+if(keys_before)
+    fail("the installer's registry keys are there before it ran: ${keys_before}")
+endif()
+
 set(packages ${WORK}/packages)
 execute_process(COMMAND ${CPACK} --config ${BUILD_DIR}/CPackConfig.cmake -B ${packages}
     OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
@@ -62,6 +103,12 @@ if(NOT run_status EQUAL 0)
     fail("the silent install ${installer} /S /D=${installed_path}: status ${run_status}")
 endif()
 files_under(${installed} installed_files)
+installer_keys(keys_installed)
+list(LENGTH keys_installed keys_written)
+if(NOT keys_written EQUAL 2)
+    fail("the install wrote [${keys_installed}], expected its own key and the uninstall entry, "
+         "once each, of [${registry_keys}]")
+endif()
 set(expected ${zip_files} Uninstall.exe)
 list(SORT expected)
 if(NOT installed_files STREQUAL expected)
@@ -69,7 +116,8 @@ if(NOT installed_files STREQUAL expected)
 endif()
 
 foreach(file IN ITEMS bin/demo.exe bin/ddspulse.dll include/ddspulse/board.h
-                      include/ddspulse/kxiodrv.h examples/demo.toml)
+                      include/ddspulse/kxiodrv.h examples/demo.toml python/ddspulse/__init__.py
+                      python/ddspulse/_installed.py python/examples/demo.py)
     if(NOT file IN_LIST installed_files)
         fail("${file} is not installed; installed: ${installed_files}")
     endif()
@@ -142,6 +190,23 @@ foreach(second RANGE 120)
 endforeach()
 if(left)
     fail("files left in the install folder after the silent uninstall: ${left}")
+endif()
+# The vendor's key may stay only while it holds another install's key (the other bitness's).
+foreach(second RANGE 20)
+    installer_keys(keys_left)
+    foreach(root IN ITEMS HKLM HKCU)
+        registry_query("${root}\\${vendor_key}" vendor)
+        if(vendor AND NOT vendor MATCHES "\n[^\n]*\\\\${CPACK_PACKAGE_VENDOR}\\\\[^\n]")
+            list(APPEND keys_left "${vendor}")
+        endif()
+    endforeach()
+    if(NOT keys_left)
+        break()
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 1)
+endforeach()
+if(keys_left)
+    fail("registry keys left after the silent uninstall: ${keys_left}")
 endif()
 message(STATUS "PASS: installer and ZIP with [${installed_files}]; the installed demo.exe wrote "
                "the golden trace with the simulator picked; nothing left after the uninstall")

@@ -10,10 +10,14 @@ namespace ddspulse::tools {
 
 // The function only the simulator exports, looked up at run time so that no program imports it.
 constexpr const char* kSimulatorIdentityFunction = "kxiodrv_simulator_identity";
+// The port-I/O driver's own mark, the same way.
+constexpr const char* kPortioIdentityFunction = "kxiodrv_portio_identity";
 
 struct LoadedDriver {
     std::string path;  // the library's full path, as the system loaded it (UTF-8)
     bool simulator = false;
+    // The simulator or the port-I/O driver, whose result codes the vocabulary gives.
+    bool ours = false;
 };
 
 // The driver library holding `driver_function` (one of the driver's operations, e.g.

@@ -24,6 +24,7 @@ std::optional<LoadedDriver> find_loaded_driver(const void* driver_function) {
     // Only a library already loaded is asked: RTLD_NOLOAD never loads another one.
     if (void* library = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD)) {
         driver.simulator = dlsym(library, kSimulatorIdentityFunction) != nullptr;
+        driver.ours = driver.simulator || dlsym(library, kPortioIdentityFunction) != nullptr;
         dlclose(library);
     }
     return driver;

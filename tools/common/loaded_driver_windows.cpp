@@ -45,6 +45,7 @@ std::optional<LoadedDriver> find_loaded_driver(const void* driver_function) {
     LoadedDriver driver;
     driver.path = utf8(path);
     driver.simulator = GetProcAddress(module, kSimulatorIdentityFunction) != nullptr;
+    driver.ours = driver.simulator || GetProcAddress(module, kPortioIdentityFunction) != nullptr;
     return driver;
 }
 

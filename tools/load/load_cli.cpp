@@ -26,6 +26,7 @@
 #include "loaded_driver.h"
 #include "program_waveform.h"
 #include "receipt_file.h"
+#include "result_meaning.h"
 #include "standard_streams.h"
 
 namespace ddspulse::load {
@@ -84,9 +85,11 @@ std::optional<tools::LoadedDriver> loaded_driver() {
 }
 
 // A user who meant the board learns, before anything is written, that the simulator answers.
-void warn_of_simulator(std::ostream& err) {
+// Whether the driver is one of ours, whose results the vocabulary gives meanings, is returned.
+bool warn_of_simulator(std::ostream& err) {
     std::optional<tools::LoadedDriver> driver = loaded_driver();
     if (driver && driver->simulator) err << kProgram << ": " << tools::driver_line(driver) << '\n';
+    return driver && driver->ours;
 }
 
 void add_options(CLI::App& app, Options& o) {
@@ -313,40 +316,34 @@ std::string signal_name(int signal) {
     return "signal " + std::to_string(signal);
 }
 
-// "-8: the board is held by another process ...": a driver's or the library's result with its
-// meaning; a result that is none of their codes (an injected failure) stands alone.
-std::string result_meaning(int result) {
-    const char* meaning = ddspulse_result_text(result);
-    std::string number = std::to_string(result);
-    if (std::strcmp(meaning, DDSPULSE_UNKNOWN_RESULT_TEXT) == 0) return number;
-    return number + ": " + meaning;
-}
-
 // What the board was left as: the halt is the last step of a load that did not succeed.
-std::string halt_text(const program::LoadOutcome& outcome) {
+std::string halt_text(const program::LoadOutcome& outcome, bool driver_is_ours) {
     int halt = outcome.steps.back().result;
     return std::string("the board ") +
            (halt == 0 ? "was halted"
-                      : "could not be halted (result " + result_meaning(halt) + ")") +
+                      : "could not be halted (result " +
+                            tools::result_meaning(halt, driver_is_ours) + ")") +
            " and does not hold the program";
 }
 
-std::string interruption_text(const program::LoadOutcome& outcome) {
+std::string interruption_text(const program::LoadOutcome& outcome, bool driver_is_ours) {
     const program::LoadInterruption& stop = *outcome.interrupted;
     return "interrupted by " + signal_name(stop.signal) + " before " +
            call_name(stop.memory, stop.entry, stop.operation) + ", after write " +
-           std::to_string(stop.after_write) + ": " + halt_text(outcome);
+           std::to_string(stop.after_write) + ": " + halt_text(outcome, driver_is_ours);
 }
 
 // What the board was left as is said after an interruption's text instead, when one followed.
-std::string failure_text(const program::LoadOutcome& outcome, int attempts) {
+std::string failure_text(const program::LoadOutcome& outcome, int attempts, bool driver_is_ours) {
     const program::LoadFailure& f = *outcome.failure;
     std::ostringstream text;
     text << "the load failed at " << call_name(f.memory, f.entry, f.operation) << ", write "
          << f.write;
     if (f.last_write > f.write) text << " to " << f.last_write << " (the failed one among them)";
     text << ": "
-         << (f.detail.empty() ? "the driver returned " + result_meaning(f.result) : f.detail);
+         << (f.detail.empty()
+                 ? "the driver returned " + tools::result_meaning(f.result, driver_is_ours)
+                 : f.detail);
     if (attempts == 2) text << "; it failed again when sent once more";
     if (attempts > 2)
         text << "; it failed again each of the " << attempts - 1 << " times it was sent again";
@@ -354,7 +351,8 @@ std::string failure_text(const program::LoadOutcome& outcome, int attempts) {
     int halt = outcome.steps.back().result;
     text << "; the board "
          << (halt == 0 ? "was halted"
-                       : "could not be halted either (result " + result_meaning(halt) + ")")
+                       : "could not be halted either (result " +
+                             tools::result_meaning(halt, driver_is_ours) + ")")
          << " and does not hold the program";
     return text.str();
 }
@@ -441,22 +439,23 @@ int load(const Options& o, int retries, const Source& source, const program::Che
         }
     }
     program::LoadOptions options{o.run, retries};
-    warn_of_simulator(err);
+    bool driver_is_ours = warn_of_simulator(err);
     int opened = InitMorvix();
     std::optional<program::LoadOutcome> outcome;
     std::optional<int> status, closed;
     int exit_status = kExitFailed;
     if (opened != 0) {
-        err << kProgram << ": the driver did not open (result " << result_meaning(opened)
-            << "): nothing was loaded\n";
+        err << kProgram << ": the driver did not open (result "
+            << tools::result_meaning(opened, driver_is_ours) << "): nothing was loaded\n";
     } else {
         outcome = program::load_plan(*checked.plan, options);
         if (outcome->failure) {
             err << kProgram << ": " << source.name << ": "
-                << failure_text(*outcome, attempts_made(*outcome, retries)) << '\n';
+                << failure_text(*outcome, attempts_made(*outcome, retries), driver_is_ours) << '\n';
         }
         if (outcome->interrupted) {
-            err << kProgram << ": " << source.name << ": " << interruption_text(*outcome) << '\n';
+            err << kProgram << ": " << source.name << ": "
+                << interruption_text(*outcome, driver_is_ours) << '\n';
         }
         status = board_read_status();
         out << "status: " << *status << '\n';

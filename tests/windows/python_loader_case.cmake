@@ -1,0 +1,55 @@
+# The Python package's loading on Windows, proved without a Windows Python: the package's own
+# choice, made by Linux python3 on the installed tree (python_load_plan.py), is followed by
+# python_loader.exe, which loads each DLL as ctypes does and resolves every function the
+# package's tables name. The same plan with one name that no DLL exports must fail.
+#
+# cmake -DBUILD_DIR=... -DWORK=... -DPYTHON=python3 -DPLAN_WRITER=python_load_plan.py
+#       -DLOADER=python_loader.exe -DPOINTER_BITS=64|32 -DMAKERS=ON|OFF -DSIMULATOR_DIR=folder
+#       -DSIMULATOR=built KXIODRV.dll -DEMULATOR=... -P python_loader_case.cmake
+cmake_minimum_required(VERSION 3.25)
+set(CASE "python loader")  # names the case in wine_case.cmake's fail()
+include(${CMAKE_CURRENT_LIST_DIR}/wine_case.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/installed_simulator.cmake)
+
+set(prefix ${WORK}/prefix)
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}
+    OUTPUT_QUIET RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    fail("cmake --install ${BUILD_DIR} failed: ${status}")
+endif()
+file(GLOB_RECURSE drivers RELATIVE ${prefix} ${prefix}/*)
+list(FILTER drivers INCLUDE REGEX "(^|/)[kK][xX][iI][oO][dD][rR][vV]\\.[dD][lL][lL]$")
+pick_installed_simulator("${drivers}" ${prefix} picked)
+
+# The package as installed, its DLLs from its install record, the simulator named on purpose.
+set(plan ${WORK}/plan.txt)
+execute_process(COMMAND ${PYTHON} ${PLAN_WRITER} ${prefix}/python ${picked}/KXIODRV.dll
+        ${POINTER_BITS} ${plan}
+    ERROR_VARIABLE err RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    fail("the package's choice on the installed tree: ${status}; ${err}")
+endif()
+
+run_program(${LOADER} ARGS ${plan})
+file(READ ${WORK}/out out)
+file(READ ${WORK}/err err)
+if(NOT run_status EQUAL 0)
+    fail("loaded as ctypes does, with ${plan}: status ${run_status}; ${err}")
+endif()
+foreach(module IN ITEMS KXIODRV.dll ddspulse.dll ddspulse_program.dll ddspulse_decoder.dll)
+    if(NOT out MATCHES "(^|\n)[^\n]*${module}: [1-9][0-9]* functions\r?\n")
+        fail("no function resolved from ${module}: ${out}")
+    endif()
+endforeach()
+
+# A name no DLL exports, in the decoder library's table: the loader must say so.
+file(READ ${plan} steps)
+file(WRITE ${WORK}/bogus_plan.txt "${steps}resolve ddspulse_decoder_no_such_function\n")
+run_program(${LOADER} ARGS ${WORK}/bogus_plan.txt)
+file(READ ${WORK}/err bogus_err)
+if(NOT run_status EQUAL 1 OR NOT bogus_err MATCHES "does not export ddspulse_decoder_no_such_function")
+    fail("a name no DLL exports: status ${run_status}, expected 1; ${bogus_err}")
+endif()
+message(STATUS "PASS: the installed package's DLLs loaded as ctypes does:\n${out}")
