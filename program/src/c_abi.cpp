@@ -331,6 +331,19 @@ char* ddspulse_program_check_instruction_call(double clock_mhz, long long freq_r
     });
 }
 
+char* ddspulse_program_tool_text(const char* report_json, int is_receipt, int open_result,
+                                 int status_result) {
+    return reported([&]() -> std::string {
+        if (!report_json) throw BadArgument{"report", "no report was given (NULL)"};
+        Json report = Json::parse(report_json, nullptr, false);
+        if (report.is_discarded() || !report.is_object()) {
+            throw BadArgument{"report", "not a JSON object made by this library"};
+        }
+        if (is_receipt) add_driver_steps(report, open_result, status_result, std::nullopt);
+        return json_text(report, 2) + "\n";
+    });
+}
+
 void ddspulse_program_request_stop(int signal_number) {
     request_stop(signal_number);
 }

@@ -129,6 +129,16 @@ DDSPULSE_PROGRAM_API char* ddspulse_program_check_instruction_call(
     ddspulse_program_whole enable_b, ddspulse_program_whole flags, ddspulse_program_whole opcode,
     ddspulse_program_whole data, double length_ns);
 
+/* A report of this library (any of the above) as ddspulse-load writes it: two spaces of
+ * indent, a newline at the end; ddspulse-load --check --format json prints a dry run so. A
+ * receipt of a load, from a program that keeps the driver open between loads, gets the
+ * driver's steps as ddspulse-load --receipt records them: "open_driver" with `open_result`
+ * before the load's steps and "read_status" with `status_result` after them. For any other
+ * report, `is_receipt` 0 leaves the steps as they are. A text that is not a JSON object comes
+ * back as a report refusing it ("where": "report"). */
+DDSPULSE_PROGRAM_API char* ddspulse_program_tool_text(const char* report_json, int is_receipt,
+                                                      int open_result, int status_result);
+
 /* Frees a text returned by this library; NULL is ignored. */
 DDSPULSE_PROGRAM_API void ddspulse_program_free(char* text);
 

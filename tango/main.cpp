@@ -1,0 +1,43 @@
+// ddspulse-tango: the board as a Tango device, for every client of the lab network.
+#include <tango.h>
+
+#include <iostream>
+
+#include "device_class.h"
+#include "device_properties.h"
+#include "server_options.h"
+
+void Tango::DServer::class_factory() {
+    add_class(ddspulse::tango::DeviceClass::init("DdsPulse"));
+}
+
+int main(int argc, char* argv[]) {
+    using namespace ddspulse::tango;
+    ServerOptions options = server_options(argc, argv);
+    if (options.help) {
+        std::cout << kServerUsage;
+        return 0;
+    }
+    if (!options.refusal.empty()) {
+        std::cerr << "ddspulse-tango: " << options.refusal << "\n" << kServerUsage;
+        return 2;
+    }
+    command_line_properties() = options.properties;
+    std::vector<char*> arguments;
+    for (std::string& argument : options.tango_arguments) arguments.push_back(argument.data());
+    int count = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    try {
+        Tango::Util* util = Tango::Util::init(count, arguments.data());
+        util->server_init(false);
+        util->server_run();
+        util->server_cleanup();
+    } catch (const std::bad_alloc&) {
+        std::cerr << "ddspulse-tango: out of memory\n";
+        return 1;
+    } catch (const CORBA::Exception& e) {
+        Tango::Except::print_exception(e);
+        return 1;
+    }
+    return 0;
+}

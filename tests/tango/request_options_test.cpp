@@ -1,0 +1,74 @@
+// A client's options for a load or a check, and the server's own command line.
+#include <gtest/gtest.h>
+
+#include "request_options.h"
+#include "server_options.h"
+
+namespace {
+
+using ddspulse::tango::load_request_of;
+using ddspulse::tango::Refused;
+using ddspulse::tango::server_options;
+
+TEST(RequestOptions, LoadOptionsTakeSourceRetriesAndRun) {
+    auto request = load_request_of(R"({"source": "demo.toml", "retries": 3, "run": true})");
+    EXPECT_EQ(request.source, "demo.toml");
+    EXPECT_EQ(request.retries, 3);
+    EXPECT_TRUE(request.run);
+    auto plain = load_request_of("");
+    EXPECT_EQ(plain.source, "program");
+    EXPECT_FALSE(plain.retries);
+    EXPECT_FALSE(plain.run);
+}
+
+TEST(RequestOptions, LoadOptionsRefuseWhatTheyDoNotTake) {
+    for (const char* bad :
+         {"[]", "{", R"({"retries": 101})", R"({"retries": -1})", R"({"retries": 1.5})",
+          R"({"run": 1})", R"({"source": ""})", R"({"source": 3})", R"({"board": {}})"}) {
+        EXPECT_THROW(load_request_of(bad), Refused) << bad;
+    }
+}
+
+TEST(RequestOptions, CheckOptionsTakeOnlySource) {
+    EXPECT_EQ(ddspulse::tango::check_source_of(R"({"source": "a.json"})"), "a.json");
+    EXPECT_THROW(ddspulse::tango::check_source_of(R"({"run": true})"), Refused);
+}
+
+std::vector<std::string> tango_arguments(std::vector<const char*> argv) {
+    auto options = server_options(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(options.refusal, "");
+    return options.tango_arguments;
+}
+
+std::string refusal(std::vector<const char*> argv) {
+    return server_options(static_cast<int>(argv.size()), argv.data()).refusal;
+}
+
+TEST(ServerOptions, ListensOnLoopbackUnlessAnAddressIsGiven) {
+    EXPECT_EQ(
+        tango_arguments(
+            {"ddspulse-tango", "lab", "-nodb", "-dlist", "lab/ddspulse/1", "--port", "10123"}),
+        (std::vector<std::string>{"ddspulse-tango", "lab", "-nodb", "-dlist", "lab/ddspulse/1",
+                                  "-ORBendPoint", "giop:tcp:127.0.0.1:10123"}));
+    EXPECT_EQ(tango_arguments({"ddspulse-tango", "lab", "--listen=192.168.1.20"}).back(),
+              "giop:tcp:192.168.1.20:");
+}
+
+TEST(ServerOptions, RefusesAnEndPointOfItsOwnAndANoDatabaseServerWithoutAPort) {
+    EXPECT_NE(refusal({"ddspulse-tango", "lab", "-ORBendPoint", "giop:tcp::10000"}), "");
+    EXPECT_NE(refusal({"ddspulse-tango", "lab", "-nodb", "-dlist", "lab/ddspulse/1"}), "");
+    EXPECT_NE(refusal({"ddspulse-tango", "lab", "--port", "0"}), "");
+    EXPECT_NE(refusal({"ddspulse-tango", "lab", "--port"}), "");
+    EXPECT_NE(refusal({"ddspulse-tango", "lab", "--listen", "1.2.3.4:99"}), "");
+    EXPECT_NE(refusal({"ddspulse-tango", "lab", "--property", "=1"}), "");
+}
+
+TEST(ServerOptions, PropertiesAreCollected) {
+    const char* argv[] = {"ddspulse-tango", "lab", "--property", "Retries=2",
+                          "--property=JournalFile=/tmp/j"};
+    auto options = server_options(5, argv);
+    EXPECT_EQ(options.properties.at("Retries"), "2");
+    EXPECT_EQ(options.properties.at("JournalFile"), "/tmp/j");
+}
+
+}  // namespace
