@@ -210,7 +210,7 @@ std::string BoardDevice::options_json(const LoadRequest& request) const {
     return std::string("{\"run\":") + (request.run ? "true" : "false") +
            ",\"retries\":" + std::to_string(retries) +
            ",\"board\":{\"port_base\":" + std::to_string(settings_.port_base) +
-           ",\"clock_mhz\":" + clock + "}}";
+           ",\"clock_mhz\":" + clock + "},\"tool_receipt\":" + std::to_string(open_result_) + "}";
 }
 
 std::string BoardDevice::load(std::string_view program, const LoadRequest& request) {
@@ -232,17 +232,16 @@ std::string BoardDevice::load_on_board(std::string_view program, const LoadReque
     DeviceSnapshot before = snapshot();
     record({JournalState::loading, "", ""});
     set(DeviceState::moving, "loading " + request.source);
-    std::string receipt, text;
+    std::string text;
     try {
-        receipt = load_receipt(program, request.source, options_json(request));
-        text = receipt_file_text(receipt, open_result_, board_read_status());
+        text = load_receipt(program, request.source, options_json(request));
     } catch (...) {
         set(DeviceState::fault, "the load of " + request.source + " ended without a receipt: " +
                                     "the board may hold part of a program. " + kWhatToDo);
         record({JournalState::failed, "", ""});
         throw;
     }
-    ReceiptFacts facts = receipt_facts(receipt);
+    ReceiptFacts facts = receipt_facts(text);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         snapshot_.last_receipt = text;

@@ -20,17 +20,13 @@ std::string taken(char* text) {
 std::string dry_run_text(std::string_view program, const std::string& source) {
     std::string report =
         taken(ddspulse_program_dry_run_n(program.data(), program.size(), nullptr, source.c_str()));
-    return taken(ddspulse_program_tool_text(report.c_str(), 0, 0, 0));
+    return taken(ddspulse_program_tool_text(report.c_str()));
 }
 
 std::string load_receipt(std::string_view program, const std::string& source,
                          const std::string& options_json) {
     return taken(ddspulse_program_load_n(program.data(), program.size(), nullptr, source.c_str(),
                                          options_json.c_str()));
-}
-
-std::string receipt_file_text(const std::string& receipt, int open_result, int status) {
-    return taken(ddspulse_program_tool_text(receipt.c_str(), 1, open_result, status));
 }
 
 }  // namespace ddspulse::tango

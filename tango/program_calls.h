@@ -10,13 +10,10 @@ namespace ddspulse::tango {
 // What `ddspulse-load --check --format json` prints for the program named `source`.
 std::string dry_run_text(std::string_view program, const std::string& source);
 
-// The load's receipt as one line of JSON (ddspulse_program_load_n with `options_json`).
+// The load's receipt as `ddspulse-load --receipt` writes it (ddspulse_program_load_n with
+// `options_json`, which gives "tool_receipt").
 std::string load_receipt(std::string_view program, const std::string& source,
                          const std::string& options_json);
-
-// The receipt as `ddspulse-load --receipt` writes it, with the driver's opening and the status
-// read after the load; the server keeps the driver open, so there is no closing.
-std::string receipt_file_text(const std::string& receipt, int open_result, int status);
 
 }  // namespace ddspulse::tango
 

@@ -112,7 +112,9 @@ void TangoDevice::push_events(const DeviceSnapshot& now) {
     omni_thread::ensure_self known_thread;
     std::lock_guard<std::mutex> lock(events_mutex_);
     try {
+        // Tango sends the state the device was last set to, whatever value is given.
         Tango::DevState state = tango_state(now.state);
+        set_state(state);
         push_change_event("State", &state);
         if (now.sha256 != pushed_sha_) {
             pushed_sha_ = now.sha256;

@@ -100,7 +100,6 @@ PROGRAM_FUNCTIONS = (
     _function("ddspulse_program_request_stop", None, ("signal_number", c_int),
               reaches_driver=False),
     _function("ddspulse_program_tool_text", OwnedText, ("report_json", c_char_p),
-              ("is_receipt", c_int), ("open_result", c_int), ("status_result", c_int),
               reaches_driver=False),
 )
 
