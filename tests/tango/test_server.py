@@ -3,6 +3,7 @@ bus bytes as ddspulse-load, its state through loads, faults, events, kills and d
 
 import hashlib
 import json
+import os
 import re
 import shutil
 import signal
@@ -21,7 +22,10 @@ BAD = DEMO.replace(b"clock_mhz = 100.0", b"clock_mhz = -5").replace(b"opcode = 8
 # A name that is not ASCII goes through as UTF-8 and comes back in the messages.
 NAMED = DEMO.replace(b'name = "carrier"', "name = \"tr\u00e4ger\"".encode()).replace(
     b'"carrier"', "\"tr\u00e4ger\"".encode()).replace(b"opcode = 8", b"opcode = 9")
-LONG = 100_000
+# A long program (10^5 instructions; fewer in the sanitizer build, some ten times slower), and
+# one long enough to be caught in the middle of its load.
+LONG = int(os.environ.get("DDSPULSE_TANGO_LONG", "100000"))
+MIDDLING = LONG // 2
 # Bounds on waits that end as soon as what they wait for happens.
 WAITING = 120.0
 
@@ -202,7 +206,7 @@ def test_change_events_show_a_load_made_by_another_client(server):
 
 def test_a_server_killed_mid_load_restarts_in_fault_claiming_nothing(server):
     device = server.proxy()
-    device.command_inout_asynch("Load", long_program(LONG))
+    device.command_inout_asynch("Load", long_program(MIDDLING))
     until(lambda: device.state() == tango.DevState.MOVING, "the load")
     server.kill()
     server.start()
@@ -223,13 +227,14 @@ device.Load(open(sys.argv[2], "rb").read())
 
 
 def test_a_client_that_goes_mid_load_does_not_stop_the_load(server, tmp_path):
-    program = long_program(LONG)
+    program = long_program(MIDDLING)
     (tmp_path / "long.json").write_text(program)
     client = subprocess.Popen([sys.executable, "-c", CLIENT, server.name, tmp_path / "long.json"])
     device = server.proxy()
     until(lambda: device.state() == tango.DevState.MOVING, "the client's load")
     client.send_signal(signal.SIGKILL)
     client.wait()
+    assert device.state() == tango.DevState.MOVING  # the client went in the middle of its load
     until(lambda: device.state() != tango.DevState.MOVING, "the load's end")
     assert device.state() == tango.DevState.STANDBY
     assert device.ProgramSha256 == hashlib.sha256(sent(program)).hexdigest()
