@@ -95,10 +95,11 @@ if(TARGET ddspulse-tango)
     set(CPACK_DEBIAN_TANGO_PACKAGE_SECTION science)
     set(CPACK_COMPONENT_TANGO_DEPENDS runtime)
     set(CPACK_COMPONENT_TANGO_DESCRIPTION "${PROJECT_DESCRIPTION}, Tango device server
-ddspulse-tango puts one board on the lab network as a Tango device: any Tango client (PyTango,
-Taurus, jive) checks, loads, runs, halts and watches it, with the same checks, receipts and bus
-writes as ddspulse-load. It listens on 127.0.0.1 unless told otherwise. The systemd unit
-ddspulse-tango@INSTANCE.service is installed off.")
+ddspulse-tango puts one board on the lab network as a Tango device: any Tango
+client (PyTango, Taurus, jive) checks, loads, runs, halts and watches it, with
+the same checks, receipts and bus writes as ddspulse-load. It listens on
+127.0.0.1 unless told otherwise. Its systemd unit, ddspulse-tango@.service, is
+installed off.")
 endif()
 
 include(CPack)

@@ -3,6 +3,7 @@
 
 #include <iostream>
 
+#include "ddspulse/board.h"
 #include "device_class.h"
 #include "device_properties.h"
 #include "server_options.h"
@@ -16,6 +17,11 @@ int main(int argc, char* argv[]) {
     ServerOptions options = server_options(argc, argv);
     if (options.help) {
         std::cout << kServerUsage;
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "ddspulse-tango " << DDSPULSE_VERSION_MAJOR << "." << DDSPULSE_VERSION_MINOR
+                  << "." << DDSPULSE_VERSION_PATCH << "\n";
         return 0;
     }
     if (!options.refusal.empty()) {

@@ -29,11 +29,14 @@ bool is_option(const std::string& given, const char* name, std::string& value, i
 const char* const kServerUsage =
     "Usage: ddspulse-tango INSTANCE [--port N] [--listen ADDRESS] [--property NAME=VALUE]... "
     "[Tango's options, e.g. -nodb -dlist lab/ddspulse/1]\n"
+    "Serves the board as the device of the Tango class DdsPulse: Check, Load, Run, Halt and\n"
+    "ReadStatus, with the checks, receipts and bus writes of ddspulse-load.\n\n"
     "  --port N          the TCP port clients reach the device on (needed with -nodb)\n"
     "  --listen ADDRESS  the address to listen on, 127.0.0.1 unless given: any other makes the\n"
     "                    board reachable from that network, and every client there can load it\n"
     "  --property NAME=VALUE  a device property (PortBase, ClockMHz, Retries, Driver,\n"
-    "                    JournalFile) where the Tango database gives none\n";
+    "                    JournalFile) where the Tango database gives none\n"
+    "  --version         the server's version\n";
 
 ServerOptions server_options(int argc, const char* const* argv) {
     ServerOptions options;
@@ -44,6 +47,8 @@ ServerOptions server_options(int argc, const char* const* argv) {
         std::string given = argv[k];
         if (given == "--help" || given == "-h") {
             options.help = true;
+        } else if (given == "--version") {
+            options.version = true;
         } else if (is_option(given, "--port", value, k, argc, argv, options.refusal)) {
             long long number = 0;
             if (!numbers::parse_whole_number(value.c_str(), 1, kHighestTcpPort, &number)) {
@@ -73,7 +78,8 @@ ServerOptions server_options(int argc, const char* const* argv) {
             options.tango_arguments.push_back(given);
         }
     }
-    if (options.refusal.empty() && !options.help && without_database && port.empty()) {
+    if (options.refusal.empty() && !options.help && !options.version && without_database &&
+        port.empty()) {
         options.refusal =
             "-nodb needs --port N: without a database clients find the device "
             "only by its port";

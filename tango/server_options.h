@@ -14,6 +14,7 @@ struct ServerOptions {
     std::map<std::string, std::string> properties;
     std::string refusal;  // why the command line is not accepted; empty when it is
     bool help = false;
+    bool version = false;
 };
 
 // --port N, --listen ADDRESS (127.0.0.1 unless given), --property NAME=VALUE (again for each).
