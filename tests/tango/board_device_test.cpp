@@ -265,6 +265,17 @@ TEST_F(BoardDeviceTest, DriverOtherThanTheOneAskedForIsNotOpened) {
     EXPECT_TRUE(recording_driver::writes().empty());
 }
 
+TEST_F(BoardDeviceTest, SecondDeviceOfTheProcessDoesNotDriveTheBoard) {
+    auto first = device();
+    DeviceSettings s = settings();
+    s.journal_path = (folder_.path() / "second.journal").string();
+    auto second = device(s);
+    EXPECT_EQ(second->snapshot().state, DeviceState::fault);
+    EXPECT_THROW(second->load(kDemo, LoadRequest{}), Refused);
+    EXPECT_TRUE(recording_driver::writes().empty());
+    EXPECT_EQ(first->snapshot().state, DeviceState::on);
+}
+
 TEST_F(BoardDeviceTest, CheckIsTheDryRunAndNeverReachesTheBoard) {
     auto board = device();
     nlohmann::json dry = nlohmann::json::parse(board->check(kDemo, "demo.toml"));

@@ -1,6 +1,7 @@
 // A client's options for a load or a check, and the server's own command line.
 #include <gtest/gtest.h>
 
+#include "device_properties.h"
 #include "request_options.h"
 #include "server_options.h"
 
@@ -69,6 +70,44 @@ TEST(ServerOptions, PropertiesAreCollected) {
     auto options = server_options(5, argv);
     EXPECT_EQ(options.properties.at("Retries"), "2");
     EXPECT_EQ(options.properties.at("JournalFile"), "/tmp/j");
+}
+
+TEST(DeviceProperties, TakeTheBoardsSettings) {
+    auto settings = ddspulse::tango::settings_of({{"PortBase", "0x300"},
+                                                  {"ClockMHz", "125.5"},
+                                                  {"Retries", "2"},
+                                                  {"Driver", "board"},
+                                                  {"JournalFile", "/var/lib/j"}});
+    EXPECT_EQ(settings.port_base, 0x300);
+    EXPECT_EQ(settings.clock_mhz, 125.5);
+    EXPECT_EQ(settings.retries, 2);
+    EXPECT_EQ(settings.driver, ddspulse::tango::DriverWanted::board);
+    EXPECT_EQ(settings.journal_path, "/var/lib/j");
+}
+
+TEST(DeviceProperties, RefuseWhatTheBoardCannotBe) {
+    for (auto [name, value] :
+         std::vector<std::pair<std::string, std::string>>{{"PortBase", "0xfff9"},
+                                                          {"PortBase", "-1"},
+                                                          {"PortBase", "0340"},
+                                                          {"ClockMHz", "0"},
+                                                          {"ClockMHz", "-100"},
+                                                          {"ClockMHz", "nan"},
+                                                          {"Retries", "101"},
+                                                          {"Retries", "x"},
+                                                          {"Driver", "portio"},
+                                                          {"Clock", "100"}}) {
+        EXPECT_THROW(ddspulse::tango::settings_of({{name, value}}), Refused) << name << value;
+    }
+}
+
+TEST(ServerOptions, HelpAndVersionNeedNothingElse) {
+    const char* help[] = {"ddspulse-tango", "--help", "-nodb"};
+    EXPECT_TRUE(server_options(3, help).help);
+    const char* version[] = {"ddspulse-tango", "--version", "-nodb"};
+    auto options = server_options(3, version);
+    EXPECT_TRUE(options.version);
+    EXPECT_EQ(options.refusal, "");
 }
 
 }  // namespace
