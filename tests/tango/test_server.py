@@ -218,6 +218,20 @@ def test_a_server_killed_mid_load_restarts_in_fault_claiming_nothing(server):
     assert device.state() == tango.DevState.STANDBY
 
 
+def test_a_server_stopped_mid_load_ends_the_load_first(server):
+    program = long_program(MIDDLING)
+    device = server.proxy()
+    planned = json.loads(received(device.Check(program)))["board"]["writes"]
+    device.command_inout_asynch("Load", program)
+    until(lambda: device.state() == tango.DevState.MOVING, "the load")
+    server.stop()
+    trace = calls(server.trace)
+    assert sum(line.startswith("kx_outp") for line in trace) == planned
+    assert trace[-2:] == ["kx_inp 0x0340 -> 0", "CloseMorvix -> 0"]
+    server.start()
+    assert server.proxy().state() == tango.DevState.ON  # a clean stop leaves nothing in doubt
+
+
 CLIENT = """
 import sys, tango
 device = tango.DeviceProxy(sys.argv[1])
