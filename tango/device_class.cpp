@@ -30,7 +30,12 @@ auto with_monitor_released(Tango::DeviceImpl* device, Work work) -> decltype(wor
             }
         }
     } retaken{monitor, held};
-    return work();
+    try {
+        return work();
+    } catch (const std::exception& e) {
+        // Memory ran out: the client is told, and the server goes on.
+        Tango::Except::throw_exception("DDSPULSE_FAILED", e.what(), "ddspulse-tango");
+    }
 }
 
 // A refusal of the board's as the client's DevFailed.
