@@ -72,9 +72,9 @@ DDSPULSE_PROGRAM_API char* ddspulse_program_dry_run_n(const char* text, size_t l
  * receipt is then the text ddspulse-load --receipt writes, two spaces of indent and a newline
  * at the end, whose "steps" begin with {"step": "open_driver", "result": N} and, after a load
  * that reached the board, end with {"step": "read_status", "result": S}, the status register
- * read once the load ended, which this call then reads). The first failed
- * write stops the load and the board is halted; so does a stop request, before
- * the next word, memory, end of the load or run. A stop request during the reading or the check
+ * read once the load ended, which this call then reads). The first failed write stops the
+ * load and the board is halted; so does a stop request, before the next word, memory, end of
+ * the load or run. A stop request during the reading or the check
  * of the program stops the load before its first write: nothing is written and nothing halted.
  * The caller opens the driver before and closes it after; the status is read only for a
  * "tool_receipt". The board library's state is one per process: make one load at a time, from
