@@ -1,7 +1,10 @@
 // ddspulse-tango: the board as a Tango device, for every client of the lab network.
 #include <tango.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "ddspulse/board.h"
 #include "device_class.h"
@@ -11,6 +14,25 @@
 void Tango::DServer::class_factory() {
     add_class(ddspulse::tango::DeviceClass::init("DdsPulse"));
 }
+
+extern char** environ;
+
+namespace {
+
+// omniORB's configuration file: OMNIORB_CONFIG names it, else its default place.
+std::string omniorb_config_name() {
+    const char* named = std::getenv("OMNIORB_CONFIG");
+    return named ? named : "/etc/omniORB.cfg";
+}
+
+std::string file_text(const std::string& name) {
+    std::ifstream file(name);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     using namespace ddspulse::tango;
@@ -26,6 +48,12 @@ int main(int argc, char* argv[]) {
     }
     if (!options.refusal.empty()) {
         std::cerr << "ddspulse-tango: " << options.refusal << "\n" << kServerUsage;
+        return 2;
+    }
+    std::string config = omniorb_config_name();
+    std::string elsewhere = endpoint_elsewhere(environ, config, file_text(config));
+    if (!elsewhere.empty()) {
+        std::cerr << "ddspulse-tango: " << elsewhere << "\n";
         return 2;
     }
     command_line_properties() = options.properties;

@@ -1,5 +1,8 @@
 #include "server_options.h"
 
+#include <cctype>
+#include <sstream>
+
 #include "ddspulse/number_rules.h"
 
 namespace ddspulse::tango {
@@ -24,7 +27,38 @@ bool is_option(const std::string& given, const char* name, std::string& value, i
     return true;
 }
 
+bool starts_without_case(const std::string& text, const std::string& head) {
+    if (text.size() < head.size()) return false;
+    for (std::size_t k = 0; k < head.size(); ++k) {
+        if (std::tolower(static_cast<unsigned char>(text[k])) !=
+            std::tolower(static_cast<unsigned char>(head[k]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+std::string endpoint_elsewhere(const char* const* environment, const std::string& config_name,
+                               const std::string& config_text) {
+    for (const char* const* variable = environment; variable && *variable; ++variable) {
+        if (starts_without_case(*variable, "ORBendPoint")) {
+            return std::string("the environment's ") + *variable +
+                   " would make the server listen there too: unset it, and give --listen";
+        }
+    }
+    std::istringstream lines(config_text);
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t start = line.find_first_not_of(" \t");
+        if (start != std::string::npos && starts_without_case(line.substr(start), "endPoint")) {
+            return "omniORB's configuration " + config_name + " says \"" + line.substr(start) +
+                   "\", which would make the server listen there too: remove it, and give "
+                   "--listen";
+        }
+    }
+    return "";
+}
 
 const char* const kServerUsage =
     "Usage: ddspulse-tango INSTANCE [--port N] [--listen ADDRESS] [--property NAME=VALUE]... "

@@ -21,6 +21,12 @@ struct ServerOptions {
 // Tango's -ORBendPoint is refused: --listen says on purpose where the board is reachable.
 ServerOptions server_options(int argc, const char* const* argv);
 
+// Why omniORB would listen elsewhere too: an ORBendPoint... variable in `environment` (NAME=VALUE
+// texts, ended by nullptr) or an endPoint line in its configuration file `config_text`; empty
+// when neither is.
+std::string endpoint_elsewhere(const char* const* environment, const std::string& config_name,
+                               const std::string& config_text);
+
 extern const char* const kServerUsage;
 
 }  // namespace ddspulse::tango

@@ -1,6 +1,7 @@
 """The server under test: ddspulse-tango started without a database on a free loopback port,
 with the board simulator, and PyTango clients of it."""
 
+import ctypes
 import json
 import os
 import signal
@@ -23,6 +24,11 @@ STARTING = 60.0
 
 for _variable in [v for v in os.environ if v.startswith("KXIODRV_")]:
     del os.environ[_variable]
+
+
+def _ended_with_the_tests():
+    """In the server's child: SIGKILL when the tests' process ends, even by a crash."""
+    ctypes.CDLL(None).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
 
 
 def free_port():
@@ -48,7 +54,8 @@ class Server:
         self.process = subprocess.Popen(
             [SERVER, "test", "-nodb", "-dlist", DEVICE, "--port", str(self.port),
              "--property", f"JournalFile={self.journal}"],
-            env=self.env, stdout=self.log, stderr=subprocess.STDOUT)
+            env=self.env, stdout=self.log, stderr=subprocess.STDOUT,
+            preexec_fn=_ended_with_the_tests)
         deadline = time.monotonic() + STARTING
         while True:
             try:

@@ -101,6 +101,18 @@ TEST(DeviceProperties, RefuseWhatTheBoardCannotBe) {
     }
 }
 
+TEST(ServerOptions, AnEndPointOfOmniOrbsOwnIsFound) {
+    const char* plain[] = {"PATH=/usr/bin", "ORBtraceLevel=1", nullptr};
+    EXPECT_EQ(ddspulse::tango::endpoint_elsewhere(plain, "omniORB.cfg", "traceLevel = 1\n"), "");
+    const char* endpoint[] = {"PATH=/usr/bin", "ORBendPoint=giop:tcp::10000", nullptr};
+    EXPECT_NE(ddspulse::tango::endpoint_elsewhere(endpoint, "omniORB.cfg", ""), "");
+    const char* numbered[] = {"ORBendPointPublish=giop:tcp::1", nullptr};
+    EXPECT_NE(ddspulse::tango::endpoint_elsewhere(numbered, "omniORB.cfg", ""), "");
+    EXPECT_NE(ddspulse::tango::endpoint_elsewhere(plain, "omniORB.cfg",
+                                                  "# a comment\n  endPoint = giop:tcp::10000\n"),
+              "");
+}
+
 TEST(ServerOptions, HelpAndVersionNeedNothingElse) {
     const char* help[] = {"ddspulse-tango", "--help", "-nodb"};
     EXPECT_TRUE(server_options(3, help).help);

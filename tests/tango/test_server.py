@@ -15,7 +15,8 @@ import time
 import pytest
 import tango
 
-from conftest import (EXAMPLES, GOLDEN_TRACE, calls, long_program, received, run_tool, sent)
+from conftest import (EXAMPLES, GOLDEN_TRACE, SERVER, Server, calls, free_port, long_program,
+                      received, run_tool, sent)
 
 DEMO = (EXAMPLES / "demo.toml").read_bytes()
 BAD = DEMO.replace(b"clock_mhz = 100.0", b"clock_mhz = -5").replace(b"opcode = 8", b"opcode = 9")
@@ -254,6 +255,15 @@ def test_a_client_that_goes_mid_load_does_not_stop_the_load(server, tmp_path):
     assert device.ProgramSha256 == hashlib.sha256(sent(program)).hexdigest()
     receipt = json.loads(device.LastReceipt)
     assert receipt["ok"] is True and receipt["writes"] == receipt["planned_writes"]
+
+
+def test_an_end_point_from_the_environment_is_refused(tmp_path):
+    server = Server(tmp_path, {"ORBendPoint": "giop:tcp::0"})
+    server.port = free_port()
+    started = subprocess.run([SERVER, "test", "-nodb", "-dlist", "lab/ddspulse/1", "--port",
+                              str(server.port)], env=server.env, capture_output=True, text=True)
+    assert started.returncode == 2
+    assert "ORBendPoint=giop:tcp::0 would make the server listen there too" in started.stderr
 
 
 def test_run_and_halt(server):
