@@ -167,4 +167,19 @@ of libddspulse1 and needs no other program.")
         ${ddspulse_package_dir}/python/postinst ${ddspulse_package_dir}/python/prerm)
 endif()
 
+# ddspulse-tango (component tango): the Tango device server ddspulse-tango and its systemd unit
+# ddspulse-tango@.service, installed off: nothing starts it until it is enabled.
+if(TARGET ddspulse-tango)
+    list(APPEND CPACK_COMPONENTS_ALL tango)
+    set(CPACK_DEBIAN_TANGO_PACKAGE_NAME ddspulse-tango)
+    set(CPACK_DEBIAN_TANGO_PACKAGE_SECTION science)
+    set(CPACK_COMPONENT_TANGO_DEPENDS runtime)
+    set(CPACK_COMPONENT_TANGO_DESCRIPTION "${PROJECT_DESCRIPTION}, Tango device server
+ddspulse-tango puts one board on the lab network as a Tango device: any Tango
+client (PyTango, Taurus, jive) checks, loads, runs, halts and watches it, with
+the same checks, receipts and bus writes as ddspulse-load. It listens on
+127.0.0.1 unless told otherwise. Its systemd unit, ddspulse-tango@.service, is
+installed off.")
+endif()
+
 include(CPack)

@@ -98,7 +98,27 @@ BoardSettings board_of(const Node& given) {
 struct CallOptions {
     LoadOptions load;
     bool receipt_instructions = true;
+    std::optional<int> tool_receipt;  // the caller's result of opening the driver
 };
+
+// As ddspulse-load prints and writes a report.
+std::string tool_text(const Json& report) {
+    return json_text(report, 2) + "\n";
+}
+
+// The receipt as ddspulse-load --receipt writes it, for a caller that keeps the driver open.
+std::string tool_receipt_text(const Checked& checked, const LoadOutcome* outcome,
+                              const CallOptions& call, const std::string& source_name,
+                              std::string_view bytes) {
+    std::optional<int> status;
+    if (outcome && checked.plan) status = board_read_status();
+    Json receipt = receipt_json(checked, outcome, call.load, source_name, bytes);
+    if (!call.receipt_instructions && receipt.contains("instructions")) {
+        receipt["instructions"] = nullptr;
+    }
+    add_driver_steps(receipt, *call.tool_receipt, status, std::nullopt);
+    return tool_text(receipt);
+}
 
 // The options through the program file's own JSON reader: a key given twice, text after the
 // object and nesting past kMostNesting are refused with their line, as in a program.
@@ -128,6 +148,10 @@ CallOptions options_of(const char* options_json) {
             options.board = board_of(value);
         } else if (item.key == "receipt_instructions" && value.kind == Node::Kind::boolean) {
             call.receipt_instructions = value.boolean;
+        } else if (item.key == "tool_receipt" && value.kind == Node::Kind::whole &&
+                   value.whole >= std::numeric_limits<int>::min() &&
+                   value.whole <= std::numeric_limits<int>::max()) {
+            call.tool_receipt = static_cast<int>(value.whole);
         } else {
             throw BadArgument{"options." + item.key,
                               describe(value) +
@@ -135,7 +159,8 @@ CallOptions options_of(const char* options_json) {
                                   std::to_string(kMostRetries) +
                                   ", \"stop_on_signals\": true or false, \"board\": "
                                   "{\"port_base\": N, \"clock_mhz\": X}, "
-                                  "\"receipt_instructions\": true or false",
+                                  "\"receipt_instructions\": true or false, "
+                                  "\"tool_receipt\": the driver's open result",
                               value.line};
         }
     }
@@ -286,8 +311,12 @@ char* ddspulse_program_load_n(const char* text, std::size_t length, const char* 
                 outcome = load_plan(*checked.plan, options);
             }
         }
-        return receipt_text(checked, outcome ? &*outcome : nullptr, options, source_of(source_name),
-                            given, call.receipt_instructions);
+        const LoadOutcome* made = outcome ? &*outcome : nullptr;
+        if (call.tool_receipt) {
+            return tool_receipt_text(checked, made, call, source_of(source_name), given);
+        }
+        return receipt_text(checked, made, options, source_of(source_name), given,
+                            call.receipt_instructions);
     });
 }
 
@@ -328,6 +357,17 @@ char* ddspulse_program_check_instruction_call(double clock_mhz, long long freq_r
         InstructionArguments arguments{freq_reg, phase_a_reg, enable_a, phase_b_reg, enable_b,
                                        flags,    opcode,      data,     length_ns};
         return call_report(check_instruction_call(clock_mhz, arguments));
+    });
+}
+
+char* ddspulse_program_tool_text(const char* report_json) {
+    return reported([&]() -> std::string {
+        if (!report_json) throw BadArgument{"report", "no report was given (NULL)"};
+        Json report = Json::parse(report_json, nullptr, false);
+        if (report.is_discarded() || !report.is_object()) {
+            throw BadArgument{"report", "not a JSON object made by this library"};
+        }
+        return tool_text(report);
     });
 }
 

@@ -113,4 +113,13 @@ std::string receipt_text(const Checked& checked, const LoadOutcome* outcome,
     return text + "]," + without_brace(tail, false);
 }
 
+void add_driver_steps(Json& receipt, int opened, std::optional<int> status,
+                      std::optional<int> closed) {
+    Json steps = Json::array({{{"step", "open_driver"}, {"result", opened}}});
+    for (const auto& step : receipt["steps"]) steps.push_back(step);
+    if (status) steps.push_back({{"step", "read_status"}, {"result", *status}});
+    if (closed) steps.push_back({{"step", "close_driver"}, {"result", *closed}});
+    receipt["steps"] = std::move(steps);
+}
+
 }  // namespace ddspulse::program

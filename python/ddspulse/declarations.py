@@ -99,6 +99,8 @@ PROGRAM_FUNCTIONS = (
     _function("ddspulse_program_free", None, ("text", OwnedText), reaches_driver=False),
     _function("ddspulse_program_request_stop", None, ("signal_number", c_int),
               reaches_driver=False),
+    _function("ddspulse_program_tool_text", OwnedText, ("report_json", c_char_p),
+              reaches_driver=False),
 )
 
 # decoder/include/ddspulse/decoder.h: a trace or a program in, its report or diagram out, in

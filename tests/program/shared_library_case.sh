@@ -17,7 +17,8 @@ expected="ddspulse_program_abi_version ddspulse_program_check"
 expected+=" ddspulse_program_check_board_call ddspulse_program_check_instruction_call"
 expected+=" ddspulse_program_check_n ddspulse_program_check_register_call"
 expected+=" ddspulse_program_dry_run ddspulse_program_dry_run_n ddspulse_program_free"
-expected+=" ddspulse_program_load ddspulse_program_load_n ddspulse_program_request_stop "
+expected+=" ddspulse_program_load ddspulse_program_load_n ddspulse_program_request_stop"
+expected+=" ddspulse_program_tool_text "
 [[ $exported == "$expected" ]] ||
     fail "exports more or less than the C functions: $exported"
 

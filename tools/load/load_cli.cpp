@@ -370,15 +370,6 @@ std::string absolute_path(const std::string& path) {
     return error ? path : full.lexically_normal().u8string();
 }
 
-void add_driver_steps(Json& receipt, int opened, std::optional<int> status,
-                      std::optional<int> closed) {
-    Json steps = Json::array({{{"step", "open_driver"}, {"result", opened}}});
-    for (const auto& step : receipt["steps"]) steps.push_back(step);
-    if (status) steps.push_back({{"step", "read_status"}, {"result", *status}});
-    if (closed) steps.push_back({{"step", "close_driver"}, {"result", *closed}});
-    receipt["steps"] = std::move(steps);
-}
-
 // Both drivers serve the eight ports from KXIODRV_PORT_BASE (0x340 when unset): the tool sets
 // it to the program's port base, and refuses to load when it is set to another.
 bool driver_port_base_agrees(int port_base, std::ostream& err) {
@@ -470,7 +461,7 @@ int load(const Options& o, int retries, const Source& source, const program::Che
     if (receipt_file) {
         Json receipt = program::receipt_json(checked, outcome ? &*outcome : nullptr, options,
                                              source.name, source.bytes);
-        add_driver_steps(receipt, opened, status, closed);
+        program::add_driver_steps(receipt, opened, status, closed);
         if (o.program != "-") receipt["source_path"] = absolute_path(o.program);
         if (!receipt_placed(*receipt_file, *o.receipt, receipt, err)) exit_status = kExitFailed;
     }

@@ -65,15 +65,20 @@ DDSPULSE_PROGRAM_API char* ddspulse_program_dry_run_n(const char* text, size_t l
  * would have without the library, and that handling is restored when the call returns; a
  * signal the process ignores stays ignored), "board" ({"port_base": N, "clock_mhz": X}: the
  * board the caller has open; a program for another port base or clock is refused, with a
- * problem at "board.port_base" or "board.clock_mhz" naming both, and nothing is written) and
+ * problem at "board.port_base" or "board.clock_mhz" naming both, and nothing is written),
  * "receipt_instructions" (bool, true unless given: false leaves the receipt's "instructions"
- * null, which at 10^5 instructions is most of its making and reading). The first failed
- * write stops the load and the board is halted; so does a stop request, before
- * the next word, memory, end of the load or run. A stop request during the reading or the check
- * of the program stops the load before its first write: nothing is written and nothing halted.
- * The caller opens the driver before and closes it after; the status is not read. The board
- * library's state is one per process: make one load at a time, from the thread that opened the
- * driver.
+ * null, which at 10^5 instructions is most of its making and reading) and "tool_receipt"
+ * (a whole number: the result with which the caller opened the driver it keeps open; the
+ * receipt is then the text ddspulse-load --receipt writes, two spaces of indent and a newline
+ * at the end, whose "steps" begin with {"step": "open_driver", "result": N} and, after a load
+ * that reached the board, end with {"step": "read_status", "result": S}, the status register
+ * read once the load ended, which this call then reads). The first failed write stops the
+ * load and the board is halted; so does a stop request, before the next word, memory, end of
+ * the load or run. A stop request during the reading or the check of the program stops the
+ * load before its first write: nothing is written and nothing halted.
+ * The caller opens the driver before and closes it after; the status is read only for a
+ * "tool_receipt". The board library's state is one per process: make one load at a time, from
+ * the thread that opened the driver.
  *
  * Returns the receipt: the check's keys, "source", "sha256" of the text, "port_base",
  * "clock_mhz", the registers and instructions with requested values, words and realised values,
@@ -128,6 +133,11 @@ DDSPULSE_PROGRAM_API char* ddspulse_program_check_instruction_call(
     ddspulse_program_whole enable_a, ddspulse_program_whole phase_b_reg,
     ddspulse_program_whole enable_b, ddspulse_program_whole flags, ddspulse_program_whole opcode,
     ddspulse_program_whole data, double length_ns);
+
+/* A report of this library (any of the above) as ddspulse-load writes it: two spaces of
+ * indent and a newline at the end, as ddspulse-load --check --format json prints a dry run. A
+ * text that is not a JSON object comes back as a report refusing it ("where": "report"). */
+DDSPULSE_PROGRAM_API char* ddspulse_program_tool_text(const char* report_json);
 
 /* Frees a text returned by this library; NULL is ignored. */
 DDSPULSE_PROGRAM_API void ddspulse_program_free(char* text);

@@ -2,6 +2,7 @@
 #ifndef DDSPULSE_PROGRAM_RECEIPT_H
 #define DDSPULSE_PROGRAM_RECEIPT_H
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,11 @@ std::string receipt_text(const Checked& checked, const LoadOutcome* outcome,
                          const LoadOptions& options, const std::string& source_name,
                          std::string_view bytes, bool with_instructions = true);
 Json step_json(const LoadStep& step);
+
+// The driver's own steps around the load's, as a program that opens and closes the driver for
+// the load records them: the opening first, then the status read and the closing when made.
+void add_driver_steps(Json& receipt, int opened, std::optional<int> status,
+                      std::optional<int> closed);
 
 }  // namespace ddspulse::program
 

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# ddspulse-tango's benchmark, briefly, on the default build (10-linux runs the server's tests
+# with the rest of ctest): one 10^5-instruction load through the server against ddspulse-load,
+# and the round trips over 100 calls. So short a run's ratio is shown, not judged.
+set -uo pipefail
+source "$(dirname "$0")/require.sh"
+require_commands cmake ninja c++
+[[ -x /usr/bin/python3 ]] || skip "/usr/bin/python3 is not installed (apt-get install python3)"
+/usr/bin/python3 -c "import tango" 2>/dev/null ||
+    skip "PyTango is not installed for /usr/bin/python3 (apt-get install python3-tango)"
+cmake --preset default >/dev/null || exit 1
+require_part build/default "ddspulse-tango and its tests"
+cmake --build build/default -j 4 --target ddspulse-tango ddspulse-load || exit 1
+if command -v systemd-analyze >/dev/null; then
+    systemd-analyze verify tango/ddspulse-tango@.service 2>&1 | grep -v "Command /usr/bin/ddspulse-tango is not executable" | grep . && exit 1
+fi
+RUNS=1 /usr/bin/python3 bench/tango_round_trips.py build/default 100 100000
+(($? <= 1)) || exit 1
