@@ -188,10 +188,12 @@ class FastHandler {
 }  // namespace
 
 std::optional<Document> read_json_fast(std::string_view text, const ItemStream* stream) {
-    // RapidJSON reads fastest in place, from a copy that ends in a NUL byte.
-    std::unique_ptr<char[]> copy(new char[text.size() + 1]);
+    // RapidJSON reads fastest in place, from a copy that ends in a NUL byte; it looks for the
+    // end sixteen bytes at a time, in aligned blocks that may reach 15 bytes past the NUL.
+    constexpr std::size_t kBlockPast = 16;
+    std::unique_ptr<char[]> copy(new char[text.size() + 1 + kBlockPast]);
     std::memcpy(copy.get(), text.data(), text.size());
-    copy[text.size()] = '\0';
+    std::memset(copy.get() + text.size(), 0, 1 + kBlockPast);
     // Lines are counted in the text itself: the copy's strings are unescaped where they lie.
     const char* read_to = text.data();
     LineCounter lines(text.data(), &read_to);
