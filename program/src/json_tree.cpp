@@ -10,16 +10,21 @@ namespace ddspulse::program {
 
 int LineCounter::line() {
     const char* last = *read_to_ - 1;
-    while (counted_to_ < last) {
-        const void* newline =
-            std::memchr(counted_to_, '\n', static_cast<std::size_t>(last - counted_to_));
-        if (!newline) {
-            counted_to_ = last;
-            break;
-        }
+    if (last <= counted_to_) return line_;
+    // Values mostly lie a few bytes apart: a short stretch is counted byte by byte, and only a
+    // long one with memchr.
+    constexpr std::ptrdiff_t kShortStretch = 64;
+    if (last - counted_to_ < kShortStretch) {
+        for (const char* at = counted_to_; at < last; ++at) line_ += *at == '\n';
+        counted_to_ = last;
+        return line_;
+    }
+    while (const void* newline =
+               std::memchr(counted_to_, '\n', static_cast<std::size_t>(last - counted_to_))) {
         ++line_;
         counted_to_ = static_cast<const char*>(newline) + 1;
     }
+    counted_to_ = last;
     return line_;
 }
 
