@@ -28,24 +28,42 @@ constexpr unsigned kAsciiFlags =
     rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
 constexpr unsigned kUnicodeFlags = kAsciiFlags | rapidjson::kParseValidateEncodingFlag;
 
-// Eight bytes at a time, no branch inside a block: the compiler makes it a vector loop.
-bool ascii_only(std::string_view text) {
-    constexpr std::size_t kBlock = 4096;
+// What the fast reader must know of the text's bytes before it reads them.
+struct TextBytes {
+    bool ascii = true;
+    // A control character other than tab, line feed and carriage return, which JSON allows
+    // nowhere: RapidJSON's sixteen-byte string scan lets 0x1A to 0x1F through.
+    bool stray_control = false;
+};
+
+bool stray_control(unsigned char c) {
+    return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
+}
+
+// Eight bytes at a time: a word with no byte under 0x20 needs no closer look.
+TextBytes scanned(std::string_view text) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
     constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    TextBytes bytes;
+    std::uint64_t high = 0;
     std::size_t at = 0;
-    for (; at + kBlock <= text.size(); at += kBlock) {
-        std::uint64_t seen = 0;
-        for (std::size_t k = 0; k < kBlock; k += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, text.data() + at + k, 8);
-            seen |= word;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        high |= word;
+        if (((word - kOnes * 0x20) & ~word & kHighBits) == 0) continue;
+        for (std::size_t k = at; k < at + 8; ++k) {
+            bytes.stray_control =
+                bytes.stray_control || stray_control(static_cast<unsigned char>(text[k]));
         }
-        if (seen & kHighBits) return false;
     }
     for (; at < text.size(); ++at) {
-        if (static_cast<unsigned char>(text[at]) >= 0x80) return false;
+        auto c = static_cast<unsigned char>(text[at]);
+        high |= c;
+        bytes.stray_control = bytes.stray_control || stray_control(c);
     }
-    return true;
+    bytes.ascii = (high & kHighBits) == 0;
+    return bytes;
 }
 
 // A JSON number as the exact reader takes it: a whole number when written without a fraction
@@ -188,6 +206,10 @@ class FastHandler {
 }  // namespace
 
 std::optional<Document> read_json_fast(std::string_view text, const ItemStream* stream) {
+    TextBytes bytes = scanned(text);
+    if (bytes.stray_control) return std::nullopt;
+    // Only an escape or a byte past ASCII can make a UTF-16 surrogate's bytes.
+    bool may_hold_surrogates = !bytes.ascii || text.find('\\') != std::string_view::npos;
     // RapidJSON reads fastest in place, from a copy that ends in a NUL byte; it looks for the
     // end sixteen bytes at a time, in aligned blocks that may reach 15 bytes past the NUL.
     constexpr std::size_t kBlockPast = 16;
@@ -199,13 +221,10 @@ std::optional<Document> read_json_fast(std::string_view text, const ItemStream* 
     LineCounter lines(text.data(), &read_to);
     JsonTree tree(&lines, stream);
     rapidjson::InsituStringStream input(copy.get());
-    bool ascii = ascii_only(text);
-    // Only an escape or a byte past ASCII can make a UTF-16 surrogate's bytes.
-    bool may_hold_surrogates = !ascii || text.find('\\') != std::string_view::npos;
     FastHandler handler(&tree, &input, text.data(), &read_to, may_hold_surrogates);
     rapidjson::Reader reader;
-    rapidjson::ParseResult parsed = ascii ? reader.Parse<kAsciiFlags>(input, handler)
-                                          : reader.Parse<kUnicodeFlags>(input, handler);
+    rapidjson::ParseResult parsed = bytes.ascii ? reader.Parse<kAsciiFlags>(input, handler)
+                                                : reader.Parse<kUnicodeFlags>(input, handler);
     bool refused = tree.refused();
     Document document = tree.take();
     if (document.stopped) return document;

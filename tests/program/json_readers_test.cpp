@@ -112,6 +112,8 @@ const std::vector<Case>& cases() {
         {"bytes that are not UTF-8", "[\"\xff\"]", false},
         {"an overlong encoding", "[\"\xc0\xaf\"]", false},
         {"a control character in a string", "[\"a\tb\"]", false},
+        {"a control character in a key", "{\"\x1b\": 1}", false},
+        {"a zero with an exponent", "[0e9, 0E-2, -0e0]", true},
         {"a NUL byte after the document", std::string("{}\0{}", 5), false},
         {"a NUL byte in a string", std::string("[\"a\0b\"]", 7), false},
         {"text after the document", "{}\n{}", false},
@@ -155,6 +157,20 @@ TEST(JsonReadersTest, TheFastReaderBuildsTheExactTreeOrLeavesTheTextToTheExactRe
 TEST(JsonReadersTest, EveryTextReadsAsTheExactReaderReadsIt) {
     for (const Case& c : cases()) {
         EXPECT_EQ(read_shown(c.text, Reader::either), read_shown(c.text, Reader::exact)) << c.name;
+    }
+}
+
+// RapidJSON's sixteen-byte scan of a string misses some control characters: each, at every
+// place in a block, is still refused by the exact reader.
+TEST(JsonReadersTest, AControlCharacterAnywhereInAStringIsTheExactReadersToRefuse) {
+    for (int c = 1; c < 0x20; ++c) {
+        if (c == '\t' || c == '\n' || c == '\r') continue;
+        for (std::size_t pad = 0; pad <= 16; ++pad) {
+            std::string text = std::string(pad, ' ') + "{\"" + static_cast<char>(c) +
+                               "key long enough for a block\": true}";
+            EXPECT_EQ(read_shown(text, Reader::fast), "") << "character " << c << " pad " << pad;
+            EXPECT_EQ(read_shown(text, Reader::either), read_shown(text, Reader::exact));
+        }
     }
 }
 
