@@ -118,10 +118,11 @@ class FastHandler {
   public:
     using Ch = char;
 
-    FastHandler(JsonTree* tree, rapidjson::InsituStringStream* input, const char* text,
-                const char** read_to, bool may_hold_surrogates)
+    FastHandler(JsonTree* tree, rapidjson::InsituStringStream* input, const char* copy,
+                const char* text, const char** read_to, bool may_hold_surrogates)
         : tree_(tree),
           input_(input),
+          copy_(copy),
           text_(text),
           read_to_(read_to),
           may_hold_surrogates_(may_hold_surrogates) {}
@@ -133,12 +134,13 @@ class FastHandler {
         return done(node);
     }
     bool RawNumber(const char* written, rapidjson::SizeType length, bool) {
-        Node* node = add(Node::Kind::none);
+        Node* node = add_read_to(Node::Kind::none, written + length);
         return node && NumberValue::read({written, length}, *node) && done(node);
     }
     bool String(const char* value, rapidjson::SizeType length, bool) {
         if (may_hold_surrogates_ && !plain_unicode(value, length)) return false;
-        Node* node = add(Node::Kind::text);
+        // Unescaped in place: the value starts where it was written, past its opening quote.
+        Node* node = add_read_to(Node::Kind::text, value);
         if (node) node->text.assign(value, length);
         return done(node);
     }
@@ -170,7 +172,15 @@ class FastHandler {
     bool Double(double) { return false; }
 
   private:
-    // A value is reported with the parser just past its last character, as by the exact reader.
+    // The value's line is the line of the character before `read_to` in the copy, which lies
+    // on the value's own line, as for the exact reader. RapidJSON reads a string or a number
+    // through a copy of the stream, which it hands back only after the value is reported: their
+    // place is taken from the value itself.
+    Node* add_read_to(Node::Kind kind, const char* read_to) {
+        *read_to_ = text_ + (read_to - copy_);
+        return tree_->add(kind);
+    }
+    // A container's opening or a literal: the parser is just past it.
     Node* add(Node::Kind kind) {
         *read_to_ = text_ + input_->Tell();
         return tree_->add(kind);
@@ -198,6 +208,7 @@ class FastHandler {
 
     JsonTree* tree_;
     rapidjson::InsituStringStream* input_;
+    const char* copy_;
     const char* text_;
     const char** read_to_;
     bool may_hold_surrogates_;
@@ -221,7 +232,7 @@ std::optional<Document> read_json_fast(std::string_view text, const ItemStream* 
     LineCounter lines(text.data(), &read_to);
     JsonTree tree(&lines, stream);
     rapidjson::InsituStringStream input(copy.get());
-    FastHandler handler(&tree, &input, text.data(), &read_to, may_hold_surrogates);
+    FastHandler handler(&tree, &input, copy.get(), text.data(), &read_to, may_hold_surrogates);
     rapidjson::Reader reader;
     rapidjson::ParseResult parsed = bytes.ascii ? reader.Parse<kAsciiFlags>(input, handler)
                                                 : reader.Parse<kUnicodeFlags>(input, handler);

@@ -96,6 +96,12 @@ const std::vector<Case>& cases() {
          true},
         {"text past ASCII", "{\"\xc3\xa9t\xc3\xa9\": \"\xe2\x82\xac\",\n \"n\": 1}", true},
         {"literals", "[true,\nfalse,\r\nnull]", true},
+        {"each value first on its line",
+         "{\n\"k\":\n\"text\",\n\"n\":\n12,\n\"r\":\n1.5,\n\"e\":\n\"\",\n\"l\":\n[\n\"a\"\n,\n7\n]"
+         "}",
+         true},
+        {"a string at the top, lines down", "\n\n\"s\"", true},
+        {"a number at the top, lines down, the text ending in it", "\n\n3", true},
         {"a scalar at the top", " \n 42 \n", true},
         {"instructions not at the top are not streamed", "[{\"instructions\": [1, 2]}]", true},
         {"many keys in one object",
