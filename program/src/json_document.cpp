@@ -3,13 +3,11 @@
 // author sees.
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <limits>
-#include <memory>
+#include <optional>
 #include <string>
-#include <unordered_set>
 
 #include "ddspulse/program/read.h"
 #include "ddspulse/program/stop.h"

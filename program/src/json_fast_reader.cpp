@@ -15,6 +15,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "json_tree.h"
@@ -224,7 +225,9 @@ std::optional<Document> read_json_fast(std::string_view text, const ItemStream* 
     // RapidJSON reads fastest in place, from a copy that ends in a NUL byte; it looks for the
     // end sixteen bytes at a time, in aligned blocks that may reach 15 bytes past the NUL.
     constexpr std::size_t kBlockPast = 16;
-    std::unique_ptr<char[]> copy(new char[text.size() + 1 + kBlockPast]);
+    // Where there is no room for the copy, the exact reader reads the text as it lies.
+    std::unique_ptr<char[]> copy(new (std::nothrow) char[text.size() + 1 + kBlockPast]);
+    if (!copy) return std::nullopt;
     std::memcpy(copy.get(), text.data(), text.size());
     std::memset(copy.get() + text.size(), 0, 1 + kBlockPast);
     // Lines are counted in the text itself: the copy's strings are unescaped where they lie.
