@@ -165,12 +165,23 @@ struct NamedCells {
     Named cells[kCount];
 };
 
+// Whether some cell of the named columns can hold one of the file's names: only then must the
+// columns be measured before any row is made.
+bool any_name_shown(const Plan& plan) {
+    return plan.names_registers(TARGET_FREQUENCY) || plan.names_registers(TARGET_PHASE_A) ||
+           plan.names_registers(TARGET_PHASE_B) || plan.names_flags() || plan.names_opcodes() ||
+           std::any_of(plan.instructions.begin(), plan.instructions.end(),
+                       [](const PlannedInstruction& ins) { return ins.operand_is_label; });
+}
+
 void print_instructions(std::ostream& out, const Plan& plan) {
     out << "\nInstructions: " << plan.instructions.size() << '\n';
     NamedColumn columns[NamedCells::kCount];
-    for (const PlannedInstruction& ins : plan.instructions) {
-        NamedCells named(plan, ins);
-        for (std::size_t k = 0; k < NamedCells::kCount; ++k) columns[k].measure(named.cells[k]);
+    if (any_name_shown(plan)) {
+        for (const PlannedInstruction& ins : plan.instructions) {
+            NamedCells named(plan, ins);
+            for (std::size_t k = 0; k < NamedCells::kCount; ++k) columns[k].measure(named.cells[k]);
+        }
     }
     Rows rows({false, true, columns[0].left(), columns[1].left(), columns[2].left(), true, true,
                columns[3].left(), columns[4].left(), columns[5].left(), false, false, false});
