@@ -1,5 +1,5 @@
-# The header-only packages of a cross build: CLI11, nlohmann-json and toml++ from the build
-# machine's own Debian packages, as on Linux.
+# The header-only packages of a cross build: CLI11, nlohmann-json, toml++ and RapidJSON from the
+# build machine's own Debian packages, as on Linux.
 #
 # A cross build searches only the target's root (CMAKE_FIND_ROOT_PATH), where these packages
 # are not, and the build machine's CMake package files cannot serve it as they are: they put
@@ -8,7 +8,7 @@
 # DDSPULSE_CROSS_HEADER_PREFIX is linked, alone, into the build folder, and the package's
 # usual target is made over it; toml++ is compiled header-only.
 set(DDSPULSE_CROSS_HEADER_PREFIX /usr CACHE PATH
-    "Cross builds: the prefix whose include/ folder holds the header-only packages (CLI11, nlohmann-json, toml++)")
+    "Cross builds: the prefix whose include/ folder holds the header-only packages (CLI11, nlohmann-json, toml++, RapidJSON)")
 
 set(ddspulse_cross_headers ${PROJECT_BINARY_DIR}/cross-headers/include)
 
@@ -39,4 +39,5 @@ if(CMAKE_CROSSCOMPILING)
     ddspulse_cross_header_package(CLI11 CLI11::CLI11 CLI)
     ddspulse_cross_header_package(nlohmann_json nlohmann_json::nlohmann_json nlohmann)
     ddspulse_cross_header_package(tomlplusplus tomlplusplus::tomlplusplus toml++ TOML_HEADER_ONLY=1)
+    ddspulse_cross_header_package(RapidJSON ddspulse_rapidjson rapidjson)
 endif()

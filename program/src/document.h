@@ -41,7 +41,8 @@ struct Document {
 };
 
 // Takes each item of the top-level list `key` as soon as it is read, with its index; the item
-// is then dropped, so that a long list (the instructions) never stands in memory whole.
+// is then dropped, so that a long list (the instructions) never stands in memory whole. An item
+// 0 begins the list anew: a text that one reader leaves is read again by another.
 struct ItemStream {
     const char* key;
     std::function<void(const Node& item, std::size_t index)> take;

@@ -1,17 +1,18 @@
-// JSON through nlohmann-json's event parser, so that each value keeps its line.
+// JSON read by the fast reader, and by nlohmann-json's event parser wherever the fast one
+// cannot be sure: the exact reader's refusals, with their lines, are the ones a program's
+// author sees.
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <limits>
-#include <memory>
+#include <optional>
 #include <string>
-#include <unordered_set>
 
 #include "ddspulse/program/read.h"
 #include "ddspulse/program/stop.h"
 #include "document.h"
+#include "json_tree.h"
 
 namespace ddspulse::program {
 namespace {
@@ -41,112 +42,71 @@ class TrackingIterator {
     const char** read_to_;
 };
 
-// The line of the character before the last one the parser read: the parser reads one
-// character past a number before it reports it.
-class LineCounter {
-  public:
-    LineCounter(const char* text, const char* const* read_to)
-        : counted_to_(text), read_to_(read_to) {}
-
-    int line() {
-        const char* last = *read_to_ - 1;
-        if (last > counted_to_) {
-            line_ += static_cast<int>(std::count(counted_to_, last, '\n'));
-            counted_to_ = last;
-        }
-        return line_;
-    }
-
-  private:
-    const char* counted_to_;
-    const char* const* read_to_;
-    int line_ = 1;
-};
-
-// Builds the tree from the parser's events; a key written twice in one object is refused.
+// The exact reader's events into the tree; its refusals are given with their line.
 class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
   public:
-    // An instruction's fields: room for them from the start spares the moves of growing.
-    static constexpr std::size_t kUsualMembers = 10;
+    explicit TreeBuilder(JsonTree* tree) : tree_(tree) {}
 
-    TreeBuilder(LineCounter* lines, const ItemStream* stream) : lines_(lines), stream_(stream) {}
-
-    Document take() {
-        if (document_.stopped) {
-            document_.root = Node{};
-            document_.problems.clear();
-        }
-        return std::move(document_);
-    }
-
-    bool null() override { return add(Node::Kind::none) && finished(); }
+    bool null() override { return add(Node::Kind::none); }
     bool boolean(bool value) override {
-        Node* node = add(Node::Kind::boolean);
+        Node* node = tree_->add(Node::Kind::boolean);
         if (node) node->boolean = value;
-        return node && finished();
+        return done(node);
     }
     bool number_integer(number_integer_t value) override {
-        Node* node = add(Node::Kind::whole);
+        Node* node = tree_->add(Node::Kind::whole);
         if (node) node->whole = value;
-        return node && finished();
+        return done(node);
     }
     bool number_unsigned(number_unsigned_t value) override {
         if (value > static_cast<number_unsigned_t>(std::numeric_limits<long long>::max())) {
             // Past a whole number's range: kept as a number, and as written for messages.
-            Node* node = add(Node::Kind::real);
+            Node* node = tree_->add(Node::Kind::real);
             if (node) {
                 node->real = static_cast<double>(value);
                 node->text = std::to_string(value);
             }
-            return node && finished();
+            return done(node);
         }
-        Node* node = add(Node::Kind::whole);
+        Node* node = tree_->add(Node::Kind::whole);
         if (node) node->whole = static_cast<long long>(value);
-        return node && finished();
+        return done(node);
     }
     bool number_float(number_float_t value, const string_t&) override {
-        Node* node = add(Node::Kind::real);
+        Node* node = tree_->add(Node::Kind::real);
         if (node) node->real = value;
-        return node && finished();
+        return done(node);
     }
     bool string(string_t& value) override {
-        Node* node = add(Node::Kind::text);
+        Node* node = tree_->add(Node::Kind::text);
         if (node) node->text = std::move(value);
-        return node && finished();
+        return done(node);
     }
-    bool binary(binary_t&) override { return add(Node::Kind::other) && finished(); }
+    bool binary(binary_t&) override { return add(Node::Kind::other); }
     bool start_object(std::size_t) override {
-        Node* node = add(Node::Kind::table);
+        Node* node = tree_->add(Node::Kind::table);
         if (!node) return false;
-        open(node);
-        node->members.reserve(kUsualMembers);
+        tree_->open(node);
         return true;
     }
-    bool key(string_t& name) override {
-        Node& table = *open_.back();
-        if (given_before(table, name)) {
-            fail("\"" + name + "\" appears twice in one object: each key may be given once");
-            return false;
-        }
-        table.members.push_back({std::move(name), Node{}});
-        return true;
-    }
+    bool key(string_t& name) override { return tree_->key(name); }
     bool end_object() override {
-        close();
-        return finished();
+        tree_->close();
+        tree_->finished();
+        return true;
     }
     bool start_array(std::size_t) override {
-        bool streamed = stream_ && open_.size() == 1 && open_[0]->kind == Node::Kind::table &&
-                        stream_->key == open_[0]->members.back().key;
-        Node* node = add(Node::Kind::list);
+        bool streamed = tree_->streams_next_list();
+        Node* node = tree_->add(Node::Kind::list);
         if (!node) return false;
-        open(node);
-        if (streamed) streamed_list_ = node;
+        tree_->open(node);
+        if (streamed) tree_->stream_list(node);
         return true;
     }
     bool end_array() override {
-        close();
-        return finished();
+        tree_->close();
+        tree_->finished();
+        return true;
     }
     bool parse_error(std::size_t, const std::string&,
                      const nlohmann::detail::exception& error) override {
@@ -159,85 +119,18 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
             std::size_t colon = what.find(": ");
             if (colon != std::string::npos) what = what.substr(colon + 2);
         }
-        fail(what);
+        tree_->fail(what);
         return false;
     }
 
   private:
-    // Whether the open table has the key already: its members are searched while they are
-    // few, and a set of its keys is kept past that, so that an object of 10^5 keys, or 10^5
-    // such objects, is read in linear time.
-    static constexpr std::size_t kKeysSearched = 32;
-    bool given_before(const Node& table, const std::string& name) {
-        if (table.members.size() < kKeysSearched) {
-            return std::any_of(table.members.begin(), table.members.end(),
-                               [&name](const Member& m) { return m.key == name; });
-        }
-        std::unique_ptr<Keys>& keys = key_sets_.back();
-        if (!keys) {
-            keys = std::make_unique<Keys>();
-            for (const Member& m : table.members) keys->insert(m.key);
-        }
-        return !keys->insert(name).second;
+    bool add(Node::Kind kind) { return done(tree_->add(kind)); }
+    bool done(Node* node) {
+        if (node) tree_->finished();
+        return node != nullptr;
     }
 
-    void open(Node* node) {
-        open_.push_back(node);
-        key_sets_.emplace_back();
-    }
-    void close() {
-        open_.pop_back();
-        key_sets_.pop_back();
-    }
-
-    // The new value goes into the open list, under the open table's last key, or at the top;
-    // nullptr, with the problem reported, when it would lie too deep.
-    Node* add(Node::Kind kind) {
-        if (stream_ && (document_.stopped = poll_stop_()) != 0) return nullptr;
-        if (open_.size() > static_cast<std::size_t>(kMostNesting)) {
-            document_.root = Node{};
-            document_.problems.push_back(nested_too_deep(lines_->line(), "JSON"));
-            return nullptr;
-        }
-        Node* node = &document_.root;
-        if (!open_.empty()) {
-            Node& parent = *open_.back();
-            if (parent.kind == Node::Kind::list) {
-                parent.items.emplace_back();
-                node = &parent.items.back();
-            } else {
-                node = &parent.members.back().value;
-            }
-        }
-        node->kind = kind;
-        node->line = lines_->line();
-        if (kind == Node::Kind::other) node->text = "binary data";
-        return node;
-    }
-
-    // A value is complete: an item of the streamed list is handed over and dropped.
-    bool finished() {
-        if (streamed_list_ && !open_.empty() && open_.back() == streamed_list_) {
-            stream_->take(streamed_list_->items.back(), streamed_items_++);
-            streamed_list_->items.pop_back();
-        }
-        return true;
-    }
-
-    void fail(std::string why) {
-        document_.root = Node{};
-        document_.problems.push_back({lines_->line(), "JSON", "", std::move(why)});
-    }
-
-    LineCounter* lines_;
-    const ItemStream* stream_;
-    StopPoll poll_stop_;
-    Node* streamed_list_ = nullptr;
-    std::size_t streamed_items_ = 0;
-    Document document_;
-    using Keys = std::unordered_set<std::string>;
-    std::vector<Node*> open_;
-    std::vector<std::unique_ptr<Keys>> key_sets_;  // one for each open table or list, or null
+    JsonTree* tree_;
 };
 
 }  // namespace
@@ -252,19 +145,25 @@ Problem nested_too_deep(int line, const char* format) {
                 "): a program needs no more than 4"};
 }
 
-Document read_json_document(std::string_view text, const ItemStream* stream) {
+Document read_json_exactly(std::string_view text, const ItemStream* stream) {
     const char* read_to = text.data();
     TrackingIterator first(text.data(), &read_to);
     TrackingIterator last(text.data() + text.size(), &read_to);
     LineCounter lines(text.data(), &read_to);
+    JsonTree tree(&lines, stream);
+    TreeBuilder builder(&tree);
+    nlohmann::json::sax_parse(first, last, &builder);
+    return tree.take();
+}
+
+Document read_json_document(std::string_view text, const ItemStream* stream) {
     if (stream && stop_requested()) {
         Document stopped;
         stopped.stopped = stop_requested();
         return stopped;
     }
-    TreeBuilder builder(&lines, stream);
-    nlohmann::json::sax_parse(first, last, &builder);
-    return builder.take();
+    if (std::optional<Document> fast = read_json_fast(text, stream)) return std::move(*fast);
+    return read_json_exactly(text, stream);
 }
 
 }  // namespace ddspulse::program

@@ -241,6 +241,10 @@ ReadResult read_program(std::string_view text, Format format) {
     // file has turned out to be a program of this version.
     Problems instruction_problems;
     ItemStream stream{keys::kInstructions, [&](const Node& item, std::size_t index) {
+                          if (index == 0) {
+                              result.program.instructions.clear();
+                              instruction_problems.errors.clear();
+                          }
                           result.program.instructions.push_back(
                               read_instruction(item, index, instruction_problems));
                       }};

@@ -1,4 +1,8 @@
 #include <algorithm>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "ddspulse/board.h"
 #include "ddspulse/program/report.h"
@@ -6,8 +10,6 @@
 
 namespace ddspulse::program {
 namespace {
-
-using Row = std::vector<std::string>;
 
 // A column is padded to at most this width: one long name must not pad every row to it.
 constexpr std::size_t kWidestColumn = 40;
@@ -23,22 +25,47 @@ std::string padded(const std::string& text, std::size_t width, bool left) {
 
 // Rows under a heading row, each column as wide as its widest cell up to kWidestColumn, a
 // longer cell standing out; text columns (named in `left`) are aligned left, numbers right.
-void print_rows(std::ostream& out, const std::vector<Row>& rows, const std::vector<bool>& left) {
-    std::vector<std::size_t> width(left.size(), 0);
-    for (const Row& row : rows) {
-        for (std::size_t k = 0; k < row.size(); ++k) {
-            width[k] = std::max(width[k], capped(row[k].size()));
+// The cells are kept end to end in one text, so that 10^5 rows cost no more than their text.
+class Rows {
+  public:
+    explicit Rows(std::vector<bool> left) : left_(std::move(left)), width_(left_.size(), 0) {}
+
+    void add(std::initializer_list<std::string_view> row) {
+        std::size_t column = 0;
+        for (std::string_view cell : row) {
+            text_ += cell;
+            ends_.push_back(text_.size());
+            width_[column] = std::max(width_[column], capped(cell.size()));
+            ++column;
         }
     }
-    for (const Row& row : rows) {
+
+    void print(std::ostream& out) const {
         std::string line;
-        for (std::size_t k = 0; k < row.size(); ++k) {
-            line += "  " + padded(row[k], width[k], left[k]);
+        std::size_t start = 0;
+        for (std::size_t cell = 0; cell < ends_.size();) {
+            line.clear();
+            for (std::size_t k = 0; k < left_.size(); ++k, ++cell) {
+                std::size_t size = ends_[cell] - start;
+                std::size_t pad = width_[k] - std::min(width_[k], size);
+                line += "  ";
+                if (!left_[k]) line.append(pad, ' ');
+                line.append(text_, start, size);
+                if (left_[k]) line.append(pad, ' ');
+                start = ends_[cell];
+            }
+            line.erase(line.find_last_not_of(' ') + 1);
+            line += '\n';
+            out << line;
         }
-        line.erase(line.find_last_not_of(' ') + 1);
-        out << line << '\n';
     }
-}
+
+  private:
+    std::vector<bool> left_;
+    std::vector<std::size_t> width_;
+    std::string text_;
+    std::vector<std::size_t> ends_;  // where each cell ends in text_, row after row
+};
 
 // A number and what the file names it, cut as messages cut names, or a mark such as "kept"
 // where it has no name.
@@ -85,12 +112,13 @@ const char* bank_title(int target) {
 void print_bank(std::ostream& out, const PlannedBank& bank) {
     const char* unit = bank.target == TARGET_FREQUENCY ? " MHz" : " degrees";
     out << '\n' << bank_title(bank.target) << ": " << bank.registers.size() << '\n';
-    std::vector<Row> rows = {{"reg", "name", "requested", "word", "realised"}};
+    Rows rows({false, true, false, false, false});
+    rows.add({"reg", "name", "requested", "word", "realised"});
     for (const PlannedRegister& r : bank.registers) {
-        rows.push_back({std::to_string(r.number), r.name, shortest(r.requested) + unit,
-                        hex_text(r.word, 8), decimal(r.realised) + unit});
+        rows.add({std::to_string(r.number), r.name, shortest(r.requested) + unit,
+                  hex_text(r.word, 8), decimal(r.realised) + unit});
     }
-    print_rows(out, rows, {false, true, false, false, false});
+    rows.print(out);
 }
 
 std::string on_off(int enable) {
@@ -137,29 +165,40 @@ struct NamedCells {
     Named cells[kCount];
 };
 
+// Whether some cell of the named columns can hold one of the file's names: only then must the
+// columns be measured before any row is made.
+bool any_name_shown(const Plan& plan) {
+    return plan.names_registers(TARGET_FREQUENCY) || plan.names_registers(TARGET_PHASE_A) ||
+           plan.names_registers(TARGET_PHASE_B) || plan.names_flags() || plan.names_opcodes() ||
+           std::any_of(plan.instructions.begin(), plan.instructions.end(),
+                       [](const PlannedInstruction& ins) { return ins.operand_is_label; });
+}
+
 void print_instructions(std::ostream& out, const Plan& plan) {
     out << "\nInstructions: " << plan.instructions.size() << '\n';
     NamedColumn columns[NamedCells::kCount];
-    for (const PlannedInstruction& ins : plan.instructions) {
-        NamedCells named(plan, ins);
-        for (std::size_t k = 0; k < NamedCells::kCount; ++k) columns[k].measure(named.cells[k]);
+    if (any_name_shown(plan)) {
+        for (const PlannedInstruction& ins : plan.instructions) {
+            NamedCells named(plan, ins);
+            for (std::size_t k = 0; k < NamedCells::kCount; ++k) columns[k].measure(named.cells[k]);
+        }
     }
-    std::vector<Row> rows = {{"no", "label", "freq", "phase A", "phase B", "chan A", "chan B",
-                              "flags", "opcode", "operand", "count", "duration", "start"}};
+    Rows rows({false, true, columns[0].left(), columns[1].left(), columns[2].left(), true, true,
+               columns[3].left(), columns[4].left(), columns[5].left(), false, false, false});
+    rows.add({"no", "label", "freq", "phase A", "phase B", "chan A", "chan B", "flags", "opcode",
+              "operand", "count", "duration", "start"});
     for (const PlannedInstruction& ins : plan.instructions) {
         NamedCells named(plan, ins);
         std::string cell[NamedCells::kCount];
         for (std::size_t k = 0; k < NamedCells::kCount; ++k) {
             cell[k] = columns[k].cell(named.cells[k]);
         }
-        rows.push_back({std::to_string(ins.number), ins.label, cell[0], cell[1], cell[2],
-                        on_off(ins.call.enable_a), on_off(ins.call.enable_b), cell[3], cell[4],
-                        cell[5], std::to_string(ins.length_word), decimal(ins.duration_ns) + " ns",
-                        decimal(ins.start_ns) + " ns"});
+        rows.add({std::to_string(ins.number), ins.label, cell[0], cell[1], cell[2],
+                  on_off(ins.call.enable_a), on_off(ins.call.enable_b), cell[3], cell[4], cell[5],
+                  std::to_string(ins.length_word), decimal(ins.duration_ns) + " ns",
+                  decimal(ins.start_ns) + " ns"});
     }
-    print_rows(out, rows,
-               {false, true, columns[0].left(), columns[1].left(), columns[2].left(), true, true,
-                columns[3].left(), columns[4].left(), columns[5].left(), false, false, false});
+    rows.print(out);
     out << "  total " << decimal(plan.total_ns) << " ns in program order\n";
     if (any_kept(plan)) {
         out << "  kept: a register this program does not load; the board uses what it held\n";

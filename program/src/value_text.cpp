@@ -22,10 +22,17 @@ std::string decimal(double value) {
     return error == std::errc() ? std::string(text, end) : "?";
 }
 
+// As "0x%0*llx" writes it, without the cost of a format: a listing writes several a line.
 std::string hex_text(std::uint64_t value, int digits) {
-    char text[32];
-    std::snprintf(text, sizeof text, "0x%0*llx", digits, static_cast<unsigned long long>(value));
-    return text;
+    char text[24];
+    auto [end, error] = std::to_chars(text, text + sizeof text, value, 16);
+    (void)error;  // 16 hex digits at most: always room
+    std::size_t written = static_cast<std::size_t>(end - text);
+    std::size_t width = digits > 0 ? static_cast<std::size_t>(digits) : 0;
+    std::string out = "0x";
+    if (written < width) out.append(width - written, '0');
+    out.append(text, written);
+    return out;
 }
 
 std::string quoted(const std::string& text) {

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,6 +23,7 @@
 #include "ddspulse/program.h"
 #include "ddspulse/program/check.h"
 #include "ddspulse/program/write.h"
+#include "json_tree.h"
 #include "recording_driver.h"
 #include "word_checks.h"
 
@@ -138,6 +141,34 @@ void refused_as_the_whole_text_is(std::string_view text, const ReadResult& read)
     }
 }
 
+bool same_tree(const Node& a, const Node& b) {
+    if (a.kind != b.kind || a.line != b.line || a.whole != b.whole || a.boolean != b.boolean ||
+        a.hex != b.hex || a.text != b.text || a.members.size() != b.members.size() ||
+        a.items.size() != b.items.size()) {
+        return false;
+    }
+    // Bit for bit: -0.0 is not 0.0 here.
+    if (std::memcmp(&a.real, &b.real, sizeof a.real) != 0) return false;
+    for (std::size_t k = 0; k < a.members.size(); ++k) {
+        if (a.members[k].key != b.members[k].key ||
+            !same_tree(a.members[k].value, b.members[k].value)) {
+            return false;
+        }
+    }
+    for (std::size_t k = 0; k < a.items.size(); ++k) {
+        if (!same_tree(a.items[k], b.items[k])) return false;
+    }
+    return true;
+}
+
+void fast_json_as_exact(std::string_view text) {
+    std::optional<Document> fast = read_json_fast(text, nullptr);
+    if (!fast) return;
+    Document exact = read_json_exactly(text, nullptr);
+    require(exact.problems.empty(), "the fast JSON reader read a text the exact one refuses");
+    require(same_tree(fast->root, exact.root), "the fast JSON reader built another tree");
+}
+
 void as_load_options(std::string_view text) {
     std::string options(text.substr(0, text.find('\0')));
     recording_driver::reset();
@@ -158,6 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         nesting_found_before_parsing(text, read);
         refused_as_the_whole_text_is(text, read);
     }
+    if (format == Format::json) fast_json_as_exact(text);
     for (const Problem& p : read.problems.errors) {
         require(!p.where.empty() && !p.why.empty(), "a reader problem without place or reason");
     }

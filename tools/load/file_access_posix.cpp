@@ -49,7 +49,24 @@ int create_new_file(const std::string& path, std::string& why) {
     return fd >= 0 ? fd : failed(why);
 }
 
+// A regular file goes straight into room for its size, in as few reads as the system allows,
+// with no copy; whatever it holds past that size, should it have grown, is read after.
 bool read_all(int fd, std::string& bytes, std::string& why) {
+    struct stat status {};
+    std::size_t left = 0;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+        left = static_cast<std::size_t>(status.st_size);
+    std::size_t have = bytes.size();
+    bytes.resize(have + left);
+    while (left > 0) {
+        ssize_t n = ::read(fd, &bytes[have], left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return refused(why);
+        if (n == 0) break;
+        have += static_cast<std::size_t>(n);
+        left -= static_cast<std::size_t>(n);
+    }
+    bytes.resize(have);
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);

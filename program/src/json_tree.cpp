@@ -1,0 +1,118 @@
+// The JSON tree from a parser's events, for both JSON readers.
+#include "json_tree.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "ddspulse/program/read.h"
+
+namespace ddspulse::program {
+
+int LineCounter::line() {
+    const char* last = *read_to_ - 1;
+    if (last <= counted_to_) return line_;
+    // Values mostly lie a few bytes apart: a short stretch is counted byte by byte, and only a
+    // long one with memchr.
+    constexpr std::ptrdiff_t kShortStretch = 64;
+    if (last - counted_to_ < kShortStretch) {
+        for (const char* at = counted_to_; at < last; ++at) line_ += *at == '\n';
+        counted_to_ = last;
+        return line_;
+    }
+    while (const void* newline =
+               std::memchr(counted_to_, '\n', static_cast<std::size_t>(last - counted_to_))) {
+        ++line_;
+        counted_to_ = static_cast<const char*>(newline) + 1;
+    }
+    counted_to_ = last;
+    return line_;
+}
+
+Document JsonTree::take() {
+    if (document_.stopped) {
+        document_.root = Node{};
+        document_.problems.clear();
+    }
+    return std::move(document_);
+}
+
+bool JsonTree::key(std::string& name) {
+    Node& table = *open_.back();
+    if (given_before(table, name)) {
+        fail("\"" + name + "\" appears twice in one object: each key may be given once");
+        return false;
+    }
+    table.members.push_back({std::move(name), Node{}});
+    return true;
+}
+
+bool JsonTree::streams_next_list() const {
+    return stream_ && open_.size() == 1 && open_[0]->kind == Node::Kind::table &&
+           stream_->key == open_[0]->members.back().key;
+}
+
+// Whether the open table has the key already: its members are searched while they are few, and
+// a set of its keys is kept past that, so that an object of 10^5 keys, or 10^5 such objects, is
+// read in linear time.
+bool JsonTree::given_before(const Node& table, const std::string& name) {
+    constexpr std::size_t kKeysSearched = 32;
+    if (table.members.size() < kKeysSearched) {
+        return std::any_of(table.members.begin(), table.members.end(),
+                           [&name](const Member& m) { return m.key == name; });
+    }
+    std::unique_ptr<Keys>& keys = key_sets_.back();
+    if (!keys) {
+        keys = std::make_unique<Keys>();
+        for (const Member& m : table.members) keys->insert(m.key);
+    }
+    return !keys->insert(name).second;
+}
+
+void JsonTree::open(Node* node) {
+    open_.push_back(node);
+    key_sets_.emplace_back();
+    if (node->kind == Node::Kind::table) node->members.reserve(kUsualMembers);
+}
+
+void JsonTree::close() {
+    open_.pop_back();
+    key_sets_.pop_back();
+}
+
+// The new value goes into the open list, under the open table's last key, or at the top.
+Node* JsonTree::add(Node::Kind kind) {
+    if (stream_ && (document_.stopped = poll_stop_()) != 0) return nullptr;
+    if (open_.size() > static_cast<std::size_t>(kMostNesting)) {
+        document_.root = Node{};
+        document_.problems.push_back(nested_too_deep(lines_->line(), "JSON"));
+        return nullptr;
+    }
+    Node* node = &document_.root;
+    if (!open_.empty()) {
+        Node& parent = *open_.back();
+        if (parent.kind == Node::Kind::list) {
+            parent.items.emplace_back();
+            node = &parent.items.back();
+        } else {
+            node = &parent.members.back().value;
+        }
+    }
+    node->kind = kind;
+    node->line = lines_->line();
+    if (kind == Node::Kind::other) node->text = "binary data";
+    return node;
+}
+
+void JsonTree::finished() {
+    if (streamed_list_ && !open_.empty() && open_.back() == streamed_list_) {
+        stream_->take(streamed_list_->items.back(), streamed_items_++);
+        streamed_list_->items.pop_back();
+    }
+}
+
+void JsonTree::fail(std::string why) {
+    document_.root = Node{};
+    document_.problems.push_back({lines_->line(), "JSON", "", std::move(why)});
+}
+
+}  // namespace ddspulse::program

@@ -1,0 +1,183 @@
+// The fast JSON reader against the exact one: on every text it either builds the very tree the
+// exact reader builds, each value's kind, number, text and line alike, or leaves the text to the
+// exact reader, so that a refusal's message and line are always the exact reader's.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "document.h"
+#include "json_tree.h"
+
+namespace {
+
+using namespace ddspulse::program;
+
+std::string shown(const Node& node, int depth = 0) {
+    std::string out = std::string(static_cast<std::size_t>(depth) * 2, ' ') + "kind " +
+                      std::to_string(static_cast<int>(node.kind)) + " line " +
+                      std::to_string(node.line);
+    switch (node.kind) {
+        case Node::Kind::whole:
+            out += " whole " + std::to_string(node.whole);
+            break;
+        case Node::Kind::real: {
+            char bits[40];
+            std::snprintf(bits, sizeof bits, " real %a", node.real);
+            out += bits;
+            break;
+        }
+        case Node::Kind::boolean:
+            out += node.boolean ? " true" : " false";
+            break;
+        default:
+            break;
+    }
+    if (!node.text.empty()) out += " text [" + node.text + "]";
+    out += "\n";
+    for (const Member& m : node.members) {
+        out += std::string(static_cast<std::size_t>(depth) * 2 + 2, ' ') + "key [" + m.key + "]\n";
+        out += shown(m.value, depth + 2);
+    }
+    for (const Node& item : node.items) out += shown(item, depth + 1);
+    return out;
+}
+
+enum class Reader { fast, exact, either };
+
+// The tree, its problems and every item streamed out of the top object's "instructions", as the
+// program reader keeps them: an item 0 begins the list anew. Empty when the fast reader leaves
+// the text to the exact one.
+std::string read_shown(std::string_view text, Reader reader) {
+    std::string streamed;
+    ItemStream stream{"instructions", [&streamed](const Node& item, std::size_t index) {
+                          if (index == 0) streamed.clear();
+                          streamed += "item " + std::to_string(index) + "\n" + shown(item, 1);
+                      }};
+    Document document;
+    if (reader == Reader::fast) {
+        std::optional<Document> got = read_json_fast(text, &stream);
+        if (!got) return "";
+        document = std::move(*got);
+    } else {
+        document = reader == Reader::exact ? read_json_exactly(text, &stream)
+                                           : read_json_document(text, &stream);
+    }
+    std::string out = shown(document.root) + streamed;
+    for (const Problem& p : document.problems) {
+        out += "problem " + std::to_string(p.line) + " " + p.why + "\n";
+    }
+    return out;
+}
+
+struct Case {
+    const char* name;
+    std::string text;
+    bool fast_reads;  // false: left to the exact reader
+};
+
+const std::vector<Case>& cases() {
+    static const std::vector<Case> kCases = {
+        {"a program's shape, its values on their lines",
+         "{\n  \"format\": \"ddspulse-program\",\n  \"version\": 1,\n  \"board\": {\"clock_mhz\": "
+         "100.0},\n  \"instructions\": [\n    {\"opcode\": 0, \"length_ns\": 1e9},\n\n    "
+         "{\"opcode\": 8,\n     \"flags\": [1, 2]}\n  ]\n}\n",
+         true},
+        {"whole numbers at and past long long's range",
+         "[9223372036854775807, -9223372036854775808,\n"
+         " 9223372036854775808, 18446744073709551615, 18446744073709551616, -9223372036854775809]",
+         true},
+        {"negative zero and reals",
+         "[-0, -0.0, 0.1, 1E2, 2.5e-3, 4.9e-324, 1e-400, 1.7976931348623157e308]", true},
+        {"a number as long as a line", "[" + std::string(100, '7') + ".5]", true},
+        {"escapes, an escaped newline counting no line",
+         "{\"a\\nb\": \"x\\ny\\t\\\"z\\\\\\/\\u00e9\\ud83d\\ude00\",\n \"c\": \"\\n\\n\"\n, \"d\": "
+         "1}",
+         true},
+        {"text past ASCII", "{\"\xc3\xa9t\xc3\xa9\": \"\xe2\x82\xac\",\n \"n\": 1}", true},
+        {"literals", "[true,\nfalse,\r\nnull]", true},
+        {"each value first on its line",
+         "{\n\"k\":\n\"text\",\n\"n\":\n12,\n\"r\":\n1.5,\n\"e\":\n\"\",\n\"l\":\n[\n\"a\"\n,\n7\n]"
+         "}",
+         true},
+        {"a string at the top, lines down", "\n\n\"s\"", true},
+        {"a number at the top, lines down, the text ending in it", "\n\n3", true},
+        {"a scalar at the top", " \n 42 \n", true},
+        {"instructions not at the top are not streamed", "[{\"instructions\": [1, 2]}]", true},
+        {"many keys in one object",
+         [] {
+             std::string text = "{";
+             for (int k = 0; k < 100; ++k)
+                 text += (k ? ",\n\"k" : "\"k") + std::to_string(k) + "\": " + std::to_string(k);
+             return text + "}";
+         }(),
+         true},
+        {"a lone low surrogate", "[\"\\udc00\"]", false},
+        {"a lone high surrogate", "[\"\\ud800x\"]", false},
+        {"a surrogate's bytes written out", "[\"\xed\xa0\x80\"]", false},
+        {"bytes that are not UTF-8", "[\"\xff\"]", false},
+        {"an overlong encoding", "[\"\xc0\xaf\"]", false},
+        {"a control character in a string", "[\"a\tb\"]", false},
+        {"a control character in a key", "{\"\x1b\": 1}", false},
+        {"a zero with an exponent", "[0e9, 0E-2, -0e0]", true},
+        {"a NUL byte after the document", std::string("{}\0{}", 5), false},
+        {"a NUL byte in a string", std::string("[\"a\0b\"]", 7), false},
+        {"text after the document", "{}\n{}", false},
+        {"a trailing comma", "[1, 2,]", false},
+        {"a comment", "[1 /* one */]", false},
+        {"NaN", "[NaN]", false},
+        {"a number past a double's range", "[1, \n 1e400]", false},
+        {"a key given twice", "{\"a\": 1,\n \"a\": 2}", false},
+        {"a key given twice in a streamed instruction",
+         "{\"instructions\": [{\"a\": 1}, {\"b\": 1, \"b\": 2}]}", false},
+        {"instructions given twice", "{\"instructions\": [{}],\n \"instructions\": [{}, {}]}",
+         false},
+        {"nesting at the limit", std::string(65, '[') + std::string(65, ']'), true},
+        {"exponents past any double's",
+         "[1e-99999999999, 0.0000000000000000000000000000000001e-400]", true},
+        {"a number past a double's range, by its exponent", "[1e99999999999]", false},
+        {"a whole number of 300 digits", "[" + std::string(300, '9') + "]", true},
+        {"a whole number past a double's range", "[" + std::string(400, '9') + "]", false},
+        {"nesting past the limit", std::string(66, '[') + std::string(66, ']'), false},
+        {"nesting past the limit in an instruction",
+         "{\"instructions\": [" + std::string(64, '[') + std::string(64, ']') + "]}", false},
+        {"a leading zero", "[01]", false},
+        {"an empty text", "", false},
+        {"a text cut short", "{\"instructions\": [{\"a\": 1},", false},
+    };
+    return kCases;
+}
+
+TEST(JsonReadersTest, TheFastReaderBuildsTheExactTreeOrLeavesTheTextToTheExactReader) {
+    for (const Case& c : cases()) {
+        std::string fast = read_shown(c.text, Reader::fast);
+        EXPECT_EQ(!fast.empty(), c.fast_reads) << c.name;
+        if (!fast.empty()) {
+            EXPECT_EQ(fast, read_shown(c.text, Reader::exact)) << c.name;
+        }
+    }
+}
+
+// Whichever reader reads it, the document, its streamed items and its refusals are the exact
+// reader's.
+TEST(JsonReadersTest, EveryTextReadsAsTheExactReaderReadsIt) {
+    for (const Case& c : cases()) {
+        EXPECT_EQ(read_shown(c.text, Reader::either), read_shown(c.text, Reader::exact)) << c.name;
+    }
+}
+
+// RapidJSON's sixteen-byte scan of a string misses some control characters: each, at every
+// place in a block, is still refused by the exact reader.
+TEST(JsonReadersTest, AControlCharacterAnywhereInAStringIsTheExactReadersToRefuse) {
+    for (int c = 1; c < 0x20; ++c) {
+        if (c == '\t' || c == '\n' || c == '\r') continue;
+        for (std::size_t pad = 0; pad <= 16; ++pad) {
+            std::string text = std::string(pad, ' ') + "{\"" + static_cast<char>(c) +
+                               "key long enough for a block\": true}";
+            EXPECT_EQ(read_shown(text, Reader::fast), "") << "character " << c << " pad " << pad;
+            EXPECT_EQ(read_shown(text, Reader::either), read_shown(text, Reader::exact));
+        }
+    }
+}
+
+}  // namespace
