@@ -11,6 +11,7 @@
 
 #include "ddspulse/decoder.h"
 #include "load_cli.h"
+#include "standard_streams.h"
 #include "test_files.h"
 
 namespace {
@@ -25,13 +26,14 @@ struct ToolRun {
     std::string err;
 };
 
-ToolRun run(std::vector<std::string> args) {
+ToolRun run(std::vector<std::string> args, unsigned closed = 0, bool failing_err = false) {
     std::vector<const char*> argv = {"ddspulse-load"};
     for (const std::string& a : args) argv.push_back(a.c_str());
     std::istringstream in;
     std::ostringstream out, err;
+    if (failing_err) err.setstate(std::ios::badbit);
     int status =
-        ddspulse::load::run_load(static_cast<int>(argv.size()), argv.data(), in, out, err, 0);
+        ddspulse::load::run_load(static_cast<int>(argv.size()), argv.data(), in, out, err, closed);
     return {status, out.str(), err.str()};
 }
 
@@ -134,6 +136,15 @@ TEST_F(DryRunWaveformTest, NoWaveformIsWrittenWhereItCannotBeOrForAFailedCheck) 
     EXPECT_EQ(failed.status, ddspulse::load::kExitRefused);
     EXPECT_NE(failed.err.find("clock_mhz"), std::string::npos) << failed.err;
     EXPECT_FALSE(fs::exists(vcd));
+}
+
+// With --vcd - the dry run goes to standard error: where it cannot get there, the exit status
+// says so, as where standard output fails for the dry run.
+TEST_F(DryRunWaveformTest, ADryRunLostOnStandardErrorIsAFailure) {
+    ToolRun closed = run({"--check", "--vcd", "-", program}, ddspulse::tools::kStandardErrorClosed);
+    EXPECT_NE(closed.status, 0);
+    ToolRun failing = run({"--check", "--vcd", "-", program}, 0, true);
+    EXPECT_NE(failing.status, 0);
 }
 
 }  // namespace

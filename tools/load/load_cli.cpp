@@ -278,11 +278,16 @@ int dry_run(const Options& o, const Source& source, const program::Checked& chec
     const std::optional<std::string>& vcd = o.vcd ? o.vcd : o.vcd_bits;
     inspect::VcdVectors vectors = o.vcd ? inspect::VcdVectors::Whole : inspect::VcdVectors::Bits;
     if (vcd == "-") {
+        // The dry run goes to standard error: one that is closed would lose it.
+        if (o.closed_streams & tools::kStandardErrorClosed) return kExitRefused;
         if (checked.plan) inspect::write_program_vcd(out, *checked.plan, source.name, vectors);
         if (!output_written(out, o.closed_streams, why)) {
             return refuse(err, "cannot write the waveform to standard output: " + why);
         }
+        errno = 0;
         write_dry_run(o, source, checked, err, err);
+        err.flush();
+        if (!err) return kExitRefused;
         return checked.plan ? 0 : kExitRefused;
     }
     if (vcd && checked.plan && !vcd_file_written(*vcd, vectors, source, *checked.plan, err)) {
