@@ -223,7 +223,12 @@ elseif(CASE STREQUAL "output_is_trace")
         expect_stderr_has("is the trace file itself")
         expect_same_bytes("after ${shown}, the trace" ${WORK}/trace.txt ${golden_dir}/demo_trace.txt)
     endforeach()
-    foreach(arguments IN ITEMS "trace.txt > NUL" "--svg other.svg trace.txt")
+    # Files that already exist on the trace's volume, so that each has an identity of its own
+    # that must differ from the trace's.
+    file(WRITE ${WORK}/other.txt "")
+    file(WRITE ${WORK}/other.svg "")
+    foreach(arguments IN ITEMS "trace.txt > NUL" "trace.txt > other.txt" "trace.txt >> other.txt"
+                               "--svg other.svg trace.txt")
         separate_arguments(command UNIX_COMMAND "${arguments}")
         run_in_cmd(${inspect} ${command})
         if(NOT run_status STREQUAL "0")
@@ -231,6 +236,11 @@ elseif(CASE STREQUAL "output_is_trace")
             fail("ddspulse-inspect ${arguments}: exit status ${run_status}: ${err}")
         endif()
     endforeach()
+    file(SIZE ${WORK}/other.txt other_size)
+    file(SIZE ${WORK}/other.svg svg_size)
+    if(other_size EQUAL 0 OR svg_size EQUAL 0)
+        fail("the report (${other_size} bytes) or the diagram (${svg_size} bytes) was not written")
+    endif()
 elseif(CASE STREQUAL "unicode_folder")
     # A folder outside every ANSI code page: every file in it opens, and every output names it
     # in UTF-8. Wine turns this script's UTF-8 arguments into the wide command line.
