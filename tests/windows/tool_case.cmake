@@ -288,6 +288,15 @@ elseif(CASE STREQUAL "unicode_folder")
             fail("--receipt ${receipt} changed the program")
         endif()
     endforeach()
+    # A trace not made yet, named by the receipt with its letters in another case: on Windows
+    # the same file, which the receipt would replace after the load.
+    run_program(${LOAD} "KXIODRV_TRACE=${folder}/new_trace.txt"
+                ARGS --receipt "${folder}/NEW_TRACE.TXT" "${folder}/demo.toml")
+    expect_status(2)
+    expect_stderr_has("the receipt \"${folder}/NEW_TRACE.TXT\" is the board simulator's trace file")
+    if(EXISTS "${WORK}/${folder}/new_trace.txt")
+        fail("--receipt NEW_TRACE.TXT with the trace new_trace.txt: the load went ahead")
+    endif()
 
     run_program(${INSPECT}
                 ARGS --clock-mhz 100 --svg "${folder}/program.svg" "${folder}/trace.txt")

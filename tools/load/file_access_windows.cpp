@@ -47,6 +47,10 @@ std::optional<FileIdentity> identity_of_name(const std::string& path) {
     return identity;
 }
 
+bool same_file_name(const std::filesystem::path& a, const std::filesystem::path& b) {
+    return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
 int open_for_reading(const std::string& path, std::string& why) {
     int fd = paths::open_file(path, _O_RDONLY | _O_BINARY);
     return fd >= 0 ? fd : failed(why);
