@@ -313,6 +313,10 @@ elseif(CASE STREQUAL "unicode_folder")
         expect_utf8("the message" ${WORK}/err)
         expect_bytes_in("the message" ${WORK}/err "\"${folder}/missing.txt\"")
     endforeach()
+    # A folder given for the trace is named as one, as on Linux.
+    run_program(${INSPECT} ARGS "${folder}")
+    expect_status(2)
+    expect_bytes_in("the message" ${WORK}/err "\"${folder}\": is a directory")
 elseif(CASE STREQUAL "crlf_line_numbers")
     # Files saved with CR LF: a mistake is reported at its own line, by name and from standard
     # input.
