@@ -313,10 +313,15 @@ elseif(CASE STREQUAL "unicode_folder")
         expect_utf8("the message" ${WORK}/err)
         expect_bytes_in("the message" ${WORK}/err "\"${folder}/missing.txt\"")
     endforeach()
-    # A folder given for the trace is named as one, as on Linux.
-    run_program(${INSPECT} ARGS "${folder}")
-    expect_status(2)
-    expect_bytes_in("the message" ${WORK}/err "\"${folder}\": is a directory")
+    # A folder given for the trace or the program is named as one, as on Linux.
+    foreach(row IN ITEMS "INSPECT|is a directory" "LOAD|it is a folder")
+        string(REPLACE "|" ";" row "${row}")
+        list(GET row 0 tool)
+        list(GET row 1 reason)
+        run_program(${${tool}} ARGS "${folder}")
+        expect_status(2)
+        expect_bytes_in("the message" ${WORK}/err "\"${folder}\": ${reason}")
+    endforeach()
 elseif(CASE STREQUAL "crlf_line_numbers")
     # Files saved with CR LF: a mistake is reported at its own line, by name and from standard
     # input.

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "ddspulse/utf8_paths.h"
 #include "file_access.h"
@@ -53,7 +54,14 @@ bool same_file_name(const std::filesystem::path& a, const std::filesystem::path&
 
 int open_for_reading(const std::string& path, std::string& why) {
     int fd = paths::open_file(path, _O_RDONLY | _O_BINARY);
-    return fd >= 0 ? fd : failed(why);
+    if (fd >= 0) return fd;
+    // The C runtime opens no folder: it refuses one as access denied.
+    std::error_code ignored;
+    if (errno == EACCES && std::filesystem::is_directory(paths::file_path(path), ignored)) {
+        why = "it is a folder";
+        return -1;
+    }
+    return failed(why);
 }
 
 // _O_EXCL refuses any existing name, a link included.
