@@ -288,15 +288,17 @@ elseif(CASE STREQUAL "unicode_folder")
             fail("--receipt ${receipt} changed the program")
         endif()
     endforeach()
-    # A trace not made yet, named by the receipt with its letters in another case: on Windows
-    # the same file, which the receipt would replace after the load.
-    run_program(${LOAD} "KXIODRV_TRACE=${folder}/new_trace.txt"
-                ARGS --receipt "${folder}/NEW_TRACE.TXT" "${folder}/demo.toml")
-    expect_status(2)
-    expect_stderr_has("the receipt \"${folder}/NEW_TRACE.TXT\" is the board simulator's trace file")
-    if(EXISTS "${WORK}/${folder}/new_trace.txt")
-        fail("--receipt NEW_TRACE.TXT with the trace new_trace.txt: the load went ahead")
-    endif()
+    # A trace not made yet, named by the receipt with its letters in another case or with a dot
+    # at its end: on Windows the same file, which the receipt would replace after the load.
+    foreach(receipt IN ITEMS NEW_TRACE.TXT new_trace.txt.)
+        run_program(${LOAD} "KXIODRV_TRACE=${folder}/new_trace.txt"
+                    ARGS --receipt "${folder}/${receipt}" "${folder}/demo.toml")
+        expect_status(2)
+        expect_stderr_has("the receipt \"${folder}/${receipt}\" is the board simulator's trace file")
+        if(EXISTS "${WORK}/${folder}/new_trace.txt")
+            fail("--receipt ${receipt} with the trace new_trace.txt: the load went ahead")
+        endif()
+    endforeach()
 
     run_program(${INSPECT}
                 ARGS --clock-mhz 100 --svg "${folder}/program.svg" "${folder}/trace.txt")

@@ -25,7 +25,8 @@ std::optional<FileIdentity> identity_of_descriptor(int fd);
 std::optional<FileIdentity> identity_of_name(const std::string& path);
 
 // Whether two full names name the same file to the system, where it may not exist yet: on
-// Windows, whose file names ignore the case of letters, whatever case each is written in.
+// Windows, whose file names ignore the case of letters and drop dots and spaces at their end,
+// however each is written.
 bool same_file_name(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // Each returns -1 or false and puts the system's reason in `why`.
