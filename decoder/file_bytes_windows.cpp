@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "byte_source.h"
 #include "ddspulse/utf8_paths.h"
@@ -18,7 +20,15 @@ FileBytes::~FileBytes() {
 std::optional<std::string> FileBytes::open(const std::string& path) {
     // Binary: the C runtime's text mode would take the CRs out of a trace's lines.
     fd_ = paths::open_file(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-    if (fd_ < 0) return std::string(std::strerror(errno));
+    if (fd_ < 0) {
+        int error = errno;
+        // The C runtime opens no folder: it refuses one as access denied.
+        std::error_code ignored;
+        if (error == EACCES && std::filesystem::is_directory(paths::file_path(path), ignored)) {
+            return std::string("is a directory");
+        }
+        return std::string(std::strerror(error));
+    }
     struct _stat64 status {};
     if (::_fstat64(fd_, &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFDIR) {
         return std::string("is a directory");

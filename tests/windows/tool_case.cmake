@@ -223,7 +223,12 @@ elseif(CASE STREQUAL "output_is_trace")
         expect_stderr_has("is the trace file itself")
         expect_same_bytes("after ${shown}, the trace" ${WORK}/trace.txt ${golden_dir}/demo_trace.txt)
     endforeach()
-    foreach(arguments IN ITEMS "trace.txt > NUL" "--svg other.svg trace.txt")
+    # Files that already exist on the trace's volume, so that each has an identity of its own
+    # that must differ from the trace's.
+    file(WRITE ${WORK}/other.txt "")
+    file(WRITE ${WORK}/other.svg "")
+    foreach(arguments IN ITEMS "trace.txt > NUL" "trace.txt > other.txt" "trace.txt >> other.txt"
+                               "--svg other.svg trace.txt")
         separate_arguments(command UNIX_COMMAND "${arguments}")
         run_in_cmd(${inspect} ${command})
         if(NOT run_status STREQUAL "0")
@@ -231,6 +236,11 @@ elseif(CASE STREQUAL "output_is_trace")
             fail("ddspulse-inspect ${arguments}: exit status ${run_status}: ${err}")
         endif()
     endforeach()
+    file(SIZE ${WORK}/other.txt other_size)
+    file(SIZE ${WORK}/other.svg svg_size)
+    if(other_size EQUAL 0 OR svg_size EQUAL 0)
+        fail("the report (${other_size} bytes) or the diagram (${svg_size} bytes) was not written")
+    endif()
 elseif(CASE STREQUAL "unicode_folder")
     # A folder outside every ANSI code page: every file in it opens, and every output names it
     # in UTF-8. Wine turns this script's UTF-8 arguments into the wide command line.
@@ -278,6 +288,17 @@ elseif(CASE STREQUAL "unicode_folder")
             fail("--receipt ${receipt} changed the program")
         endif()
     endforeach()
+    # A trace not made yet, named by the receipt with its letters in another case or with a dot
+    # at its end: on Windows the same file, which the receipt would replace after the load.
+    foreach(receipt IN ITEMS NEW_TRACE.TXT new_trace.txt.)
+        run_program(${LOAD} "KXIODRV_TRACE=${folder}/new_trace.txt"
+                    ARGS --receipt "${folder}/${receipt}" "${folder}/demo.toml")
+        expect_status(2)
+        expect_stderr_has("the receipt \"${folder}/${receipt}\" is the board simulator's trace file")
+        if(EXISTS "${WORK}/${folder}/new_trace.txt")
+            fail("--receipt ${receipt} with the trace new_trace.txt: the load went ahead")
+        endif()
+    endforeach()
 
     run_program(${INSPECT}
                 ARGS --clock-mhz 100 --svg "${folder}/program.svg" "${folder}/trace.txt")
@@ -293,6 +314,15 @@ elseif(CASE STREQUAL "unicode_folder")
         expect_status(2)
         expect_utf8("the message" ${WORK}/err)
         expect_bytes_in("the message" ${WORK}/err "\"${folder}/missing.txt\"")
+    endforeach()
+    # A folder given for the trace or the program is named as one, as on Linux.
+    foreach(row IN ITEMS "INSPECT|is a directory" "LOAD|it is a folder")
+        string(REPLACE "|" ";" row "${row}")
+        list(GET row 0 tool)
+        list(GET row 1 reason)
+        run_program(${${tool}} ARGS "${folder}")
+        expect_status(2)
+        expect_bytes_in("the message" ${WORK}/err "\"${folder}\": ${reason}")
     endforeach()
 elseif(CASE STREQUAL "crlf_line_numbers")
     # Files saved with CR LF: a mistake is reported at its own line, by name and from standard

@@ -3,6 +3,7 @@
 #ifndef DDSPULSE_LOAD_FILE_ACCESS_H
 #define DDSPULSE_LOAD_FILE_ACCESS_H
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,11 @@ struct FileIdentity {
 std::optional<FileIdentity> identity_of_descriptor(int fd);
 // The file the name is, not what a link at that name points to; nothing when there is none.
 std::optional<FileIdentity> identity_of_name(const std::string& path);
+
+// Whether two full names name the same file to the system, where it may not exist yet: on
+// Windows, whose file names ignore the case of letters and drop dots and spaces at their end,
+// however each is written.
+bool same_file_name(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // Each returns -1 or false and puts the system's reason in `why`.
 int open_for_reading(const std::string& path, std::string& why);

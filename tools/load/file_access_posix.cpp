@@ -39,6 +39,10 @@ std::optional<FileIdentity> identity_of_name(const std::string& path) {
     return identity_of(status);
 }
 
+bool same_file_name(const std::filesystem::path& a, const std::filesystem::path& b) {
+    return a == b;
+}
+
 int open_for_reading(const std::string& path, std::string& why) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     return fd >= 0 ? fd : failed(why);

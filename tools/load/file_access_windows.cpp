@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "ddspulse/utf8_paths.h"
 #include "file_access.h"
@@ -47,9 +48,33 @@ std::optional<FileIdentity> identity_of_name(const std::string& path) {
     return identity;
 }
 
+// The name as Windows takes it: full, and without the dots and spaces it drops at the end.
+std::wstring full_name(const std::filesystem::path& name) {
+    DWORD units = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    if (units == 0) return name.native();
+    std::wstring full(units, L'\0');
+    DWORD written = GetFullPathNameW(name.c_str(), units, full.data(), nullptr);
+    if (written == 0 || written >= units) return name.native();
+    full.resize(written);
+    return full;
+}
+
+bool same_file_name(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::wstring full_a = full_name(a);
+    std::wstring full_b = full_name(b);
+    return CompareStringOrdinal(full_a.c_str(), -1, full_b.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
 int open_for_reading(const std::string& path, std::string& why) {
     int fd = paths::open_file(path, _O_RDONLY | _O_BINARY);
-    return fd >= 0 ? fd : failed(why);
+    if (fd >= 0) return fd;
+    // The C runtime opens no folder: it refuses one as access denied.
+    std::error_code ignored;
+    if (errno == EACCES && std::filesystem::is_directory(paths::file_path(path), ignored)) {
+        why = "it is a folder";
+        return -1;
+    }
+    return failed(why);
 }
 
 // _O_EXCL refuses any existing name, a link included.

@@ -72,10 +72,10 @@ std::optional<std::string> receipt_trace_refusal(const std::string& path,
     std::error_code error;
     fs::path receipt = paths::file_path(path);
     fs::path trace_file = paths::file_path(trace);
-    bool same =
-        fs::exists(receipt, error) && fs::exists(trace_file, error)
-            ? fs::equivalent(receipt, trace_file, error)
-            : fs::weakly_canonical(receipt, error) == fs::weakly_canonical(trace_file, error);
+    bool same = fs::exists(receipt, error) && fs::exists(trace_file, error)
+                    ? fs::equivalent(receipt, trace_file, error)
+                    : same_file_name(fs::weakly_canonical(receipt, error),
+                                     fs::weakly_canonical(trace_file, error));
     if (!same || error) return std::nullopt;
     return "the receipt \"" + path + "\" is the board simulator's trace file";
 }
