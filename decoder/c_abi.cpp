@@ -234,6 +234,19 @@ int with_output(Messages& messages, ddspulse_decoder_write write, void* context,
     });
 }
 
+// A program's picture, its output going to the caller's `write`.
+int program_picture_call(ProgramPicture picture, const char* text, std::size_t length,
+                         const char* format, const char* source_name, const char* const* options,
+                         ddspulse_decoder_write write, void* write_context,
+                         ddspulse_decoder_write message, void* message_context) {
+    Messages messages(message, message_context);
+    return with_output(messages, write, write_context,
+                       [&](std::ostream& out, CallerBuffer& buffer) {
+                           return picture_program(picture, text, length, format, source_name,
+                                                  options, out, buffer, messages);
+                       });
+}
+
 }  // namespace
 }  // namespace ddspulse::inspect
 
@@ -259,24 +272,16 @@ int ddspulse_decoder_program_svg(const char* text, std::size_t length, const cha
                                  const char* source_name, const char* const* options,
                                  ddspulse_decoder_write write, void* write_context,
                                  ddspulse_decoder_write message, void* message_context) {
-    Messages messages(message, message_context);
-    return with_output(messages, write, write_context,
-                       [&](std::ostream& out, CallerBuffer& buffer) {
-                           return picture_program(ProgramPicture::Svg, text, length, format,
-                                                  source_name, options, out, buffer, messages);
-                       });
+    return program_picture_call(ProgramPicture::Svg, text, length, format, source_name, options,
+                                write, write_context, message, message_context);
 }
 
 int ddspulse_decoder_program_vcd(const char* text, std::size_t length, const char* format,
                                  const char* source_name, const char* const* options,
                                  ddspulse_decoder_write write, void* write_context,
                                  ddspulse_decoder_write message, void* message_context) {
-    Messages messages(message, message_context);
-    return with_output(messages, write, write_context,
-                       [&](std::ostream& out, CallerBuffer& buffer) {
-                           return picture_program(ProgramPicture::Vcd, text, length, format,
-                                                  source_name, options, out, buffer, messages);
-                       });
+    return program_picture_call(ProgramPicture::Vcd, text, length, format, source_name, options,
+                                write, write_context, message, message_context);
 }
 
 }  // extern "C"

@@ -15,12 +15,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/installed_simulator.cmake)
 
 set(prefix ${WORK}/prefix)
 file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK})
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix}
-    OUTPUT_QUIET RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-    fail("cmake --install ${BUILD_DIR} failed: ${status}")
-endif()
+install_into_scratch(${BUILD_DIR} ${prefix})
 file(GLOB_RECURSE installed RELATIVE ${prefix} ${prefix}/*)
 
 # A driver is a DLL named KXIODRV.dll or one that exports the driver's functions, by any name.
