@@ -19,8 +19,12 @@ function(ddspulse_man_see_also program file)
     file(CONFIGURE OUTPUT ${file} CONTENT "[SEE ALSO]\n${lines}\n")
 endfunction()
 
-# The page of PROGRAM (a target) from its --help, with NAME's one-line SYNOPSIS.
+# The page of PROGRAM (a target) from its --help, with NAME's one-line SYNOPSIS; none for a
+# program the configure left out (a missing package).
 function(ddspulse_help2man_page program synopsis)
+    if(NOT TARGET ${program})
+        return()
+    endif()
     set(page ${ddspulse_man_dir}/${program}.1)
     set(wrapper ${ddspulse_man_dir}/bin/${program})
     file(MAKE_DIRECTORY ${ddspulse_man_dir}/bin)

@@ -10,7 +10,8 @@
 # long benchmark) says so on its first line, which the reader sees too:
 #     # not run by the README test: WHY
 # and is skipped, as are those two sections' blocks and blocks for another shell (```bat,
-# ```powershell); the test counts the skipped blocks and says why each was.
+# ```powershell); the test counts the skipped blocks and says why each was. A ```bash, ```shell,
+# ```zsh or ```console block is refused: it would be neither run nor counted.
 # Usage: readme_in_order.sh SOURCE_DIR DEFAULT_BUILD_DIR
 set -euo pipefail
 
@@ -55,6 +56,7 @@ awk -v dir="$work/blocks" '
         lang = substr($0, 4)
         if (lang == "sh") fate = quick ? "skipped: the Quick start or the default build, which this test reuses" : "run"
         else if (lang == "bat" || lang == "powershell" || lang == "cmd") fate = "skipped: a " lang " block, for Windows"
+        else if (lang ~ /^(bash|shell|zsh|console|shell-session)$/) fate = "refused: " lang
         else fate = ""
         file = dir "/" start ".sh"
         next
@@ -69,6 +71,8 @@ awk -v dir="$work/blocks" '
 # the Quick start's included: a new user has it by then.
 made=" "
 while IFS=$'\t' read -r line fate; do
+    [[ $fate != refused:* ]] ||
+        fail "README line $line: a \`\`\`${fate#refused: } block is neither run nor skipped: write it as \`\`\`sh"
     for tree in $(grep -oE '(^|[^[:alnum:]_.-])build/[[:alnum:]-]+' "$work/blocks/$line.sh" | sort -u); do
         tree=${tree#*build/}
         [[ $fate != run || $made == *" $tree "* ]] ||

@@ -134,7 +134,7 @@ diff <(grep '^kx_outp ' "$golden") <(grep '^kx_outp ' "$work/python_load.txt") |
     fail "the Python package loads the example program with other writes"
 echo "PASS: the installed Python package runs the demo and loads the example program"
 # Traces and diagrams come from the installed decoder library: no tool is installed.
-run_capturing "${python_env[@]}" /usr/bin/python3 -c "
+run_capturing "${python_env[@]}" PATH=/nonexistent /usr/bin/python3 -c "
 import ddspulse
 trace = ddspulse.read_trace('$golden', clock_mhz=100.0)
 assert len(trace.instructions) == 3, trace.instructions
