@@ -43,6 +43,19 @@ ERRORS = [
 ]
 
 
+@pytest.mark.parametrize("mhz", [0.0009, 0.001, 2000.0, 1e6, 1000001.0, 100e6])
+def test_the_program_check_and_the_trace_reader_agree_on_what_a_clock_can_be(mhz):
+    refusals = [p.message for p in ddspulse.check(ddspulse.Program(clock_mhz=mhz)).problems]
+    try:
+        ddspulse.read_trace(GOLDEN_TRACE, clock_mhz=mhz)
+        read = ""
+    except ddspulse.TraceError as error:
+        read = str(error)
+    assert bool(refusals) == bool(read), (refusals, read)
+    looks_like_hz = mhz > 1e6
+    assert all(("in Hz?" in text) == looks_like_hz for text in refusals + [read] if text)
+
+
 @pytest.mark.parametrize("case, text, words", ERRORS, ids=[e[0] for e in ERRORS])
 def test_what_the_tool_refuses_raises_trace_error(tmp_path, case, text, words):
     path = tmp_path / "trace.txt"
