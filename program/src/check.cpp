@@ -539,6 +539,7 @@ class Checker {
             if (!planned) continue;
             planned->start_ns = layout::duration_ns_from_cycles(start_cycles, plan_.clock_ghz);
             start_cycles += layout::cycles_from_length_word(planned->length_word);
+            if (planned->length_rounded) ++plan_.rounded_lengths;
             plan_.instructions.push_back(std::move(*planned));
         }
         plan_.total_ns = layout::duration_ns_from_cycles(start_cycles, plan_.clock_ghz);
@@ -611,6 +612,14 @@ class Checker {
         planned.opcode_word = words.opcode;
         planned.length_word = words.length;
         planned.duration_ns = layout::duration_ns_from_length_word(words.length, plan_.clock_ghz);
+        planned.length_rounded = rounds(c.length_ns, planned.duration_ns);
+    }
+
+    // Far below any part of a cycle the count drops, and far above the error of computing the
+    // duration back from the count.
+    static bool rounds(double requested_ns, double realised_ns) {
+        constexpr double kSameLength = 1e-12;
+        return std::fabs(realised_ns - requested_ns) > kSameLength * requested_ns;
     }
 
     void drop_banks_not_given() {

@@ -354,6 +354,8 @@ bool receipt_placed(ReceiptFile& file, const std::string& path, Json receipt, st
 int load(const Options& o, int retries, const Source& source, const program::Checked& checked,
          std::ostream& out, std::ostream& err) {
     print_problems(err, checked.problems, source.name);
+    std::string rounded = program::rounded_length_summary(*checked.plan);
+    if (!rounded.empty()) err << source.name << ": note: " << rounded << '\n';
     if (o.closed_streams & tools::kStandardOutputClosed) {
         return refuse(err,
                       "standard output is closed, where the board's status goes; nothing was "
