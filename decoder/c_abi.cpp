@@ -121,6 +121,7 @@ int decode_trace_path(const char* trace_path, const char* form, const char* cons
     if (auto e = check_board_options(texts, o)) return messages.refuse(*e);
     if (asked == "program" && !o.report.clock_mhz) return messages.refuse(kProgramNeedsClock);
     if (auto e = check_diagram_options(texts, o)) return messages.refuse(*e);
+    if (auto warning = clock_warning(texts, o)) messages.tell(*warning);
 
     FileBytes file;
     if (auto reason = file.open(trace_path)) {
