@@ -77,7 +77,8 @@ def read_trace(path: PathName, clock_mhz: Optional[float] = None,
                port_base: Optional[PortBase] = None) -> Trace:
     """The trace at `path` decoded: `clock_mhz` gives frequencies in MHz and lengths in ns
     (without it, fractions of the clock and cycles), `port_base` the board's first port
-    (default 0x340). Raises TraceError when the file cannot be read or is not a trace."""
+    (default 0x340). Raises TraceError when the file cannot be read or is not a trace, or for a
+    clock no board has; warns (BoardWarning) of a clock that looks like Hz, as the tool does."""
     options = _board_options(clock_mhz, port_base)
     output, told = _decoded_and_told("read_trace", _decoder.file_name("read_trace", path), "json",
                                      options)
