@@ -127,6 +127,7 @@ int decode_trace_path(const char* trace_path, const char* form, const char* cons
         return messages.refuse(refusal);
     }
     if (auto e = check_diagram_options(texts, o)) return messages.refuse(*e);
+    if (auto warning = clock_warning(texts, o)) messages.tell(*warning);
 
     FileBytes file;
     if (auto reason = file.open(trace_path)) {

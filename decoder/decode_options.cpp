@@ -9,19 +9,15 @@
 namespace ddspulse::inspect {
 namespace {
 
-// Far wider than any board's clock, and narrow enough that every time and frequency the
-// reports show stays finite.
-constexpr double kLeastClockMhz = 0.001;
-constexpr double kMostClockMhz = 1e6;
+constexpr const char* kLikelyHzInOption = "in Hz? --clock-mhz is in MHz: ";
 
 std::optional<std::string> check_clock(const std::string& text, DecodeOptions& into) {
     double mhz = 0;
-    if (!numbers::parse_real_number(text.c_str(), &mhz) || mhz < kLeastClockMhz ||
-        mhz > kMostClockMhz) {
-        return "--clock-mhz \"" + text +
-               "\" is not a clock: the clock in MHz must be a number from 0.001 to "
-               "1000000, e.g. 100, written as " +
-               numbers::kRealNumberRule;
+    bool number = numbers::parse_real_number(text.c_str(), &mhz);
+    if (!number || !vocabulary::is_board_clock(mhz)) {
+        std::string hint = number && vocabulary::looks_like_hz(mhz) ? kLikelyHzInOption : "";
+        return "--clock-mhz \"" + text + "\" is not a clock: " + hint + "the clock must be " +
+               numbers::kClockRule + ", e.g. 100, written as " + numbers::kPositiveRealRule;
     }
     into.report.clock_mhz = mhz;
     return std::nullopt;
@@ -51,6 +47,13 @@ std::optional<std::string> check_board_options(const OptionTexts& given, DecodeO
     into.port_base = static_cast<int>(base);
     if (given.clock_mhz) return check_clock(*given.clock_mhz, into);
     return std::nullopt;
+}
+
+std::optional<std::string> clock_warning(const OptionTexts& given, const DecodeOptions& checked) {
+    const std::optional<double>& mhz = checked.report.clock_mhz;
+    if (!given.clock_mhz || !mhz || !vocabulary::looks_like_hz(*mhz)) return std::nullopt;
+    return "warning: --clock-mhz " + *given.clock_mhz + ": " + kLikelyHzInOption +
+           "a board's clock above " DDSPULSE_FACT_TEXT(DDSPULSE_LIKELY_HZ_ABOVE_MHZ) " MHz is rare";
 }
 
 std::optional<std::string> check_diagram_options(const OptionTexts& given, DecodeOptions& into) {

@@ -30,6 +30,9 @@ struct DecodeOptions {
 
 // The port base and the clock; the message of the first that is refused.
 std::optional<std::string> check_board_options(const OptionTexts& given, DecodeOptions& into);
+// A clock that the rule accepts but that looks like a number of Hz: the warning to give, or
+// nothing.
+std::optional<std::string> clock_warning(const OptionTexts& given, const DecodeOptions& checked);
 // The diagram's range and axis.
 std::optional<std::string> check_diagram_options(const OptionTexts& given, DecodeOptions& into);
 

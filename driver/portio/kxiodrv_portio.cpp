@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "board_lock.h"
+#include "ddspulse/driver_advice.h"
 #include "kxiodrv.h"
 #include "port_base_setting.h"
 #include "port_bus.h"
@@ -27,6 +28,11 @@ namespace {
 constexpr pid_t kNoOwner = 0;
 std::atomic<pid_t> owner{kNoOwner};
 unsigned board_base = 0;  // first of the eight granted ports; read and written by the owner
+// A call while closed is explained once until the next open (a failed open explains itself); a port outside the board once in
+// each open (by the owner, the only thread that gets that far).
+std::atomic<bool> told_not_open{false};
+bool told_outside = false;
+constexpr const char* kName = "KXIODRV port I/O";
 
 // A child made by fork has none of its parent's ports (the kernel does not pass them on) and
 // its one thread is not the owner: it starts with the driver closed, and may open it once no
@@ -37,18 +43,25 @@ void forget_owner_in_child() {
 }
 
 // 0 when the calling thread holds the driver open, else the refusal.
-int check_owner() {
+int check_owner(const char* call) {
     pid_t holder = owner.load();
-    if (holder == kNoOwner) return KXIODRV_PORTIO_NOT_OPEN;
+    if (holder == kNoOwner) {
+        if (!told_not_open.exchange(true)) ddspulse::driver_advice::tell_not_open(kName, call);
+        return KXIODRV_PORTIO_NOT_OPEN;
+    }
     if (holder != gettid()) return KXIODRV_PORTIO_OTHER_THREAD;
     return 0;
 }
 
 // 0 when the port may be accessed, else the refusal.
-int check_port(PortAddress port) {
-    if (int r = check_owner()) return r;
+int check_port(PortAddress port, const char* call) {
+    if (int r = check_owner(call)) return r;
     // Unsigned: a port below the base wraps far above the last offset.
     if (static_cast<unsigned>(port) - board_base >= kxiodrv_portio::kBoardPorts) {
+        if (!told_outside) {
+            ddspulse::driver_advice::tell_outside_board(kName, call, port, board_base);
+        }
+        told_outside = true;
         return KXIODRV_PORTIO_OUTSIDE_BOARD;
     }
     return 0;
@@ -77,10 +90,14 @@ int InitMorvix(void) {
     int result =
         kxiodrv_portio::read_port_base(&base) ? open_board(base) : KXIODRV_PORTIO_BAD_PORT_BASE;
     if (result != 0) {
+        // The failed open has said why: the calls refused after it need no advice of their own.
+        told_not_open.store(true);
         owner.store(kNoOwner);
         return result;
     }
     board_base = base;
+    told_outside = false;
+    told_not_open.store(false);
     // Once per process, by the first owner. Should registering fail (out of memory), a forked
     // child's calls are refused as from another thread, and never reach the bus.
     static const int child_handler_registered =
@@ -90,7 +107,7 @@ int InitMorvix(void) {
 }
 
 int CloseMorvix(void) {
-    if (int r = check_owner()) return r;
+    if (int r = check_owner("CloseMorvix")) return r;
     int result = kxiodrv_portio::release_board_ports(board_base);
     kxiodrv_portio::release_board();
     owner.store(kNoOwner);
@@ -98,14 +115,14 @@ int CloseMorvix(void) {
 }
 
 int kx_outp(PortAddress port, int value) {
-    if (int r = check_port(port)) return r;
+    if (int r = check_port(port, "kx_outp")) return r;
     if (value < 0 || value > 0xFF) return KXIODRV_PORTIO_NOT_A_BYTE;
     kxiodrv_portio::bus_write_byte(port, static_cast<std::uint8_t>(value));
     return 0;
 }
 
 int kx_inp(PortAddress port) {
-    if (int r = check_port(port)) return r;
+    if (int r = check_port(port, "kx_inp")) return r;
     return kxiodrv_portio::bus_read_byte(port);
 }
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "ddspulse/driver_advice.h"
 #include "ddspulse/number_rules.h"
 #include "ddspulse/result_codes.h"
 #include "kxiodrv.h"
@@ -33,7 +34,11 @@ struct Simulator {
     ThreadId owner;          // the thread that opened
     std::uint64_t accepted;  // kx_outp calls accepted since the open
     bool failed;             // the injected failure has happened
+    bool told_not_open;      // a call while closed was explained; again after the next open
+    bool told_outside;       // a port outside the board was explained, in this open
 };
+
+constexpr const char* kName = "KXIODRV simulator";
 
 Simulator sim = {};
 
@@ -62,22 +67,34 @@ void start_session(ThreadId caller) {
     sim.owner = caller;
     sim.accepted = 0;
     sim.failed = false;
+    sim.told_not_open = false;
+    sim.told_outside = false;
 }
 
-// 0 when the calling thread may use the simulator; else the refusal.
-int refusal(ThreadId caller) {
+// 0 when the calling thread may use the simulator; else the refusal. A setting that was not
+// accepted has been reported when it was read.
+int refusal(ThreadId caller, const char* call) {
     if (!usable()) return KXIODRV_PORTIO_NOT_OPEN;
     if (sim.config.lenient) return 0;
-    if (!sim.open) return KXIODRV_PORTIO_NOT_OPEN;
+    if (!sim.open) {
+        if (!sim.told_not_open) ddspulse::driver_advice::tell_not_open(kName, call);
+        sim.told_not_open = true;
+        return KXIODRV_PORTIO_NOT_OPEN;
+    }
     return sim.owner == caller ? 0 : KXIODRV_PORTIO_OTHER_THREAD;
 }
 
-int port_refusal(ThreadId caller, PortAddress port) {
-    if (int r = refusal(caller)) return r;
+int port_refusal(ThreadId caller, PortAddress port, const char* call) {
+    if (int r = refusal(caller, call)) return r;
     // Unsigned: a port below the base wraps far above the last offset.
     bool on_board =
         static_cast<unsigned>(port) - sim.config.port_base < ddspulse::numbers::kBoardPorts;
-    return sim.config.lenient || on_board ? 0 : KXIODRV_PORTIO_OUTSIDE_BOARD;
+    if (sim.config.lenient || on_board) return 0;
+    if (!sim.told_outside) {
+        ddspulse::driver_advice::tell_outside_board(kName, call, port, sim.config.port_base);
+    }
+    sim.told_outside = true;
+    return KXIODRV_PORTIO_OUTSIDE_BOARD;
 }
 
 // The call's result, or -1 when its line cannot be written; the simulator is closed then, so
@@ -106,14 +123,14 @@ int open_result(ThreadId caller) {
 
 int close_result(ThreadId caller, bool* closes) {
     *closes = false;
-    if (int r = refusal(caller)) return r;
+    if (int r = refusal(caller, "CloseMorvix")) return r;
     *closes = sim.open;
     sim.open = false;
     return sim.config.close_result;
 }
 
 int write_result(ThreadId caller, PortAddress port, int value) {
-    if (int r = port_refusal(caller, port)) return r;
+    if (int r = port_refusal(caller, port, "kx_outp")) return r;
     if (!sim.config.lenient && (value < 0 || value > 0xFF)) return KXIODRV_PORTIO_NOT_A_BYTE;
     ++sim.accepted;
     bool fails = sim.accepted == sim.config.fail_at || (sim.failed && sim.config.fail_sticky);
@@ -123,7 +140,7 @@ int write_result(ThreadId caller, PortAddress port, int value) {
 }
 
 int read_result(ThreadId caller, PortAddress port) {
-    if (int r = port_refusal(caller, port)) return r;
+    if (int r = port_refusal(caller, port, "kx_inp")) return r;
     return sim.config.status;
 }
 

@@ -72,6 +72,14 @@ std::string instruction_argument(const std::string& where) {
     return "";
 }
 
+// A clock that looks like Hz is warned of where it is set, not again with every load.
+void drop_clock_warnings(Problems& problems) {
+    auto& list = problems.warnings;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [](const Problem& p) { return p.where == kClockPlace; }),
+               list.end());
+}
+
 // A call's program is a bank or one instruction, far fewer entries than the check goes through
 // between its looks for a stop request: a request made for a load never cuts it short.
 Problems problems_of(const Program& program) {
@@ -84,7 +92,9 @@ Problems check_board_call(long long port_base, double clock_mhz) {
     Program program = board_program(clock_mhz);
     program.port_base = number(port_base);
     Problems problems = problems_of(program);
-    for (Problem& p : problems.errors) renamed_board_setting(p);
+    for (auto* list : {&problems.errors, &problems.warnings}) {
+        for (Problem& p : *list) renamed_board_setting(p);
+    }
     return problems;
 }
 
@@ -100,6 +110,7 @@ Problems check_register_call(double clock_mhz, int target, long long index, doub
     bank.registers.back().value = value;
     const char* argument = target == TARGET_FREQUENCY ? "mhz" : "degrees";
     Problems problems = problems_of(program);
+    drop_clock_warnings(problems);
     for (auto* list : {&problems.errors, &problems.warnings}) {
         for (Problem& p : *list) {
             if (!renamed_board_setting(p)) p.where = argument;
@@ -130,6 +141,7 @@ Problems check_instruction_call(double clock_mhz, const InstructionArguments& a)
     ins.channel_a = channel(a.enable_a, "enable_a");
     ins.channel_b = channel(a.enable_b, "enable_b");
     Problems problems = problems_of(program);
+    drop_clock_warnings(problems);
     for (auto* list : {&problems.errors, &problems.warnings}) {
         for (Problem& p : *list) {
             if (!renamed_board_setting(p)) p.where = instruction_argument(p.where);

@@ -29,6 +29,12 @@ Checked stopped_by(int signal_number) {
     return stopped;
 }
 
+// The hint, with its separator, for a clock or frequency in MHz that looks like Hz; else "".
+std::string likely_hz(double mhz) {
+    return vocabulary::looks_like_hz(mhz) ? std::string(numbers::kLikelyHzInFile) + ": "
+                                          : std::string();
+}
+
 std::string indexed(const char* list, std::size_t index) {
     return std::string(list) + "[" + std::to_string(index) + "]";
 }
@@ -164,14 +170,20 @@ class Checker {
         plan_.port_base = static_cast<int>(base.is_name ? parsed : base.number);
         if (!program_.clock_mhz) {
             error(program_.board_line, "board.clock_mhz", "missing",
-                  "expected the board's clock in MHz, a number above 0");
+                  std::string("expected the board's clock, ") + numbers::kClockRule);
             return;
         }
         double mhz = program_.clock_mhz->value;
-        if (!std::isfinite(mhz) || mhz <= 0.0) {
-            error(program_.clock_mhz->line, "board.clock_mhz", shortest(mhz),
-                  "the clock must be a finite number of MHz above 0");
+        int line = program_.clock_mhz->line;
+        std::string rule = std::string("the clock must be ") + numbers::kClockRule;
+        if (!vocabulary::is_board_clock(mhz)) {
+            error(line, "board.clock_mhz", shortest(mhz), likely_hz(mhz) + rule);
             return;
+        }
+        if (vocabulary::looks_like_hz(mhz)) {
+            warning(line, "board.clock_mhz", shortest(mhz) + " MHz",
+                    likely_hz(mhz) + "a board's clock above " +
+                        shortest(vocabulary::kLikelyHzAboveMhz) + " MHz is rare");
         }
         clock_ok_ = true;
         plan_.clock_mhz = mhz;
@@ -245,8 +257,14 @@ class Checker {
             // One word step is clock / 2^32: a word further off than that has wrapped.
             bool wraps = std::fabs(realised - r.value) > std::ldexp(clock, -31);
             if (r.value < 0.0 || r.value >= clock || wraps) {
-                error(r.line, where, shortest(r.value) + " MHz", "its word would wrap: " + allowed);
+                error(r.line, where, shortest(r.value) + " MHz",
+                      likely_hz(r.value) + "its word would wrap: " + allowed);
                 continue;
+            }
+            if (vocabulary::looks_like_hz(r.value)) {
+                warning(r.line, where, shortest(r.value) + " MHz",
+                        likely_hz(r.value) + "a frequency above " +
+                            shortest(vocabulary::kLikelyHzAboveMhz) + " MHz is rare");
             }
             if (r.value > clock / 2.0) {
                 warning(r.line, where, shortest(r.value) + " MHz",
@@ -521,6 +539,7 @@ class Checker {
             if (!planned) continue;
             planned->start_ns = layout::duration_ns_from_cycles(start_cycles, plan_.clock_ghz);
             start_cycles += layout::cycles_from_length_word(planned->length_word);
+            if (planned->length_rounded) ++plan_.rounded_lengths;
             plan_.instructions.push_back(std::move(*planned));
         }
         plan_.total_ns = layout::duration_ns_from_cycles(start_cycles, plan_.clock_ghz);
@@ -593,6 +612,14 @@ class Checker {
         planned.opcode_word = words.opcode;
         planned.length_word = words.length;
         planned.duration_ns = layout::duration_ns_from_length_word(words.length, plan_.clock_ghz);
+        planned.length_rounded = rounds(c.length_ns, planned.duration_ns);
+    }
+
+    // Far below any part of a cycle the count drops, and far above the error of computing the
+    // duration back from the count.
+    static bool rounds(double requested_ns, double realised_ns) {
+        constexpr double kSameLength = 1e-12;
+        return std::fabs(realised_ns - requested_ns) > kSameLength * requested_ns;
     }
 
     void drop_banks_not_given() {

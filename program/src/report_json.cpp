@@ -120,6 +120,9 @@ void instruction_fields(const Plan& plan, const PlannedInstruction& ins, Fields&
     out.field("count", ins.count);
     out.field("length_count", ins.length_word);
     out.field("duration_ns", ins.duration_ns);
+    // Only in a plan where some length rounds, so that every instruction has the same keys and
+    // a plan without rounding the same as before.
+    if (plan.rounded_lengths > 0) out.field("length_rounded", ins.length_rounded);
     out.field("start_ns", ins.start_ns);
 }
 
@@ -225,6 +228,7 @@ Json plan_json(const Plan& plan, bool run, bool with_instructions) {
         out[keys::kInstructions] = std::move(list);
     }
     out["total_ns"] = plan.total_ns;
+    if (plan.rounded_lengths > 0) out["rounded_lengths"] = plan.rounded_lengths;
     out["writes"] = plan.writes(run);
     out["run"] = run;
     return out;

@@ -203,6 +203,7 @@ void print_instructions(std::ostream& out, const Plan& plan) {
     if (any_kept(plan)) {
         out << "  kept: a register this program does not load; the board uses what it held\n";
     }
+    for (const std::string& note : rounded_length_notes(plan)) out << "  " << note << '\n';
 }
 
 }  // namespace

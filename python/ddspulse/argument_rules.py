@@ -102,11 +102,12 @@ def _raise_first(operation: str, report: Dict[str, Any], given: Dict[str, Any]) 
         raise InvalidArgument(operation, first["where"] or None, _message(first, given))
 
 
-def check_board(operation: str, port_base: int, clock_mhz: float) -> None:
+def check_board(operation: str, port_base: int, clock_mhz: float) -> List[str]:
     """Raises InvalidArgument unless the board library can drive a board at this port base
-    with this clock."""
+    with this clock; returns the warnings about them (a clock that looks like Hz)."""
     report = _report("ddspulse_program_check_board_call", _wide(port_base), clock_mhz)
     _raise_first(operation, report, {"port_base": port_base})
+    return [_message(w, {}) for w in report["warnings"]]
 
 
 def check_register(operation: str, clock_mhz: float, target: int, index: int,

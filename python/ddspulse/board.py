@@ -18,7 +18,7 @@ import signal
 import threading
 import warnings
 import weakref
-from typing import Any, Dict, Optional, Union
+from typing import Any, Dict, List, Optional, Union
 
 from . import argument_rules as rules
 from . import interrupts, libraries, programs, threads, vocabulary
@@ -89,6 +89,11 @@ def _close_left_open():
         _close_dropped(opening)
 
 
+def _warn_of(found: List[str], operation: str) -> None:
+    for warning in found:
+        warnings.warn(f"{operation}: {warning}", BoardWarning, stacklevel=3)
+
+
 class Board:
     def __init__(self, *, clock_mhz: float, port_base: Optional[int] = None) -> None:
         """The board at `port_base` (its first of eight ports; by default the board's, 0x340)
@@ -97,7 +102,7 @@ class Board:
             port_base = vocabulary.default_port_base()
         port_base = rules.whole("Board", "port_base", port_base)
         clock_mhz = rules.real("Board", "clock_mhz", clock_mhz)
-        rules.check_board("Board", port_base, clock_mhz)
+        _warn_of(rules.check_board("Board", port_base, clock_mhz), "Board")
         self._port_base = port_base
         self._clock_mhz = clock_mhz
         self._opening = None  # _Opening while open
@@ -121,7 +126,7 @@ class Board:
         if self._opening is not None:
             self._require_own("clock_mhz")
         mhz = rules.real("clock_mhz", "clock_mhz", mhz)
-        rules.check_board("clock_mhz", self._port_base, mhz)
+        _warn_of(rules.check_board("clock_mhz", self._port_base, mhz), "clock_mhz")
         self._clock_mhz = mhz
         if self.is_open:
             self._c().board_set_clock_mhz(mhz)

@@ -3,9 +3,11 @@ ddspulse-inspect's, never a second reader here."""
 
 import json
 import os
+import warnings
 from typing import Any, Dict, List, Optional, Tuple, Union
 
 from . import _decoder
+from .board import BoardWarning
 from .errors import TraceError
 from .programs import ProgramFile
 
@@ -22,12 +24,17 @@ def _board_options(clock_mhz: Optional[float],
              port_base if isinstance(port_base, str) else f"0x{port_base:x}")]
 
 
-def _decoded(operation: str, path: Union[str, bytes], form: str,
-             options: List[Tuple[str, Optional[str]]]) -> str:
+def _decoded_and_told(operation: str, path: Union[str, bytes], form: str,
+                      options: List[Tuple[str, Optional[str]]]) -> Tuple[str, List[str]]:
     status, output, messages = _decoder.decode_trace(operation, path, form, options)
     if status not in (_decoder.DECODED, _decoder.DECODED_WITH_WARNINGS):
         raise TraceError("\n".join(messages) or f"the decoder refused {path}")
-    return output
+    return output, messages
+
+
+def _decoded(operation: str, path: Union[str, bytes], form: str,
+             options: List[Tuple[str, Optional[str]]]) -> str:
+    return _decoded_and_told(operation, path, form, options)[0]
 
 
 class Trace:
@@ -77,8 +84,12 @@ def read_trace(path: PathName, clock_mhz: Optional[float] = None,
                port_base: Optional[PortBase] = None) -> Trace:
     """The trace at `path` decoded: `clock_mhz` gives frequencies in MHz and lengths in ns
     (without it, fractions of the clock and cycles), `port_base` the board's first port
-    (default 0x340). Raises TraceError when the file cannot be read or is not a trace."""
+    (default 0x340). Raises TraceError when the file cannot be read or is not a trace, or for a
+    clock no board has; warns (BoardWarning) of a clock that looks like Hz, as the tool does."""
     options = _board_options(clock_mhz, port_base)
-    report = json.loads(_decoded("read_trace", _decoder.file_name("read_trace", path), "json",
-                                 options))
+    output, told = _decoded_and_told("read_trace", _decoder.file_name("read_trace", path), "json",
+                                     options)
+    for message in told:  # a clock that looks like Hz
+        warnings.warn(f"read_trace: {message}", BoardWarning, stacklevel=2)
+    report = json.loads(output)
     return Trace(path, report, clock_mhz, port_base)

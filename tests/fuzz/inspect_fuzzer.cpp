@@ -1,6 +1,7 @@
 // Fuzz target: ddspulse-inspect reads arbitrary text as a trace, with options chosen by the first
-// byte. Every run must end in a report (exit 0 or 1, nothing on standard error) or in a clean
-// error (exit 2 with a message); a JSON report must parse.
+// byte. Every run must end in a report (exit 0 or 1, nothing on standard error but the warning
+// for a clock that looks like Hz) or in a clean error (exit 2 with a message); a JSON report must
+// parse.
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
@@ -16,15 +17,21 @@ namespace {
 
 using word_checks::require;
 
-// Index 0 gives no --clock-mhz; the last two are outside what a board can have.
+// Index 0 gives no --clock-mhz; the last two are outside what a board can have, and the one
+// before them looks like Hz.
 const char* const kClocks[] = {nullptr, "100", "127", "63.7", "0.001", "1e6", "1e-300", "1000001"};
 constexpr std::size_t kFirstBadClock = 6;
+constexpr std::size_t kHzLikeClock = 5;
+constexpr const char* kHzLikeWarning =
+    "ddspulse-inspect: warning: --clock-mhz 1e6: in Hz? --clock-mhz is in MHz: a board's clock "
+    "above 1000 MHz is rare\n";
 const char* const kPortBases[] = {"0x340", "0x300", "0", "0xfff8"};
 
 struct Run {
     std::vector<const char*> argv{"ddspulse-inspect"};
     bool json = false;
     bool bad_clock = false;
+    bool hz_like_clock = false;  // warned of on standard error
 };
 
 // Bits 0-2 pick a clock (or none), 3-4 a port base, 5 JSON, 6 a diagram, 7 its linear axis
@@ -37,6 +44,7 @@ Run options_from(std::uint8_t choice) {
         run.argv.push_back(kClocks[clock]);
     }
     run.bad_clock = clock >= kFirstBadClock;
+    run.hz_like_clock = clock == kHzLikeClock;
     run.argv.push_back("--port-base");
     run.argv.push_back(kPortBases[(choice >> 3) & 0x03u]);
     if (choice & 0x20u) {
@@ -75,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     require(status == ddspulse::inspect::kExitDecoded || status == ddspulse::inspect::kExitWarnings,
             "the exit status is 0, 1 or 2");
-    require(err.str().empty(), "a decoded trace puts nothing on standard error");
+    require(err.str() == (run.hz_like_clock ? kHzLikeWarning : ""),
+            "a decoded trace puts nothing on standard error but a clock's warning");
     require(!out.str().empty(), "a decoded trace gives a report");
     if (run.json) {
         require(nlohmann::json::accept(out.str()), "the JSON report is one valid JSON document");

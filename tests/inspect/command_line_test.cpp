@@ -133,16 +133,34 @@ TEST(CommandLine, BadOptionsExit2) {
 }
 
 TEST(CommandLine, ClocksOutsideWhatABoardCanHaveExit2NamingTheRange) {
-    for (const char* mhz : {"1e-300", "0.0009", "1000001", "1e300", "inf", "nan"}) {
+    for (const char* mhz : {"1e-300", "0.0009", "1000001", "1e300", "inf", "nan", "-100"}) {
         CliRun run = run_cli({"--clock-mhz", mhz, "-"}, "InitMorvix -> 0\n");
         EXPECT_EQ(run.status, 2) << mhz;
         EXPECT_NE(run.err.find("from 0.001 to 1000000"), std::string::npos) << mhz << run.err;
+        EXPECT_EQ(run.err.find("minus sign"), std::string::npos) << mhz << run.err;
         EXPECT_EQ(run.out, "") << mhz;
     }
     for (const char* mhz : {"0.001", "1e6"}) {
         CliRun run = run_cli({"--clock-mhz", mhz, "-"}, read_file(DDSPULSE_GOLDEN_TRACE));
         EXPECT_EQ(run.status, 0) << mhz << run.err;
     }
+}
+
+// A clock in Hz is refused as one, and one that could be Hz is decoded with a warning.
+TEST(CommandLine, ClocksThatLookLikeHzAreSaidToLookSo) {
+    CliRun refused = run_cli({"--clock-mhz", "1e8", "-"}, "InitMorvix -> 0\n");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("\"1e8\" is not a clock: in Hz? --clock-mhz is in MHz: the clock "
+                               "must be a number of MHz from 0.001 to 1000000"),
+              std::string::npos)
+        << refused.err;
+    std::string trace = read_file(DDSPULSE_GOLDEN_TRACE);
+    CliRun warned = run_cli({"--clock-mhz", "2000", "-"}, trace);
+    EXPECT_EQ(warned.status, 0) << warned.err;
+    EXPECT_EQ(warned.err,
+              "ddspulse-inspect: warning: --clock-mhz 2000: in Hz? --clock-mhz is in "
+              "MHz: a board's clock above 1000 MHz is rare\n");
+    EXPECT_EQ(run_cli({"--clock-mhz", "1000", "-"}, trace).err, "");
 }
 
 TEST(CommandLine, AnSvgThatCannotBeCreatedExits2BeforeAnyReport) {

@@ -97,6 +97,11 @@ TEST(DecoderAbiTest, GivesWhatTheCommandLineGivesForEveryForm) {
     const SameAsCli cases[] = {
         {"listing", DDSPULSE_GOLDEN_TRACE, "listing", {"clock-mhz", "100"}, {"--clock-mhz", "100"}},
         {"listing without a clock", DDSPULSE_GOLDEN_TRACE, "listing", {}, {}},
+        {"listing at a clock that looks like Hz",
+         DDSPULSE_GOLDEN_TRACE,
+         "listing",
+         {"clock-mhz", "2000"},
+         {"--clock-mhz", "2000"}},
         {"json at another port base",
          DDSPULSE_GOLDEN_TRACE,
          "json",

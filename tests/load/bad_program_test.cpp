@@ -83,9 +83,17 @@ const BadLine kBadLines[] = {
     {6, R"("" = 1)", R"(6: "": unknown key: the keys here are board,)"},
     {6, R"("clock mhz" = 1)", R"(6: "clock mhz": unknown key)"},
     {9, "clock_mhz = nan",
-     "9: board.clock_mhz: nan: the clock must be a finite number of MHz above 0"},
-    {9, "clock_mhz = 0", "9: board.clock_mhz: 0: the clock must be a finite number of MHz above 0"},
+     "9: board.clock_mhz: nan: the clock must be a number of MHz from 0.001 to 1000000"},
+    {9, "clock_mhz = 0", "9: board.clock_mhz: 0: the clock must be a number of MHz from 0.001"},
     {9, "clock_mhz = -100.0", "9: board.clock_mhz: -100: the clock must be"},
+    {9, "clock_mhz = 0.0009", "9: board.clock_mhz: 9e-04: the clock must be a number of MHz"},
+    {9, "clock_mhz = 100e6",
+     "9: board.clock_mhz: 1e+08: in Hz? the file's unit is MHz: the clock must be a number "
+     "of MHz from 0.001 to 1000000"},
+    {9, "clock_mhz = 1000001", "9: board.clock_mhz: 1000001: in Hz? the file's unit is MHz: "},
+    {3, "frequency_registers = [{ mhz = 6.25, name = \"carrier\" }, 12.5e6]",
+     "3: frequency_registers[1]: 12500000 MHz: in Hz? the file's unit is MHz: its word would "
+     "wrap"},
     {9, R"(clock_mhz = "100")", R"(9: board.clock_mhz: "100": expected a number)"},
     {9, "clock = 100.0", "9: board.clock: unknown key: the keys here are clock_mhz and port_base"},
     {8, "port_base = 0xfff9",
@@ -279,6 +287,27 @@ TEST_F(LoadTest, AnAliasingFrequencyIsAWarning) {
               std::string::npos)
         << run.err;
     EXPECT_FALSE(write_lines(run.trace).empty());
+}
+
+// A clock or a frequency that looks like a number of Hz loads as given, with a warning.
+TEST_F(LoadTest, ValuesThatLookLikeHzAreWarnings) {
+    const BadLine kCases[] = {
+        {9, "clock_mhz = 2000.0",
+         "9: warning: board.clock_mhz: 2000 MHz: in Hz? the file's unit is MHz: a board's clock "
+         "above 1000 MHz is rare"},
+        {3, "frequency_registers = [{ mhz = 6.25, name = \"carrier\" }, 1500.0]",
+         "3: warning: frequency_registers[1]: 1500 MHz: in Hz? the file's unit is MHz: a "
+         "frequency above 1000 MHz is rare"},
+    };
+    for (const BadLine& c : kCases) {
+        SCOPED_TRACE(c.text);
+        std::string text = with_line(with_line(kBase, 9, "clock_mhz = 4000.0"), c.line, c.text);
+        std::string path = program_file("hz.toml", text);
+        ToolRun run = load({path});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find(path + ":" + c.message), std::string::npos) << run.err;
+        EXPECT_FALSE(write_lines(run.trace).empty());
+    }
 }
 
 // Words truncate: with a tolerance, a value whose word misses it by more is an error.

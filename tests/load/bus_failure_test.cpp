@@ -64,10 +64,12 @@ TEST_F(BusFailureTest, EveryWriteFailedOnceOrForGoodWithAndWithoutARetry) {
                 bool recovers = !sticky && retries > 0;
                 if (recovers) {
                     EXPECT_EQ(run.status, 0) << run.err;
+                    EXPECT_EQ(run.out, "status: 0\n");
                     EXPECT_EQ(held(run.trace), program);
                     continue;
                 }
                 EXPECT_EQ(run.status, 1);
+                EXPECT_EQ(run.out, "") << "a failed load must not print a status line";
                 std::smatch m;
                 ASSERT_TRUE(std::regex_search(run.err, m, named_write)) << run.err;
                 EXPECT_LE(std::stoi(m[1]), fail_at);
@@ -107,7 +109,11 @@ TEST_F(BusFailureTest, RetriesAreAWholeNumberFromZeroToAHundred) {
         SCOPED_TRACE(retries);
         ToolRun run = load({"--retries", retries, kDemo});
         EXPECT_EQ(run.status, 2);
-        EXPECT_NE(run.err.find("--retries"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("--retries \"" + std::string(retries) +
+                               "\": expected a whole number in decimal without a sign or a "
+                               "leading zero, from 0 to 100"),
+                  std::string::npos)
+            << run.err;
         EXPECT_EQ(run.trace, "");
     }
 }

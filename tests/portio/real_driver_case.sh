@@ -81,7 +81,8 @@ unopened_calls)
     expect_out "kx_outp 0x340 0x11 -> -1" "kx_outp 0x348 0x00 -> -1" "kx_inp 0x340 -> -1" \
         "CloseMorvix -> -1"
     expect_status 0
-    expect_no_stderr
+    # Said once, at the first refused call, not at each of the four.
+    expect_one_error_line "KXIODRV port I/O: kx_outp: the driver is not open, open it first with InitMorvix"
     ;;
 *)
     fail "unknown case $case_name"

@@ -6,6 +6,7 @@ import ctypes
 import json
 import math
 import os
+import warnings
 
 import pytest
 
@@ -149,6 +150,9 @@ BAD_SETTINGS = [
     ("clock NaN", dict(clock_mhz=math.nan), "clock_mhz", ["nan", "finite"]),
     ("clock zero", dict(clock_mhz=0.0), "clock_mhz", ["0"]),
     ("clock negative", dict(clock_mhz=-100.0), "clock_mhz", ["-100"]),
+    ("clock in Hz", dict(clock_mhz=100e6), "clock_mhz",
+     ["1e+08", "in Hz? the file's unit is MHz", "from 0.001 to 1000000"]),
+    ("clock below the least a board has", dict(clock_mhz=0.0009), "clock_mhz", ["9e-04"]),
     ("clock as text", dict(clock_mhz="100"), "clock_mhz", ["'100'", "str"]),
     ("port base past the last eight ports", dict(clock_mhz=100.0, port_base=0xfff9),
      "port_base", ["65529"]),
@@ -187,6 +191,21 @@ def test_a_frequency_above_half_the_clock_loads_with_a_warning(board, trace):
     assert len(writes(trace)) == 4 + 4
 
 
+def test_a_clock_that_looks_like_hz_is_warned_of_once_where_it_is_set(trace):
+    with pytest.warns(ddspulse.BoardWarning) as warned:
+        board = ddspulse.Board(clock_mhz=2000.0)
+    assert [str(w.message) for w in warned] == [
+        "Board: clock_mhz: 2000 MHz: in Hz? the file's unit is MHz: a board's clock above "
+        "1000 MHz is rare"]
+    with board:
+        board.begin_load(F)
+        with warnings.catch_warnings():
+            warnings.simplefilter("error")
+            board.load_frequency(6.25)
+    with pytest.warns(ddspulse.BoardWarning, match="in Hz"):
+        board.clock_mhz = 5000.0
+
+
 def one_instruction(length_ns):
     return dict(frequency_register=0, phase_a_register=0, phase_b_register=0, channel_a=True,
                 channel_b=True, opcode=0, length_ns=length_ns)
@@ -199,7 +218,8 @@ def with_banks(**fields):
 
 # (case, program, the place of its problem, words of the message: the value and what is allowed)
 NOT_FINITE = [
-    ("clock NaN", ddspulse.Program(clock_mhz=math.nan), "clock_mhz", ["nan", "above 0"]),
+    ("clock NaN", ddspulse.Program(clock_mhz=math.nan), "clock_mhz",
+     ["nan", "from 0.001 to 1000000"]),
     ("frequency infinite", ddspulse.Program(clock_mhz=100.0, frequency_registers=[2.0, math.inf]),
      "frequency_registers[1]", ["inf", "from 0 to below the 100 MHz clock"]),
     ("named phase below minus infinity",

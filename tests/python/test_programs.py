@@ -172,6 +172,20 @@ def test_the_receipt_is_a_dict_of_what_was_written(trace):
     assert (receipt["port_base"], receipt["clock_mhz"]) == (0x340, 100.0)
 
 
+def test_a_rounded_length_is_marked_in_the_dry_run_and_the_receipt(trace):
+    program = dataclasses.replace(demo_program(), instructions=[
+        dataclasses.replace(step, length_ns=length)
+        for step, length in zip(demo_program().instructions, [1e9, 125.0, 1e9])])
+    board = program.dry_run()["board"]
+    receipt = load_and_read_status(program)
+    for report in (board, receipt):
+        assert report["rounded_lengths"] == 1
+        assert [(i["length_ns"], i["duration_ns"], i["length_rounded"])
+                for i in report["instructions"]] == \
+            [(1e9, 1e9, False), (125.0, 120.0, True), (1e9, 1e9, False)]
+    assert "rounded_lengths" not in demo_program().dry_run()["board"]
+
+
 # (case, the load's options, whether the receipt lists the instructions)
 RECEIPT_INSTRUCTIONS = [
     ("by default", {}, True),

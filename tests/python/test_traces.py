@@ -43,6 +43,28 @@ ERRORS = [
 ]
 
 
+@pytest.mark.parametrize("mhz", [0.0009, 0.001, 2000.0, 1e6, 1000001.0, 100e6])
+def test_the_program_check_and_the_trace_reader_agree_on_what_a_clock_can_be(mhz):
+    refusals = [p.message for p in ddspulse.check(ddspulse.Program(clock_mhz=mhz)).problems]
+    try:
+        ddspulse.read_trace(GOLDEN_TRACE, clock_mhz=mhz)
+        read = ""
+    except ddspulse.TraceError as error:
+        read = str(error)
+    assert bool(refusals) == bool(read), (refusals, read)
+    looks_like_hz = mhz > 1e6
+    assert all(("in Hz?" in text) == looks_like_hz for text in refusals + [read] if text)
+
+
+def test_a_trace_read_at_a_clock_that_looks_like_hz_warns_as_the_tool_does():
+    with pytest.warns(ddspulse.BoardWarning) as warned:
+        trace = ddspulse.read_trace(GOLDEN_TRACE, clock_mhz=2000.0)
+    assert [str(w.message) for w in warned] == [
+        "read_trace: warning: --clock-mhz 2000.0: in Hz? --clock-mhz is in MHz: a board's clock "
+        "above 1000 MHz is rare"]
+    assert trace.clock_mhz == 2000.0
+
+
 @pytest.mark.parametrize("case, text, words", ERRORS, ids=[e[0] for e in ERRORS])
 def test_what_the_tool_refuses_raises_trace_error(tmp_path, case, text, words):
     path = tmp_path / "trace.txt"

@@ -53,6 +53,8 @@ class SimulatorDriver : public driver_contract::DriverUnderTest {
 
     void tear_down() override { scratch_.tear_down(); }
 
+    bool advises() const override { return !lenient_; }
+
     int expected_result(const Row& row, const Step& step) const override {
         bool setting_rejected = row.reported != nullptr;
         return lenient_ && !setting_rejected ? 0 : step.result;
@@ -112,6 +114,7 @@ class InjectedFailureTest : public SimulatorTest, public ::testing::WithParamInt
 struct Expected {
     std::vector<int> results;
     std::vector<std::string> trace;
+    std::string err_start;  // how standard error starts; "": nothing on it
 };
 
 // The failure comes at the accepted write it names: lenient, the write outside the board is
@@ -120,18 +123,22 @@ TEST_P(InjectedFailureTest, CountsAcceptedWrites) {
     const Expected strict = {
         {0, -2, 0, 5, 0},
         {"InitMorvix -> 0", "kx_outp 0x0348 0x00 -> -2", "kx_outp 0x0340 0x00 -> 0",
-         "kx_outp 0x0340 0x01 -> 5", "CloseMorvix -> 0"}};
+         "kx_outp 0x0340 0x01 -> 5", "CloseMorvix -> 0"},
+        "KXIODRV simulator: kx_outp to port 0x348: not one of the board's eight ports"};
     const Expected lenient = {
         {0, 0, 5, 0, 0},
         {"InitMorvix -> 0", "kx_outp 0x0348 0x00 -> 0", "kx_outp 0x0340 0x00 -> 5",
-         "kx_outp 0x0340 0x01 -> 0", "CloseMorvix -> 0"}};
+         "kx_outp 0x0340 0x01 -> 0", "CloseMorvix -> 0"},
+        ""};
     const Expected& expected = GetParam() ? lenient : strict;
     set("KXIODRV_FAIL_AT", "2");
     set("KXIODRV_FAIL_VALUE", "5");
     ::testing::internal::CaptureStderr();
     std::vector<int> results = {InitMorvix(), kx_outp(0x348, 0x00), kx_outp(0x340, 0x00),
                                 kx_outp(0x340, 0x01), CloseMorvix()};
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.substr(0, expected.err_start.size()), expected.err_start);
+    EXPECT_EQ(err.empty(), expected.err_start.empty()) << err;
     EXPECT_EQ(results, expected.results);
     EXPECT_EQ(case_trace(), expected.trace);
 }

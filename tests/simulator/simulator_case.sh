@@ -173,7 +173,7 @@ first_call_before_open)
     # InitMorvix continues.
     run_capturing "${clean_env[@]}" KXIODRV_TRACE="$work/trace.txt" "$1" out:0x340:1 open out:0x340:2 close
     expect_out -1 0 0 0
-    expect_no_stderr
+    expect_one_error_line "KXIODRV simulator: kx_outp: the driver is not open, open it first with InitMorvix"
     printf '%s\n' 'kx_outp 0x0340 0x01 -> -1' 'InitMorvix -> 0' 'kx_outp 0x0340 0x02 -> 0' \
         'CloseMorvix -> 0' >"$work/expected"
     diff -u "$work/expected" "$work/trace.txt" || fail "trace of a first call before the open"

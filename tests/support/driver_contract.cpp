@@ -62,7 +62,8 @@ const std::vector<Row>& rows() {
           {out(0x340, 256), kNotOpen},
           {in(0x340), kNotOpen},
           {close_call(), kNotOpen}},
-         nullptr},
+         nullptr,
+         "kx_outp: the driver is not open, open it first with InitMorvix"},
         {"CallsAfterClose",
          nullptr,
          {kOpen,
@@ -70,11 +71,13 @@ const std::vector<Row>& rows() {
           {out(0x341, 0x02), kNotOpen},
           {in(0x341), kNotOpen},
           {close_call(), kNotOpen}},
-         nullptr},
+         nullptr,
+         "kx_outp: the driver is not open, open it first with InitMorvix"},
         {"OpenTwiceThenCloseTwice",
          nullptr,
          {kOpen, kOpen, {out(0x340, 0x00), 0}, kClose, {close_call(), kNotOpen}},
-         nullptr},
+         nullptr,
+         "CloseMorvix: the driver is not open, open it first with InitMorvix"},
         {"ReopensAfterClose",
          nullptr,
          {kOpen, kClose, kOpen, {out(0x347, 0x09), 0}, kClose},
@@ -110,23 +113,33 @@ const std::vector<Row>& rows() {
          joined({{kOpen},
                  outside({0x33f, 0x348, 0x0000, 0x0040, 0x1340, 0xffff}),
                  {{out(0x347, 0x01), 0}, {in(0x340), 0}, kClose}}),
-         nullptr},
-        {"PortCheckedBeforeValue", nullptr, {kOpen, {out(0x348, 256), kOutside}, kClose}, nullptr},
+         nullptr,
+         "kx_outp to port 0x33f: not one of the board's eight ports 0x340-0x347 (-2): the driver "
+         "is at port base 0x340, which KXIODRV_PORT_BASE sets (0x340 when unset); set "
+         "KXIODRV_PORT_BASE to the board's port base before InitMorvix, or give the library the "
+         "driver's base with board_set_port_base(0x340)"},
+        {"PortCheckedBeforeValue",
+         nullptr,
+         {kOpen, {out(0x348, 256), kOutside}, kClose},
+         nullptr,
+         "kx_outp to port 0x348: not one of the board's eight ports 0x340-0x347 (-2)"},
         {"BoardAtThePortBaseSetting", "0x300",
          joined({{kOpen, {out(0x300, 0x5a), 0}, {out(0x307, 0xa5), 0}},
                  outside({0x340, 0x2ff, 0x308}),
                  {kClose}}),
-         nullptr},
+         nullptr,
+         "kx_outp to port 0x340: not one of the board's eight ports 0x300-0x307 (-2): the driver "
+         "is at port base 0x300"},
         {"BoardAtPortZero", "0",
          joined({{kOpen, {out(0x0000, 0x5a), 0}, {out(0x0007, 0xa5), 0}},
                  outside({0x0008, 0xffff, 0xfff8}),
                  {kClose}}),
-         nullptr},
+         nullptr, "kx_outp to port 0x8: not one of the board's eight ports 0x0-0x7 (-2)"},
         {"BoardAtTheTopOfThePortSpace", "65528",
          joined({{kOpen, {out(0xfff8, 0x5a), 0}, {out(0xffff, 0xa5), 0}},
                  outside({0xfff7, 0x0000, 0x0007}),
                  {kClose}}),
-         nullptr},
+         nullptr, "kx_outp to port 0xfff7: not one of the board's eight ports 0xfff8-0xffff (-2)"},
         {"RejectedPortBaseWithALeadingZero",
          "0340",
          {{open_call(), kBadBase},
@@ -154,7 +167,8 @@ const std::vector<Row>& rows() {
          {{out(0x340, 0x11), kNotOpen, kOther},
           {in(0x340), kNotOpen, kOther},
           {close_call(), kNotOpen, kOther}},
-         nullptr},
+         nullptr,
+         "kx_outp: the driver is not open, open it first with InitMorvix"},
         {"AfterACloseAnotherThreadMayOpenAndOnlyItIsServed",
          nullptr,
          {kOpen,
@@ -165,7 +179,8 @@ const std::vector<Row>& rows() {
           {open_call(), kOtherThread},
           {close_call(), 0, kOther},
           {out(0x341, 0x66), kNotOpen}},
-         nullptr},
+         nullptr,
+         "kx_outp: the driver is not open, open it first with InitMorvix"},
     };
     return table;
 }
@@ -252,11 +267,12 @@ TEST_P(DriverContract, GivesEachCallTheRowsResult) {
         expected.push_back(driver_->expected_result(row, row.steps[i]));
     }
     EXPECT_EQ(results, expected);
-    if (row.reported == nullptr) {
+    const char* line = row.reported ? row.reported : driver_->advises() ? row.advised : nullptr;
+    if (line == nullptr) {
         EXPECT_EQ(err, "");
     } else {
         EXPECT_EQ(err.find('\n'), err.size() - 1) << "not one line: " << err;
-        EXPECT_NE(err.find(row.reported), std::string::npos) << err;
+        EXPECT_NE(err.find(line), std::string::npos) << err;
     }
     driver_->expect_board_saw(row, made);
 }

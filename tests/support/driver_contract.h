@@ -55,6 +55,10 @@ struct Row {
     const char* port_base;  // KXIODRV_PORT_BASE for the row; nullptr: unset
     std::vector<Step> steps;
     const char* reported;  // what the one line on standard error names; nullptr: no line
+    // What a strict driver's one line says of the row's first call it refuses for a reason the
+    // caller can mend (not open, another port base); nullptr: none. Each row runs in a process
+    // of its own, as ctest runs them: the line is said once in a process until the next open.
+    const char* advised = nullptr;
 };
 
 const std::vector<Row>& rows();
@@ -71,6 +75,9 @@ class DriverUnderTest {
     // A fresh, closed driver, with the port base set as given (nullptr: unset).
     virtual void set_up(const char* port_base) = 0;
     virtual void tear_down() = 0;
+
+    // Whether the driver says its advice on standard error: a lenient one refuses nothing.
+    virtual bool advises() const { return true; }
 
     // The result the step must have: the row's, unless this driver is set to differ.
     virtual int expected_result(const Row& /*row*/, const Step& step) const { return step.result; }

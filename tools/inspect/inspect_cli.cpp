@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "command_line.h"
+#include "ddspulse/number_rules.h"
 #include "ddspulse/utf8_paths.h"
 #include "decode_options.h"
 #include "loaded_driver.h"
@@ -58,9 +59,10 @@ void add_options(CLI::App& app, Options& o) {
         ->required()
         ->type_name("TRACE");
     app.add_option("--clock-mhz", o.clock_mhz,
-                   "Board clock in MHz, as given to board_set_clock_mhz, a decimal number from "
-                   "0.001 to 1000000, e.g. --clock-mhz 100. Without it frequencies are shown as "
-                   "fractions of the clock and lengths in clock cycles")
+                   std::string("Board clock in MHz, as given to board_set_clock_mhz, ") +
+                       numbers::kClockRule +
+                       ", e.g. --clock-mhz 100. Without it frequencies are shown as "
+                       "fractions of the clock and lengths in clock cycles")
         ->type_name("MHZ");
     app.add_option("--port-base", o.port_base,
                    std::string("The board's first port, in decimal without a leading zero or in "
@@ -269,6 +271,8 @@ int run_inspect(int argc, const char* const* argv, std::istream& in, std::ostrea
     Checked c;
     if (auto e = check_options(app, o, c)) return report_error(err, e->message);
     if (auto e = check_standard_streams(o, files.closed)) return report_error(err, e->message);
+    if (auto warning = clock_warning(option_texts(app, o), c))
+        err << kProgram << ": " << *warning << '\n';
 
     bool from_stdin = o.trace == "-";
     c.report.trace_name = from_stdin ? "standard input" : o.trace;

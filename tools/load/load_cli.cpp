@@ -61,8 +61,8 @@ constexpr const char* kDescription =
     "Checks a whole program file for the board (TOML or JSON) and loads it: the port base and "
     "clock, the frequency registers, both phase banks and the instruction memory, each as one "
     "load. Every problem of the file is reported, each with its line, before anything is "
-    "written; then the driver is not even opened. Prints the board's status as \"status: N\" "
-    "and exits with the driver's close result.";
+    "written; then the driver is not even opened. After a load that succeeded, prints the "
+    "board's status as \"status: N\"; exits with the driver's close result.";
 
 constexpr const char* kExamples =
     "Examples:\n"
@@ -399,6 +399,14 @@ bool driver_port_base_agrees(int port_base, std::ostream& err) {
     return false;
 }
 
+bool show_status(int status, unsigned closed_streams, std::ostream& out, std::ostream& err) {
+    out << "status: " << status << '\n';
+    std::string why;
+    if (output_written(out, closed_streams, why)) return true;
+    err << kProgram << ": cannot write the status line to standard output: " << why << '\n';
+    return false;
+}
+
 // Puts the receipt in place; on failure says why, and what the board was left as.
 bool receipt_placed(ReceiptFile& file, const std::string& path, Json receipt, std::ostream& err) {
     std::string why;
@@ -412,6 +420,8 @@ bool receipt_placed(ReceiptFile& file, const std::string& path, Json receipt, st
 int load(const Options& o, int retries, const Source& source, const program::Checked& checked,
          std::ostream& out, std::ostream& err) {
     print_problems(err, checked.problems, source.name);
+    std::string rounded = program::rounded_length_summary(*checked.plan);
+    if (!rounded.empty()) err << source.name << ": note: " << rounded << '\n';
     if (o.closed_streams & tools::kStandardOutputClosed) {
         return refuse(err,
                       "standard output is closed, where the board's status goes; nothing was "
@@ -454,12 +464,9 @@ int load(const Options& o, int retries, const Source& source, const program::Che
                 << interruption_text(*outcome, driver_is_ours) << '\n';
         }
         status = board_read_status();
-        out << "status: " << *status << '\n';
-        std::string why;
-        bool status_shown = output_written(out, o.closed_streams, why);
-        if (!status_shown) {
-            err << kProgram << ": cannot write the status line to standard output: " << why << '\n';
-        }
+        // A failed load has said so on standard error: a status line would read as success to
+        // whatever takes standard output.
+        bool status_shown = !outcome->ok || show_status(*status, o.closed_streams, out, err);
         closed = CloseMorvix();
         exit_status = outcome->ok && status_shown ? *closed : kExitFailed;
     }
@@ -498,9 +505,8 @@ int run_load(int argc, const char* const* argv, std::istream& in, std::ostream& 
     }
     long long retries = 0;
     if (!numbers::parse_whole_number(o.retries.c_str(), 0, program::kMostRetries, &retries)) {
-        return refuse(err, "--retries \"" + o.retries + "\": expected " +
-                               numbers::kWholeNumberRule + ", from 0 to " +
-                               std::to_string(program::kMostRetries));
+        return refuse(err, "--retries \"" + o.retries + "\": expected " + numbers::kCountRule +
+                               ", from 0 to " + std::to_string(program::kMostRetries));
     }
     std::optional<Source> source = read_source(o.program, in, closed_streams, err);
     if (!source) return kExitRefused;

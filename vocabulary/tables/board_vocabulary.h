@@ -39,6 +39,22 @@ constexpr Register kRegisters[kBoardPorts] = {{REG_RESET, "RESET"},
                                               {REG_DATA, "DATA"},
                                               {REG_LOAD_END, "LOAD_END"}};
 
+// ---- The clock ----
+
+constexpr double kLeastClockMhz = DDSPULSE_LEAST_CLOCK_MHZ;
+constexpr double kMostClockMhz = DDSPULSE_MOST_CLOCK_MHZ;
+constexpr double kLikelyHzAboveMhz = DDSPULSE_LIKELY_HZ_ABOVE_MHZ;
+
+// Written so that NaN fails the test too.
+constexpr bool is_board_clock(double mhz) {
+    return mhz >= kLeastClockMhz && mhz <= kMostClockMhz;
+}
+
+// A clock or frequency in MHz that is more likely a number of Hz.
+constexpr bool looks_like_hz(double mhz) {
+    return mhz > kLikelyHzAboveMhz;
+}
+
 // ---- Memories ----
 
 constexpr int kRegisterWordBytes = 4;

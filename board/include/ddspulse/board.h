@@ -78,7 +78,8 @@ extern "C" {
 BOARD_API void board_set_port_base(int base);
 
 /* The board's clock in MHz, used by every later frequency word and instruction length.
- * Starts at 127 MHz. Not checked: give the board's real clock, a positive value. */
+ * Starts at 127 MHz. Not checked here: give the board's real clock. The program check, the
+ * tools and Python take DDSPULSE_LEAST_CLOCK_MHZ to DDSPULSE_MOST_CLOCK_MHZ (board_facts.h). */
 BOARD_API void board_set_clock_mhz(double mhz);
 
 /* ---- Control commands ---- */

@@ -22,10 +22,17 @@ constexpr unsigned kHighestPortBase = vocabulary::kHighestPortBase;
 constexpr const char* kPortBaseRule =
     "a whole number in decimal without a leading zero (768) or hex after 0x (0x300), "
     "from 0 to 65528 (0xfff8)";
-constexpr const char* kWholeNumberRule =
-    "a whole number in decimal, with an optional minus sign and no leading zero";
-constexpr const char* kRealNumberRule =
-    "a decimal number such as 100, 62.5 or 1e3, with an optional minus sign";
+// The spellings of the numbers the tools take, none of which can be negative.
+constexpr const char* kCountRule = "a whole number in decimal without a sign or a leading zero";
+constexpr const char* kPositiveRealRule =
+    "a decimal number such as 100, 62.5 or 1e3, without a sign";
+
+// What a board clock can be, and the hint for a value that looks like Hz.
+constexpr double kLeastClockMhz = vocabulary::kLeastClockMhz;
+constexpr double kMostClockMhz = vocabulary::kMostClockMhz;
+constexpr const char* kClockRule = "a number of MHz from " DDSPULSE_FACT_TEXT(
+    DDSPULSE_LEAST_CLOCK_MHZ) " to " DDSPULSE_FACT_TEXT(DDSPULSE_MOST_CLOCK_MHZ);
+constexpr const char* kLikelyHzInFile = "in Hz? the file's unit is MHz";
 
 namespace detail {
 

@@ -12,6 +12,14 @@
 #define DDSPULSE_FACT_TEXT(fact) DDSPULSE_FACT_TEXT_(fact)
 #define DDSPULSE_DEFAULT_PORT_BASE_TEXT DDSPULSE_FACT_TEXT(DDSPULSE_DEFAULT_PORT_BASE)
 
+/* The clock a DDS board can have, in MHz: far wider than any board's, and narrow enough that
+ * every time and frequency derived from it stays finite. The program check, the tools and the
+ * Python package refuse any other. A clock or a frequency above DDSPULSE_LIKELY_HZ_ABOVE_MHZ
+ * was most likely written in Hz, and is warned of. */
+#define DDSPULSE_LEAST_CLOCK_MHZ 0.001
+#define DDSPULSE_MOST_CLOCK_MHZ 1000000
+#define DDSPULSE_LIKELY_HZ_ABOVE_MHZ 1000
+
 #ifdef __cplusplus
 extern "C" {
 #endif

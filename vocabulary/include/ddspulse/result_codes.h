@@ -19,11 +19,14 @@
     X(DDSPULSE_DONE, 0, DDSPULSE_FROM_DRIVERS | DDSPULSE_FROM_LIBRARY,                            \
       "done") SEP                                                                                 \
     X(KXIODRV_PORTIO_NOT_OPEN, -1, DDSPULSE_FROM_DRIVERS,                                         \
-      "the driver is not open (no successful InitMorvix, or after CloseMorvix); from the "        \
-      "simulator also: a setting in the environment was not accepted, or the trace cannot be "    \
-      "written: every call fails until an InitMorvix starts afresh") SEP                          \
+      "the driver is not open, open it first with InitMorvix (none succeeded yet, or "            \
+      "CloseMorvix came since); from the simulator also: a setting in the environment was not "   \
+      "accepted, or the trace cannot be written: every call fails until an InitMorvix starts "    \
+      "afresh") SEP                                                                               \
     X(KXIODRV_PORTIO_OUTSIDE_BOARD, -2, DDSPULSE_FROM_DRIVERS,                                    \
-      "the port is not one of the board's eight") SEP                                             \
+      "the port is not one of the board's eight from the driver's port base, which "              \
+      "KXIODRV_PORT_BASE sets (0x340 when unset): set it to the board's port base before "        \
+      "InitMorvix, or give the library the driver's base with board_set_port_base") SEP           \
     X(KXIODRV_PORTIO_NO_PERMISSION, -3, DDSPULSE_FROM_PORTIO,                                     \
       "no permission for the ports (neither root nor CAP_SYS_RAWIO)") SEP                         \
     X(KXIODRV_PORTIO_BAD_PORT_BASE, -4, DDSPULSE_FROM_DRIVERS,                                    \

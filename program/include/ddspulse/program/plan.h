@@ -3,6 +3,7 @@
 #ifndef DDSPULSE_PROGRAM_PLAN_H
 #define DDSPULSE_PROGRAM_PLAN_H
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -50,6 +51,7 @@ struct PlannedInstruction {
     bool phase_a_kept = false;
     bool phase_b_kept = false;
     bool operand_is_label = false;  // the file gives the operand as another instruction's label
+    bool length_rounded = false;    // the clock cannot give length_ns: duration_ns differs
 };
 
 struct PlannedBank {
@@ -75,7 +77,8 @@ struct Plan {
     // The names the file gives flag bits and opcodes, by number; empty where it gives none.
     std::vector<std::string> flag_names;
     std::vector<std::string> opcode_names;
-    bool operands_by_label = false;  // some instruction's operand is another one's label
+    bool operands_by_label = false;   // some instruction's operand is another one's label
+    std::size_t rounded_lengths = 0;  // instructions whose length the clock rounds
 
     // The name the file gives register `number` of the bank loaded to `target`, the name of a
     // flag bit or an opcode, and the label an operand given by label stands for; empty where the

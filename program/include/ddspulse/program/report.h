@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "ddspulse/program/check.h"
 
@@ -33,6 +34,14 @@ void append_instruction_text(std::string& out, const Plan& plan,
 
 // The check's keys and "board": the plan, or null when there are errors.
 Json dry_run_json(const Checked& checked, const std::string& source_name, bool run);
+
+// The lengths the clock rounds, with what each requests and realises: a heading line, the
+// first `most` of them, how many more there are, and how to make a rounding an error; none when
+// no length rounds. The listing ends with them.
+std::vector<std::string> rounded_length_notes(const Plan& plan,
+                                              std::size_t most = kProblemsPrinted);
+// The same in one line, naming the first; empty when no length rounds.
+std::string rounded_length_summary(const Plan& plan);
 
 // The same as a listing; the problems are not part of it.
 void write_plan_listing(std::ostream& out, const Plan& plan, const std::string& source_name,
