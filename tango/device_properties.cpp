@@ -19,7 +19,7 @@ int retries_of(const std::string& text) {
     long long retries = 0;
     if (!numbers::parse_whole_number(text.c_str(), 0, program::kMostRetries, &retries)) {
         throw Refused{"the property Retries \"" + text + "\": expected " +
-                      numbers::kWholeNumberRule + ", from 0 to " +
+                      numbers::kCountRule + ", from 0 to " +
                       std::to_string(program::kMostRetries)};
     }
     return static_cast<int>(retries);
@@ -27,9 +27,9 @@ int retries_of(const std::string& text) {
 
 double clock_of(const std::string& text) {
     double clock = 0;
-    if (!numbers::parse_real_number(text.c_str(), &clock) || !(clock > 0)) {
-        throw Refused{"the property ClockMHz \"" + text + "\": expected the board's clock in " +
-                      "MHz, " + numbers::kRealNumberRule + ", above 0"};
+    if (!numbers::parse_real_number(text.c_str(), &clock) || !vocabulary::is_board_clock(clock)) {
+        throw Refused{"the property ClockMHz \"" + text + "\": expected the board's clock, " +
+                      numbers::kClockRule + ", written as " + numbers::kPositiveRealRule};
     }
     return clock;
 }
