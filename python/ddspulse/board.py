@@ -458,13 +458,15 @@ def _meant(result):
     """A driver's or the library's result with its meaning, "-8 (the board is held ...)"; a
     result that is none of their codes (an injected failure) alone. A driver that is not ours
     (the maker's KXIODRV.dll) gives its codes its own meanings: "-8 (the driver's own code)";
-    the library's own codes keep theirs."""
+    a code the library also returns could then be either's."""
     row = next((row for row in vocabulary.facts()["result_codes"] if row["value"] == result),
                None)
     if row is None:
         return str(result)
-    if not row["library"] and not libraries.driver_is_ours():
-        return f"{result} (the driver's own code)"
+    if not libraries.driver_is_ours():
+        if not row["library"]:
+            return f"{result} (the driver's own code)"
+        return f"{result} (the driver's own code or the board library's: {row['text']})"
     return f"{result} ({row['text']})"
 
 

@@ -80,8 +80,8 @@ TEST(DriverWarningTest, NoneWhenTheDriverIsNotTheSimulator) {
 }
 
 // A driver that is neither the simulator nor the port-I/O driver (the maker's DLL, here the
-// recording fake) gives its codes its own meanings: ours are not put on them. The board
-// library's own code keeps its meaning; a number that is no code of ours stands alone.
+// recording fake) gives its codes its own meanings: ours are not put on them. A code the board
+// library also returns could be either's; a number that is no code of ours stands alone.
 TEST(ForeignDriverResultTest, ItsCodesAreItsOwn) {
     struct Case {
         int result;
@@ -91,8 +91,8 @@ TEST(ForeignDriverResultTest, ItsCodesAreItsOwn) {
         {-8, "the driver returned -8, the driver's own code; the board was halted"},
         {-1, "the driver returned -1, the driver's own code; the board was halted"},
         {-99,
-         "the driver returned -99: an argument out of range; nothing was written; the board was "
-         "halted"},
+         "the driver returned -99, the driver's own code or the board library's (an argument out "
+         "of range; nothing was written); the board was halted"},
         {7, "the driver returned 7; the board was halted"},
     };
     std::string program = std::string(DDSPULSE_EXAMPLES_DIR) + "/demo.toml";
