@@ -164,11 +164,14 @@ class PieceReader {
         : text_(text), run_(run), stream_(stream) {}
 
     // Every piece in turn, until one is not what it is in the whole text (failed: the whole
-    // text must be parsed, past the items taken) or a stop is requested.
+    // text must be parsed, past the items taken) or a stop is requested. A stop is looked for
+    // before each piece's parse and after the last, as before and after a whole text's parse.
     void read() {
         for (std::size_t first = 0; first < run_.tables.size(); first += kTablesPerPiece) {
+            if ((stopped_ = stop_requested()) != 0) return;
             if (!read_piece(first) || stopped_) return;
         }
+        stopped_ = stop_requested();
     }
 
     std::size_t taken() const { return taken_; }

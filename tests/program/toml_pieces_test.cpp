@@ -5,11 +5,14 @@
 // the file is parsed whole.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 
 #include "ddspulse/program/check.h"
 #include "ddspulse/program/read.h"
+#include "ddspulse/program/stop.h"
 #include "ddspulse/program/write.h"
+#include "document.h"
 
 namespace {
 
@@ -161,6 +164,24 @@ TEST(TomlPiecesTest, TheCasesReadProgramsAndMeetTheirRefusals) {
     EXPECT_EQ(syntax.problems.errors[0].where, "TOML");
     ReadResult continued = read_program(kCases[5].text, Format::toml);
     EXPECT_EQ(continued.program.instructions.size(), 282u);
+}
+
+// A stop requested while the first piece's instructions are handed over, the later pieces not
+// yet parsed, ends the reading before the next piece, as a stop during a whole text's parse is
+// seen once it ends: a program of fewer instructions than a stop poll counts is read no further.
+TEST(TomlPiecesTest, AStopWhileThePiecesAreReadEndsTheReading) {
+    std::string text = kTop + instructions(1000);
+    std::size_t taken = 0;
+    ddspulse::program::ItemStream stream{"instructions",
+                                         [&](const ddspulse::program::Node&, std::size_t index) {
+                                             if (index == 0)
+                                                 ddspulse::program::request_stop(SIGINT);
+                                             ++taken;
+                                         }};
+    ddspulse::program::Document document = ddspulse::program::read_toml_document(text, &stream);
+    ddspulse::program::clear_stop();
+    EXPECT_EQ(document.stopped, SIGINT);
+    EXPECT_EQ(taken, 256u);
 }
 
 }  // namespace
