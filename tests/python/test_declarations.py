@@ -169,8 +169,12 @@ def test_the_loaded_functions_carry_the_tables_prototypes():
 
 
 def header_result_codes(text):
-    """[(symbol, value, meaning)] of result_codes.h's rows, in order."""
+    """[(symbol, value, meaning)] of result_codes.h's rows, in order, with the board's facts
+    that a meaning names put in as the compiler puts them."""
+    port_base = re.search(r"#define DDSPULSE_DEFAULT_PORT_BASE (\S+)",
+                          CONSTANT_HEADERS[0].read_text()).group(1)
     text = _without_comments(text).replace("\\\n", " ")
+    text = text.replace("DDSPULSE_DEFAULT_PORT_BASE_TEXT", f'"{port_base}"')
     rows = re.findall(r"\bX\((\w+),\s*(-?\d+),\s*[^,]+,\s*((?:\"[^\"]*\"\s*)+)\)", text)
     return [(symbol, int(value), "".join(re.findall(r"\"([^\"]*)\"", strings)))
             for symbol, value, strings in rows]

@@ -7,6 +7,8 @@
 #ifndef DDSPULSE_RESULT_CODES_H
 #define DDSPULSE_RESULT_CODES_H
 
+#include "ddspulse/board_facts.h"
+
 /* Who returns a code: a mask of these. */
 #define DDSPULSE_FROM_PORTIO 1
 #define DDSPULSE_FROM_SIMULATOR 2
@@ -25,8 +27,9 @@
       "afresh") SEP                                                                               \
     X(KXIODRV_PORTIO_OUTSIDE_BOARD, -2, DDSPULSE_FROM_DRIVERS,                                    \
       "the port is not one of the board's eight from the driver's port base, which "              \
-      "KXIODRV_PORT_BASE sets (0x340 when unset): set it to the board's port base before "        \
-      "InitMorvix, or give the library the driver's base with board_set_port_base") SEP           \
+      "KXIODRV_PORT_BASE sets (" DDSPULSE_DEFAULT_PORT_BASE_TEXT " when unset): set it to the "   \
+      "board's port base before InitMorvix, or give the library the driver's base with "          \
+      "board_set_port_base") SEP                                                                  \
     X(KXIODRV_PORTIO_NO_PERMISSION, -3, DDSPULSE_FROM_PORTIO,                                     \
       "no permission for the ports (neither root nor CAP_SYS_RAWIO)") SEP                         \
     X(KXIODRV_PORTIO_BAD_PORT_BASE, -4, DDSPULSE_FROM_DRIVERS,                                    \
