@@ -1,21 +1,31 @@
 # The programs' man pages (section 1), gzipped as Debian keeps them and installed with the
-# programs (component tools). The tools' pages are made by help2man from their own --help, so
-# that they never say other than the program; the demonstration takes no option, so its page
-# is written (docs/man/ddspulse-demo.1.in).
+# programs (component tools; ddspulse-tango's with the server, component tango). The tools' pages
+# are made by help2man from their own --help, so that they never say other than the program; the
+# demonstration takes no option, so its page is written (docs/man/ddspulse-demo.1.in). Each page's
+# SEE ALSO lists the other programs built.
 find_program(DDSPULSE_HELP2MAN help2man)
 find_program(DDSPULSE_GZIP gzip)
 set(ddspulse_man_dir ${PROJECT_BINARY_DIR}/man)
 set(ddspulse_man_pages)
 set(ddspulse_man_programs ddspulse-demo ddspulse-inspect ddspulse-load)
+if(TARGET ddspulse-tango)
+    list(APPEND ddspulse_man_programs ddspulse-tango)
+endif()
 
-# help2man's include file for PROGRAM: the other programs' pages under SEE ALSO.
-function(ddspulse_man_see_also program file)
+# The roff lines of PROGRAM's SEE ALSO, into VAR: the other programs' pages.
+function(ddspulse_man_see_also_lines program var)
     set(others ${ddspulse_man_programs})
     list(REMOVE_ITEM others ${program})
     list(TRANSFORM others REPLACE "-" "\\\\-")
     list(TRANSFORM others PREPEND ".BR ")
     list(TRANSFORM others APPEND " (1)")
     list(JOIN others ",\n" lines)
+    set(${var} "${lines}" PARENT_SCOPE)
+endfunction()
+
+# help2man's include file for PROGRAM: the other programs' pages under SEE ALSO.
+function(ddspulse_man_see_also program file)
+    ddspulse_man_see_also_lines(${program} lines)
     file(CONFIGURE OUTPUT ${file} CONTENT "[SEE ALSO]\n${lines}\n")
 endfunction()
 
@@ -42,6 +52,7 @@ function(ddspulse_help2man_page program synopsis)
     set(ddspulse_man_pages ${ddspulse_man_pages} ${page}.gz PARENT_SCOPE)
 endfunction()
 
+ddspulse_man_see_also_lines(ddspulse-demo ddspulse_demo_see_also)
 configure_file(${PROJECT_SOURCE_DIR}/docs/man/ddspulse-demo.1.in ${ddspulse_man_dir}/ddspulse-demo.1
     @ONLY)
 add_custom_command(OUTPUT ${ddspulse_man_dir}/ddspulse-demo.1.gz
@@ -59,5 +70,20 @@ if(DDSPULSE_BUILD_TOOLS)
     endif()
 endif()
 
-add_custom_target(man_pages ALL DEPENDS ${ddspulse_man_pages})
+if(TARGET ddspulse-tango)
+    if(DDSPULSE_HELP2MAN)
+        set(ddspulse_tools_man_pages ${ddspulse_man_pages})
+        ddspulse_help2man_page(ddspulse-tango "the DDS pulse-programmer board as a Tango device server")
+        set(ddspulse_tango_man_page ${ddspulse_man_dir}/ddspulse-tango.1.gz)
+        set(ddspulse_man_pages ${ddspulse_tools_man_pages})
+    else()
+        ddspulse_optional_missing("the man page of ddspulse-tango" "help2man (apt-get install help2man)")
+    endif()
+endif()
+
+add_custom_target(man_pages ALL DEPENDS ${ddspulse_man_pages} ${ddspulse_tango_man_page})
 install(FILES ${ddspulse_man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
+if(ddspulse_tango_man_page)
+    install(FILES ${ddspulse_tango_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+        COMPONENT tango)
+endif()

@@ -6,6 +6,7 @@
 #   libddspulse-dev         dev: headers, the static library, the CMake and pkg-config files
 #   ddspulse-tools          tools: ddspulse-demo, ddspulse-inspect, ddspulse-load, their man pages
 #   python3-ddspulse        python: the Python package (architecture all)
+#   ddspulse-tango          tango: the Tango device server, its man page and systemd unit
 # Each carries what lintian asks of a package: a copyright file, a changelog, and the loader's
 # cache refreshed by a trigger. Descriptions: a synopsis line, then lines of at most 79 columns.
 if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
@@ -174,12 +175,14 @@ if(TARGET ddspulse-tango)
     set(CPACK_DEBIAN_TANGO_PACKAGE_NAME ddspulse-tango)
     set(CPACK_DEBIAN_TANGO_PACKAGE_SECTION science)
     set(CPACK_COMPONENT_TANGO_DEPENDS runtime)
-    set(CPACK_COMPONENT_TANGO_DESCRIPTION "${PROJECT_DESCRIPTION}, Tango device server
+    set(CPACK_COMPONENT_TANGO_DESCRIPTION "DDS pulse-programmer board: Tango device server
 ddspulse-tango puts one board on the lab network as a Tango device: any Tango
 client (PyTango, Taurus, jive) checks, loads, runs, halts and watches it, with
 the same checks, receipts and bus writes as ddspulse-load. It listens on
-127.0.0.1 unless told otherwise. Its systemd unit, ddspulse-tango@.service, is
-installed off.")
+127.0.0.1 unless told otherwise, and runs with or without a Tango database.
+Its systemd unit, ddspulse-tango@.service, is installed off: nothing starts
+the server until the unit is enabled.")
+    ddspulse_package_files(tango ${CPACK_DEBIAN_TANGO_PACKAGE_NAME})
 endif()
 
 include(CPack)

@@ -11,8 +11,12 @@ require_commands cmake ninja c++
 cmake --preset default >/dev/null || exit 1
 require_part build/default "ddspulse-tango and its tests"
 cmake --build build/default -j 4 --target ddspulse-tango ddspulse-load || exit 1
+# The unit as systemd reads it: anything but the server's absence from /usr/bin, here, is a fault
+# (verify itself ends in failure for that absence). Its man page is the package's, not here.
 if command -v systemd-analyze >/dev/null; then
-    systemd-analyze verify tango/ddspulse-tango@.service 2>&1 | grep -v "Command /usr/bin/ddspulse-tango is not executable" | grep . && exit 1
+    unit_faults=$(systemd-analyze verify --man=no tango/ddspulse-tango@.service 2>&1 |
+        grep -v "Command /usr/bin/ddspulse-tango is not executable")
+    [[ -z $unit_faults ]] || { echo "$unit_faults"; exit 1; }
 fi
 RUNS=1 /usr/bin/python3 bench/tango_round_trips.py build/default 100 100000
 (($? <= 1)) || exit 1

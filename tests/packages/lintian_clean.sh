@@ -3,7 +3,8 @@
 # installed: lintian finds no error and no warning (overrides each say why, in
 # cmake/debian/*.lintian-overrides); every package has a synopsis of its own and a long
 # description; every program in /usr/bin has a man page in the same package, which man -l
-# formats without a warning.
+# formats without a warning; a package's systemd units are installed off, no maintainer script
+# enabling or starting one.
 # Usage: lintian_clean.sh DEB_DIR
 set -euo pipefail
 
@@ -50,3 +51,14 @@ for deb in "${debs[@]}"; do
 done
 ((pages > 0)) || fail "no package has a program in /usr/bin"
 echo "PASS: the $pages programs in /usr/bin each have a man page that man -l shows without a warning"
+
+units=0
+for deb in "${debs[@]}"; do
+    root=$work/$(basename "$deb" .deb)
+    compgen -G "$root/lib/systemd/system/*.service" >/dev/null || continue
+    units=$((units + 1))
+    dpkg-deb -e "$deb" "$root/DEBIAN"
+    ! grep -rEn --include='*inst' --include='*rm' 'systemctl|deb-systemd-(helper|invoke)' \
+        "$root/DEBIAN" || fail "$(basename "$deb") enables or starts its systemd unit when installed"
+done
+echo "PASS: the $units packages with a systemd unit leave it off when installed"
