@@ -57,6 +57,8 @@ TEST(ServerOptions, ListensOnLoopbackUnlessAnAddressIsGiven) {
 
 TEST(ServerOptions, RefusesAnEndPointOfItsOwnAndANoDatabaseServerWithoutAPort) {
     EXPECT_NE(refusal({"ddspulse-tango", "lab", "-ORBendPoint", "giop:tcp::10000"}), "");
+    // A configuration file of its own may say "endPoint = giop:tcp:0.0.0.0:" (every address).
+    EXPECT_NE(refusal({"ddspulse-tango", "lab", "-ORBconfigFile", "/tmp/omniORB.cfg"}), "");
     EXPECT_NE(refusal({"ddspulse-tango", "lab", "-nodb", "-dlist", "lab/ddspulse/1"}), "");
     EXPECT_NE(refusal({"ddspulse-tango", "lab", "--port", "0"}), "");
     EXPECT_NE(refusal({"ddspulse-tango", "lab", "--port"}), "");
