@@ -101,6 +101,8 @@ void TangoDevice::init_device() {
     }
     board_ = std::make_unique<BoardDevice>(settings, loaded_driver(),
                                            [this](const DeviceSnapshot& now) { push_events(now); });
+    // After Init, a subscriber still holds the old device's last state and program.
+    push_events(board_->snapshot());
 }
 
 void TangoDevice::delete_device() {

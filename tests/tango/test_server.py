@@ -205,6 +205,23 @@ def test_change_events_show_a_load_made_by_another_client(server):
         watcher.unsubscribe_event(subscription)
 
 
+def test_init_tells_subscribers_the_device_claims_nothing(server):
+    watcher = server.proxy()
+    states, shas = Values(), Values()
+    subscriptions = [watcher.subscribe_event(name, tango.EventType.CHANGE_EVENT, values)
+                     for name, values in (("State", states), ("ProgramSha256", shas))]
+    device = server.proxy()
+    sha = json.loads(received(device.Load(DEMO)))["sha256"]
+    until(lambda: states.values[-1] == tango.DevState.STANDBY and shas.values[-1] == sha,
+          "the load's events")
+    device.Init()
+    assert device.state() == tango.DevState.ON and device.ProgramSha256 == ""
+    until(lambda: states.values[-1] == tango.DevState.ON and shas.values[-1] == "",
+          "the events of Init")
+    for subscription in subscriptions:
+        watcher.unsubscribe_event(subscription)
+
+
 def test_a_server_killed_mid_load_restarts_in_fault_claiming_nothing(server):
     device = server.proxy()
     device.command_inout_asynch("Load", long_program(MIDDLING))
