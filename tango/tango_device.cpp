@@ -80,8 +80,15 @@ DeviceSettings TangoDevice::read_settings() {
         }
     }
     DeviceSettings settings = settings_of(texts);
-    if (texts.find("JournalFile") == texts.end())
+    if (texts.find("JournalFile") == texts.end()) {
         settings.journal_path = default_journal(get_name());
+        // Without a journal a server killed mid-load would restart claiming nothing in doubt.
+        if (settings.journal_path.empty()) {
+            throw Refused{
+                "no folder for the journal (neither STATE_DIRECTORY, XDG_STATE_HOME "
+                "nor HOME is set): give the property JournalFile"};
+        }
+    }
     return settings;
 }
 

@@ -274,6 +274,33 @@ def test_a_client_that_goes_mid_load_does_not_stop_the_load(server, tmp_path):
     assert receipt["ok"] is True and receipt["writes"] == receipt["planned_writes"]
 
 
+def test_without_a_place_for_the_journal_the_device_does_not_start(tmp_path):
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("HOME", "XDG_STATE_HOME", "STATE_DIRECTORY")}
+    port = free_port()
+    process = subprocess.Popen([SERVER, "test", "-nodb", "-dlist", "lab/ddspulse/1", "--port",
+                                str(port)], env=env, cwd=tmp_path, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    try:
+        device = tango.DeviceProxy(f"tango://127.0.0.1:{port}/lab/ddspulse/1#dbase=no")
+        until(lambda: _pinged(device), "the server")
+        assert device.state() == tango.DevState.FAULT
+        assert "give the property JournalFile" in device.status()
+        with pytest.raises(tango.DevFailed):
+            device.Load(DEMO)
+    finally:
+        process.terminate()
+        process.wait()
+
+
+def _pinged(device):
+    try:
+        device.ping()
+        return True
+    except tango.DevFailed:
+        return False
+
+
 def test_an_end_point_from_the_environment_is_refused(tmp_path):
     server = Server(tmp_path, {"ORBendPoint": "giop:tcp::0"})
     server.port = free_port()
