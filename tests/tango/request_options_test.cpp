@@ -30,6 +30,18 @@ TEST(RequestOptions, LoadOptionsRefuseWhatTheyDoNotTake) {
     }
 }
 
+// Options nested 10^5 deep crashed the server (its stack) when their refusal echoed them.
+TEST(RequestOptions, OptionsNestedTooDeeplyAreRefusedWithoutEchoingThem) {
+    std::string deep = R"({"source": )" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    EXPECT_THROW(load_request_of(deep), Refused);
+    EXPECT_THROW(ddspulse::tango::check_source_of(deep), Refused);
+    try {
+        load_request_of(deep);
+    } catch (const Refused& refused) {
+        EXPECT_LT(refused.why.size(), 200u) << refused.why.substr(0, 200);
+    }
+}
+
 TEST(RequestOptions, CheckOptionsTakeOnlySource) {
     EXPECT_EQ(ddspulse::tango::check_source_of(R"({"source": "a.json"})"), "a.json");
     EXPECT_THROW(ddspulse::tango::check_source_of(R"({"run": true})"), Refused);
