@@ -1,5 +1,6 @@
 #include "board_device.h"
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -106,6 +107,8 @@ BoardDevice::~BoardDevice() {
     thread_.run([this] {
         if (driver_open_) CloseMorvix();
         driver_open_ = false;
+        if (journal_lock_ >= 0) ::close(journal_lock_);
+        journal_lock_ = -1;
     });
     std::lock_guard<std::mutex> lock(devices_mutex);
     --devices_in_process;
@@ -146,6 +149,14 @@ void BoardDevice::begin() {
     }
     std::string fault;
     if (!settings_.journal_path.empty()) {
+        std::string why;
+        journal_lock_ = lock_journal(settings_.journal_path, why);
+        if (journal_lock_ == -1) {
+            set(DeviceState::fault, "the board is not used: the journal \"" +
+                                        settings_.journal_path + "\" is not this server's (" + why +
+                                        ")");
+            return;
+        }
         fault = fault_of_journal(settings_.journal_path, read_journal(settings_.journal_path));
     }
     if (std::string unusable = unusable_board(); !unusable.empty()) {

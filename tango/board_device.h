@@ -93,6 +93,7 @@ class BoardDevice {
     const Changed changed_;
     int open_result_ = 0;
     bool driver_open_ = false;
+    int journal_lock_ = -1;        // held while the device lives, -1 without a journal
     std::string journal_trouble_;  // why the journal cannot be written, empty when it can
     mutable std::mutex mutex_;     // the snapshot, read from any thread
     DeviceSnapshot snapshot_;

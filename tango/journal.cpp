@@ -1,6 +1,7 @@
 #include "journal.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -192,6 +193,32 @@ bool write_journal(const std::string& path, const JournalRecord& record, std::st
         ::close(folder);
     }
     return true;
+}
+
+int lock_journal(const std::string& path, std::string& why) {
+    std::string name = path + ".lock";
+    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd < 0 && errno == ENOENT) return kNoJournalFolder;
+    if (fd < 0) {
+        why = errno == ELOOP ? "its lock " + name + " is a symbolic link"
+                             : system_error("cannot open its lock " + name, errno);
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        why = "its lock " + name + " is not a regular file";
+        return -1;
+    }
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        why = errno == EWOULDBLOCK
+                  ? "another server holds its lock " + name + ": one server per journal and board"
+                  : system_error("cannot lock " + name, errno);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 }  // namespace ddspulse::tango

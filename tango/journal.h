@@ -34,6 +34,14 @@ JournalReading read_journal(const std::string& path);
 // False, with the reason in `why`, when it could not.
 bool write_journal(const std::string& path, const JournalRecord& record, std::string& why);
 
+// Takes the lock of the journal at `path` (the file PATH.lock beside it, never through a
+// symbolic link) for as long as the returned descriptor stays open: one server per journal, so
+// that another's record never stands for this one's load. -1, with the reason in `why`, when
+// another process holds it or it cannot be taken; kNoJournalFolder when the journal's folder does
+// not exist (no journal can be written there, and every load is refused).
+constexpr int kNoJournalFolder = -2;
+int lock_journal(const std::string& path, std::string& why);
+
 }  // namespace ddspulse::tango
 
 #endif

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ddspulse/program/load.h"
+#include "ddspulse/program/read.h"
 
 namespace ddspulse::tango {
 namespace {
@@ -14,7 +15,15 @@ const std::string kLoadKeys = "\"source\": a file name, \"retries\": 0 to " +
 
 Json options_object(const std::string& options_json, const std::string& keys) {
     if (options_json.empty()) return Json::object();
-    Json options = Json::parse(options_json, nullptr, false);
+    // Nested deeper than a program may be, the options would overflow the stack when echoed.
+    auto nesting = [&keys](int depth, Json::parse_event_t, Json&) {
+        if (depth > program::kMostNesting) {
+            throw Refused{"the options are nested deeper than " +
+                          std::to_string(program::kMostNesting) + ": expected {" + keys + "}"};
+        }
+        return true;
+    };
+    Json options = Json::parse(options_json, nesting, false);
     if (options.is_discarded() || !options.is_object()) {
         throw Refused{"the options are not a JSON object: expected {" + keys + "}"};
     }

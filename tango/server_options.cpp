@@ -107,6 +107,11 @@ ServerOptions server_options(int argc, const char* const* argv) {
             options.refusal = given +
                               ": the server listens where --listen and --port say "
                               "(127.0.0.1 unless --listen gives another address)";
+        } else if (given.rfind("-ORBconfigFile", 0) == 0) {
+            options.refusal = given +
+                              ": omniORB's configuration is the file OMNIORB_CONFIG names "
+                              "(/etc/omniORB.cfg unless set), which the server reads first for "
+                              "an endPoint that would make it listen beyond --listen";
         } else {
             if (given == "-nodb") without_database = true;
             options.tango_arguments.push_back(given);

@@ -18,7 +18,8 @@ struct ServerOptions {
 };
 
 // --port N, --listen ADDRESS (127.0.0.1 unless given), --property NAME=VALUE (again for each).
-// Tango's -ORBendPoint is refused: --listen says on purpose where the board is reachable.
+// Tango's -ORBendPoint is refused: --listen says on purpose where the board is reachable; so is
+// -ORBconfigFile, a configuration the server would not read for an endPoint.
 ServerOptions server_options(int argc, const char* const* argv);
 
 // Why omniORB would listen elsewhere too: an ORBendPoint... variable in `environment` (NAME=VALUE

@@ -80,8 +80,15 @@ DeviceSettings TangoDevice::read_settings() {
         }
     }
     DeviceSettings settings = settings_of(texts);
-    if (texts.find("JournalFile") == texts.end())
+    if (texts.find("JournalFile") == texts.end()) {
         settings.journal_path = default_journal(get_name());
+        // Without a journal a server killed mid-load would restart claiming nothing in doubt.
+        if (settings.journal_path.empty()) {
+            throw Refused{
+                "no folder for the journal (neither STATE_DIRECTORY, XDG_STATE_HOME "
+                "nor HOME is set): give the property JournalFile"};
+        }
+    }
     return settings;
 }
 
@@ -101,6 +108,8 @@ void TangoDevice::init_device() {
     }
     board_ = std::make_unique<BoardDevice>(settings, loaded_driver(),
                                            [this](const DeviceSnapshot& now) { push_events(now); });
+    // After Init, a subscriber still holds the old device's last state and program.
+    push_events(board_->snapshot());
 }
 
 void TangoDevice::delete_device() {

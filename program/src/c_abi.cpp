@@ -363,7 +363,15 @@ char* ddspulse_program_check_instruction_call(double clock_mhz, long long freq_r
 char* ddspulse_program_tool_text(const char* report_json) {
     return reported([&]() -> std::string {
         if (!report_json) throw BadArgument{"report", "no report was given (NULL)"};
-        Json report = Json::parse(report_json, nullptr, false);
+        // A report of this library nests a few levels; deeper, the text would overflow the stack.
+        auto nesting = [](int depth, Json::parse_event_t, Json&) {
+            if (depth > kMostNesting) {
+                throw BadArgument{"report", "nested deeper than " + std::to_string(kMostNesting) +
+                                                ": not a JSON object made by this library"};
+            }
+            return true;
+        };
+        Json report = Json::parse(report_json, nesting, false);
         if (report.is_discarded() || !report.is_object()) {
             throw BadArgument{"report", "not a JSON object made by this library"};
         }

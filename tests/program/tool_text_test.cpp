@@ -73,6 +73,10 @@ TEST_F(ToolTextTest, WhatIsNotAReportIsRefused) {
         EXPECT_EQ(refused["ok"], false) << given;
         EXPECT_EQ(refused["problems"][0]["where"], "report") << given;
     }
+    // Nested 10^5 deep, the text crashed the caller (its stack) being written out again.
+    std::string deep = "{\"a\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+    Json too_deep = Json::parse(text_of(ddspulse_program_tool_text(deep.c_str())));
+    EXPECT_EQ(too_deep["problems"][0]["where"], "report");
     Json refused = Json::parse(text_of(ddspulse_program_tool_text(nullptr)));
     EXPECT_EQ(refused["problems"][0]["where"], "report");
     Json bad = Json::parse(text_of(

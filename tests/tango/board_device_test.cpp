@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -244,6 +248,29 @@ TEST_F(BoardDeviceTest, JournalIsNeverReadOrWrittenThroughASymbolicLink) {
     EXPECT_THROW(board->load(kDemo, LoadRequest{}), Refused);
     EXPECT_TRUE(recording_driver::writes().empty());
     EXPECT_EQ(read_file(elsewhere), "someone's file\n");
+}
+
+// Another server on the same journal: its record would stand for this one's load, and a restart
+// after a kill mid-load would claim nothing. The lock is a process's, as flock(2) takes it.
+TEST_F(BoardDeviceTest, JournalLockedByAnotherServerLeavesTheBoardAlone) {
+    std::string lock = journal().string() + ".lock";
+    write_file(lock, "");
+    int other = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    {
+        auto board = device();
+        EXPECT_EQ(board->snapshot().state, DeviceState::fault);
+        EXPECT_NE(board->snapshot().status.find("another server holds its lock"),
+                  std::string::npos);
+        EXPECT_THROW(board->load(kDemo, LoadRequest{}), Refused);
+        EXPECT_TRUE(recording_driver::writes().empty());
+    }
+    ::close(other);
+    auto board = device();
+    EXPECT_EQ(board->snapshot().state, DeviceState::on);
+    board->load(kDemo, LoadRequest{});
+    EXPECT_EQ(board->snapshot().state, DeviceState::standby);
 }
 
 TEST_F(BoardDeviceTest, LoadAfterAFaultClearsIt) {

@@ -30,6 +30,18 @@ TEST(RequestOptions, LoadOptionsRefuseWhatTheyDoNotTake) {
     }
 }
 
+// Options nested 10^5 deep crashed the server (its stack) when their refusal echoed them.
+TEST(RequestOptions, OptionsNestedTooDeeplyAreRefusedWithoutEchoingThem) {
+    std::string deep = R"({"source": )" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    EXPECT_THROW(load_request_of(deep), Refused);
+    EXPECT_THROW(ddspulse::tango::check_source_of(deep), Refused);
+    try {
+        load_request_of(deep);
+    } catch (const Refused& refused) {
+        EXPECT_LT(refused.why.size(), 200u) << refused.why.substr(0, 200);
+    }
+}
+
 TEST(RequestOptions, CheckOptionsTakeOnlySource) {
     EXPECT_EQ(ddspulse::tango::check_source_of(R"({"source": "a.json"})"), "a.json");
     EXPECT_THROW(ddspulse::tango::check_source_of(R"({"run": true})"), Refused);
@@ -57,6 +69,8 @@ TEST(ServerOptions, ListensOnLoopbackUnlessAnAddressIsGiven) {
 
 TEST(ServerOptions, RefusesAnEndPointOfItsOwnAndANoDatabaseServerWithoutAPort) {
     EXPECT_NE(refusal({"ddspulse-tango", "lab", "-ORBendPoint", "giop:tcp::10000"}), "");
+    // A configuration file of its own may say "endPoint = giop:tcp:0.0.0.0:" (every address).
+    EXPECT_NE(refusal({"ddspulse-tango", "lab", "-ORBconfigFile", "/tmp/omniORB.cfg"}), "");
     EXPECT_NE(refusal({"ddspulse-tango", "lab", "-nodb", "-dlist", "lab/ddspulse/1"}), "");
     EXPECT_NE(refusal({"ddspulse-tango", "lab", "--port", "0"}), "");
     EXPECT_NE(refusal({"ddspulse-tango", "lab", "--port"}), "");

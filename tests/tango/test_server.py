@@ -205,6 +205,23 @@ def test_change_events_show_a_load_made_by_another_client(server):
         watcher.unsubscribe_event(subscription)
 
 
+def test_init_tells_subscribers_the_device_claims_nothing(server):
+    watcher = server.proxy()
+    states, shas = Values(), Values()
+    subscriptions = [watcher.subscribe_event(name, tango.EventType.CHANGE_EVENT, values)
+                     for name, values in (("State", states), ("ProgramSha256", shas))]
+    device = server.proxy()
+    sha = json.loads(received(device.Load(DEMO)))["sha256"]
+    until(lambda: states.values[-1] == tango.DevState.STANDBY and shas.values[-1] == sha,
+          "the load's events")
+    device.Init()
+    assert device.state() == tango.DevState.ON and device.ProgramSha256 == ""
+    until(lambda: states.values[-1] == tango.DevState.ON and shas.values[-1] == "",
+          "the events of Init")
+    for subscription in subscriptions:
+        watcher.unsubscribe_event(subscription)
+
+
 def test_a_server_killed_mid_load_restarts_in_fault_claiming_nothing(server):
     device = server.proxy()
     device.command_inout_asynch("Load", long_program(MIDDLING))
@@ -255,6 +272,33 @@ def test_a_client_that_goes_mid_load_does_not_stop_the_load(server, tmp_path):
     assert device.ProgramSha256 == hashlib.sha256(sent(program)).hexdigest()
     receipt = json.loads(device.LastReceipt)
     assert receipt["ok"] is True and receipt["writes"] == receipt["planned_writes"]
+
+
+def test_without_a_place_for_the_journal_the_device_does_not_start(tmp_path):
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("HOME", "XDG_STATE_HOME", "STATE_DIRECTORY")}
+    port = free_port()
+    process = subprocess.Popen([SERVER, "test", "-nodb", "-dlist", "lab/ddspulse/1", "--port",
+                                str(port)], env=env, cwd=tmp_path, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    try:
+        device = tango.DeviceProxy(f"tango://127.0.0.1:{port}/lab/ddspulse/1#dbase=no")
+        until(lambda: _pinged(device), "the server")
+        assert device.state() == tango.DevState.FAULT
+        assert "give the property JournalFile" in device.status()
+        with pytest.raises(tango.DevFailed):
+            device.Load(DEMO)
+    finally:
+        process.terminate()
+        process.wait()
+
+
+def _pinged(device):
+    try:
+        device.ping()
+        return True
+    except tango.DevFailed:
+        return False
 
 
 def test_an_end_point_from_the_environment_is_refused(tmp_path):
