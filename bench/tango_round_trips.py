@@ -7,8 +7,8 @@ program, as the ratio of their best wall times of RUNS runs taken in turns, in t
     bench/tango_round_trips.py [BUILD-DIR] [CALLS] [INSTRUCTIONS]
 
 BUILD-DIR (build/default) holds ddspulse-tango and ddspulse-load. Debian's /usr/bin/python3
-runs it, as it has python3-tango. Exit status 1 when the ratio is above its goal (1.3), 2 when
-something fails."""
+runs it, as it has python3-tango. Exit status 3 when the ratio is above its goal (1.3), any
+other but 0 when something fails."""
 
 import json
 import os
@@ -22,6 +22,7 @@ from pathlib import Path
 import tango
 
 GOAL = 1.3
+ABOVE_GOAL = 3  # an exit status of its own: Python's own failures exit 1
 ROOT = Path(__file__).resolve().parent.parent
 
 
@@ -107,7 +108,7 @@ def main():
           f"p99 {demo_load[1] * 1e3:.3f} ms ({calls} calls)")
     print(f"Load of {instructions} instructions: through the server {min(through_server):.2f} s, "
           f"ddspulse-load --receipt {min(by_tool):.2f} s: {ratio:.2f}x (goal {GOAL}x)")
-    return 0 if ratio <= GOAL else 1
+    return 0 if ratio <= GOAL else ABOVE_GOAL
 
 
 if __name__ == "__main__":

@@ -19,4 +19,5 @@ if command -v systemd-analyze >/dev/null; then
     [[ -z $unit_faults ]] || { echo "$unit_faults"; exit 1; }
 fi
 RUNS=1 /usr/bin/python3 bench/tango_round_trips.py build/default 100 100000
-(($? <= 1)) || exit 1
+status=$?
+((status == 0 || status == 3)) || exit 1  # 3: above the goal, which so short a run may be
