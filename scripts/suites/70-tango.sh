@@ -16,3 +16,15 @@ if command -v systemd-analyze >/dev/null; then
 fi
 RUNS=1 /usr/bin/python3 bench/tango_round_trips.py build/default 100 100000
 (($? <= 1)) || exit 1
+# The server with a Tango database of the test's own (MariaDB and DataBaseds under a temporary
+# folder, on free loopback ports); where MariaDB or tango-db is missing it says so and is
+# skipped, which under CI=true is a failure.
+database_test=$(mktemp -d)
+trap 'rm -rf "$database_test"' EXIT
+DDSPULSE_TANGO_SERVER=build/default/tango/ddspulse-tango \
+    DDSPULSE_LOAD=build/default/tools/load/ddspulse-load DDSPULSE_SOURCE_DIR=$PWD \
+    PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest -q -rs -p no:cacheprovider \
+    --basetemp="$database_test/pytest" tests/tango/test_database.py | tee "$database_test/output"
+((PIPESTATUS[0] == 0)) || exit 1
+grep -q " skipped" "$database_test/output" && skip "the Tango database test: see its reason above"
+exit 0
