@@ -3,8 +3,8 @@ the tables and stored procedures from tango-db's own SQL files, and the DataBase
 another free loopback port. Nothing machine-wide is used or left running: every process is
 stopped at the end, and killed with the tests' process should that end first."""
 
-import getpass
 import os
+import pwd
 import shutil
 import subprocess
 import time
@@ -51,7 +51,7 @@ class TangoDatabase:
     def __init__(self, folder):
         self.folder = Path(folder)
         self.processes = []
-        self.user = getpass.getuser()
+        self.user = pwd.getpwuid(os.geteuid()).pw_name
         self.socket = self.folder / "mariadb.sock"
 
     def start(self):
@@ -81,7 +81,11 @@ class TangoDatabase:
                      f"--socket={self.socket}", f"--port={self.mariadb_port}",
                      "--bind-address=127.0.0.1", f"--user={self.user}",
                      f"--pid-file={self.folder / 'mariadb.pid'}", "--skip-log-bin",
-                     "--innodb-buffer-pool-size=16M", f"--log-error={log}"], log)
+                     "--innodb-buffer-pool-size=16M", f"--log-error={log}",
+                     # tango-db's tables and servers are written for MariaDB's older
+                     # defaults: rows written without their `updated` time get the time now.
+                     "--sql-mode=NO_ENGINE_SUBSTITUTION",
+                     "--explicit-defaults-for-timestamp=OFF"], log)
         _wait_for(lambda: self.sql("SELECT 1", check=False).returncode == 0, "MariaDB",
                   self.processes[-1], log)
 
