@@ -33,6 +33,13 @@ def missing_programs():
     return missing
 
 
+def missing_access_control():
+    """What this machine lacks for Tango's access control, as missing_programs() says it."""
+    if ACCESS_CONTROL_SERVER.exists():
+        return []
+    return [f"{ACCESS_CONTROL_SERVER} (apt-get install tango-accesscontrol)"]
+
+
 def _program(name):
     return shutil.which(name, path="/usr/sbin:/usr/bin")
 
@@ -79,7 +86,7 @@ class TangoDatabase:
         log = self.folder / "mariadb.log"
         self._spawn([_program("mariadbd"), "--no-defaults", f"--datadir={data}",
                      f"--socket={self.socket}", f"--port={self.mariadb_port}",
-                     "--bind-address=127.0.0.1", f"--user={self.user}",
+                     "--bind-address=127.0.0.1", "--skip-name-resolve", f"--user={self.user}",
                      f"--pid-file={self.folder / 'mariadb.pid'}", "--skip-log-bin",
                      "--innodb-buffer-pool-size=16M", f"--log-error={log}",
                      # tango-db's tables and servers are written for MariaDB's older

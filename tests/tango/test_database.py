@@ -16,15 +16,21 @@ import tango
 
 from conftest import (DEVICE, EXAMPLES, GOLDEN_TRACE, SERVER, STARTING, _ended_with_the_tests,
                       calls)
-from tango_database import TangoDatabase, missing_programs
+from tango_database import TangoDatabase, missing_access_control, missing_programs
 
 SERVER_NAME = "ddspulse-tango/dbtest"
 DEMO = (EXAMPLES / "demo.toml").read_bytes()
 
-_missing = missing_programs()
-if _missing and os.environ.get("CI") == "true":
-    raise RuntimeError("the Tango database test needs " + "; ".join(_missing))
-pytestmark = pytest.mark.skipif(bool(_missing), reason="needs " + "; ".join(_missing))
+
+def skip_unless_installed(missing):
+    """A skip that says which packages are missing, and under CI=true, where every package is
+    installed, a failure."""
+    if missing and os.environ.get("CI") == "true":
+        raise RuntimeError("the Tango database test needs " + "; ".join(missing))
+    return pytest.mark.skipif(bool(missing), reason="needs " + "; ".join(missing))
+
+
+pytestmark = skip_unless_installed(missing_programs())
 # A client with SUPER_TANGO set passes by Tango's access control.
 os.environ.pop("SUPER_TANGO", None)
 
@@ -186,6 +192,7 @@ def access_control(database):
     database.database().delete_property("CtrlSystem", ["Services"])
 
 
+@skip_unless_installed(missing_access_control())
 def test_a_read_only_client_reads_and_subscribes_but_may_not_load(registered, access_control,
                                                                    tmp_path):
     registered.start({"Driver": ["simulator"], "JournalFile": [str(tmp_path / "journal")]})
