@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # ddspulse-tango's benchmark, briefly, on the default build (10-linux runs the server's tests
 # with the rest of ctest): one 10^5-instruction load through the server against ddspulse-load,
-# and the round trips over 100 calls. So short a run's ratio is shown, not judged.
+# and the round trips over 100 calls. So short a run's ratio is shown, not judged. Then the
+# server with a Tango database, and Tango's access control (tests/tango/test_database.py).
 set -uo pipefail
 source "$(dirname "$0")/require.sh"
 require_commands cmake ninja c++
