@@ -96,7 +96,10 @@ class CheckWithCommand : public Command {
                   "[options, program]: options {\"source\": file name for the messages}",
                   "the dry run, as ddspulse-load --check --format json prints it") {}
     CORBA::Any* execute(Tango::DeviceImpl* device, const CORBA::Any& in) override {
-        auto [options, program] = options_and_text(in, "CheckWith");
+        // Named, not bound: a lambda may not capture a structured binding in C++17.
+        std::pair<std::string, std::string> given = options_and_text(in, "CheckWith");
+        const std::string& options = given.first;
+        const std::string& program = given.second;
         BoardDevice& board = device_of(device).board();
         try {
             std::string source = check_source_of(options);
