@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -72,8 +73,9 @@ TextBytes scanned(std::string_view text) {
 // within unsigned long long's kept as written too.
 class NumberValue {
   public:
-    // False for a number the exact reader refuses: one beyond a double's range.
-    static bool read(std::string_view written, Node& node) {
+    // False for a number the exact reader refuses: one beyond a double's range. `point` is
+    // the C library's decimal point, which strtod expects in place of the text's '.'.
+    static bool read(std::string_view written, char point, Node& node) {
         const char* first = written.data();
         const char* last = first + written.size();
         if (written.find_first_of(".eE") == std::string_view::npos) {
@@ -94,21 +96,25 @@ class NumberValue {
             }
         }
         node.kind = Node::Kind::real;
-        return real(written, node.real);
+        return real(written, point, node.real);
     }
 
   private:
-    // Through strtod, as the exact reader converts: the same double to the last bit.
-    static bool real(std::string_view written, double& value) {
+    // Through strtod, as the exact reader converts: the same double to the last bit, whatever
+    // the process's numeric locale (a program that calls setlocale may have ',' for '.').
+    static bool real(std::string_view written, char point, double& value) {
         char buffer[64];
         std::string long_text;
-        const char* text = buffer;
+        char* text = buffer;
         if (written.size() < sizeof buffer) {
             written.copy(buffer, written.size());
             buffer[written.size()] = '\0';
         } else {
             long_text = std::string(written);
-            text = long_text.c_str();
+            text = long_text.data();
+        }
+        if (point != '.') {
+            if (char* dot = std::strchr(text, '.')) *dot = point;
         }
         value = std::strtod(text, nullptr);
         return std::isfinite(value);
@@ -126,7 +132,8 @@ class FastHandler {
           copy_(copy),
           text_(text),
           read_to_(read_to),
-          may_hold_surrogates_(may_hold_surrogates) {}
+          may_hold_surrogates_(may_hold_surrogates),
+          point_(decimal_point()) {}
 
     bool Null() { return done(add(Node::Kind::none)); }
     bool Bool(bool value) {
@@ -136,7 +143,7 @@ class FastHandler {
     }
     bool RawNumber(const char* written, rapidjson::SizeType length, bool) {
         Node* node = add_read_to(Node::Kind::none, written + length);
-        return node && NumberValue::read({written, length}, *node) && done(node);
+        return node && NumberValue::read({written, length}, point_, *node) && done(node);
     }
     bool String(const char* value, rapidjson::SizeType length, bool) {
         if (may_hold_surrogates_ && !plain_unicode(value, length)) return false;
@@ -207,12 +214,20 @@ class FastHandler {
         return true;
     }
 
+    static char decimal_point() {
+        const std::lconv* conventions = std::localeconv();
+        return conventions && conventions->decimal_point && *conventions->decimal_point
+                   ? *conventions->decimal_point
+                   : '.';
+    }
+
     JsonTree* tree_;
     rapidjson::InsituStringStream* input_;
     const char* copy_;
     const char* text_;
     const char** read_to_;
     bool may_hold_surrogates_;
+    char point_;
 };
 
 }  // namespace

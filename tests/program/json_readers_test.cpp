@@ -3,6 +3,7 @@
 // exact reader, so that a refusal's message and line are always the exact reader's.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,34 @@ TEST(JsonReadersTest, AControlCharacterAnywhereInAStringIsTheExactReadersToRefus
             EXPECT_EQ(read_shown(text, Reader::either), read_shown(text, Reader::exact));
         }
     }
+}
+
+// A program that has called setlocale (a Qt or Tk application does, before it loads a program
+// through the C interface) may have ',' for its decimal point: the numbers are still the file's.
+TEST(JsonReadersTest, AProcessWhoseLocaleWritesACommaReadsTheNumbersAsWritten) {
+    std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    const char* comma = nullptr;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE",
+                             "German_Germany.1252"}) {
+        if (std::setlocale(LC_NUMERIC, name) && *std::localeconv()->decimal_point == ',') {
+            comma = name;
+            break;
+        }
+    }
+    if (!comma) {
+        std::setlocale(LC_NUMERIC, before.c_str());
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    }
+    std::string text = "{\"mhz\": 6.25, \"length_ns\": 1.5e9, \"long\": 0." +
+                       std::string(80, '1') + "}";
+    std::string fast = read_shown(text, Reader::fast);
+    std::string exact = read_shown(text, Reader::exact);
+    std::optional<Document> read = read_json_fast(text, nullptr);
+    std::setlocale(LC_NUMERIC, before.c_str());
+    EXPECT_EQ(fast, exact) << comma;
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->root.members[0].value.real, 6.25) << comma;
+    EXPECT_EQ(read->root.members[1].value.real, 1.5e9) << comma;
 }
 
 }  // namespace
