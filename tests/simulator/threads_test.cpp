@@ -1,6 +1,7 @@
 // The simulator and threads (which thread is served is the drivers' contract): trace lines of
 // calls made at the same time stay whole; a forked child may open on its own.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,6 +78,28 @@ TEST_F(ThreadTest, LinesOfTheOpenerAndARefusedThreadNeverInterleave) {
     ASSERT_EQ(CloseMorvix(), 0);
     expect_whole_lines(read_lines(trace_), "kx_outp 0x0340 0x01 -> -7", "kx_outp 0x0346 0x02 -> 0",
                        kCallsEach);
+}
+
+// Advice to a standard error that nobody reads (a pipe whose reader has gone) is lost, and the
+// caller gets its result: the refusal never kills a program that has SIGPIPE's default.
+TEST_F(ThreadTest, AdviceToAStandardErrorNobodyReadsNeverKillsTheCaller) {
+    const std::string child_trace = path("child.txt");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int ends[2];
+        if (signal(SIGPIPE, SIG_DFL) == SIG_ERR || pipe(ends) != 0) _exit(1);
+        if (close(ends[0]) != 0 || dup2(ends[1], 2) != 2) _exit(1);
+        setenv("KXIODRV_TRACE", child_trace.c_str(), 1);
+        if (InitMorvix() != 0) _exit(2);
+        if (kx_outp(0x300, 0x01) != -2) _exit(3);  // outside the board: advice
+        if (CloseMorvix() != 0 || kx_outp(0x340, 0x01) != -1) _exit(4);  // closed: advice
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // The child's results, as its exit status: 0 when they are all as expected.
