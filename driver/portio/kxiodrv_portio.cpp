@@ -39,6 +39,8 @@ constexpr const char* kName = "KXIODRV port I/O";
 // other process, its parent included, holds the board. Its copy of the lock file is closed.
 void forget_owner_in_child() {
     owner.store(kNoOwner);
+    // The board is the parent's, not one the child forgot to open: no advice until it opens.
+    told_not_open.store(true);
     kxiodrv_portio::release_board();
 }
 

@@ -149,6 +149,9 @@ int read_result(ThreadId caller, PortAddress port) {
 void forget_inherited_state() {
     sim.open = false;
     sim.owner = 0;
+    // The driver is the parent's, not one the child forgot to open: its refusals say nothing
+    // until it opens one of its own.
+    sim.told_not_open = true;
     trace_forget();
 }
 

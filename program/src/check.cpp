@@ -615,10 +615,10 @@ class Checker {
         planned.length_rounded = rounds(c.length_ns, planned.duration_ns);
     }
 
-    // Far below any part of a cycle the count drops, and far above the error of computing the
-    // duration back from the count.
+    // Far above the error of computing the duration back from the count (a few parts in 10^16),
+    // and below a ten-thousandth of a cycle even at the longest count (4.3 * 10^9 cycles).
     static bool rounds(double requested_ns, double realised_ns) {
-        constexpr double kSameLength = 1e-12;
+        constexpr double kSameLength = 1e-14;
         return std::fabs(realised_ns - requested_ns) > kSameLength * requested_ns;
     }
 

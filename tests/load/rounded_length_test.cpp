@@ -74,6 +74,20 @@ TEST_F(LoadTest, ARoundedLengthIsNotedWithWhatItRequestsAndRealises) {
     EXPECT_EQ(r["instructions"][1]["duration_ns"], 120.0);
 }
 
+// A long length that drops less than a hundredth of a cycle is still rounded, and said so:
+// 4000000000.003 ns at 1000 MHz loads as 4000000000 ns.
+TEST_F(LoadTest, ALongLengthThatDropsAFractionOfACycleIsNoted) {
+    std::string text = program(0);
+    text.replace(text.find("clock_mhz = 100.0"), 17, "clock_mhz = 1000.0");
+    text.replace(text.find("length_ns = 125"), 15, "length_ns = 4000000000.003");
+    std::string path = program_file("long.toml", text);
+    ToolRun listing = load({"--check", path});
+    EXPECT_NE(listing.out.find("    instructions[1] \"pulse\": 4000000000.003 ns requested, "
+                               "4000000000 ns realised\n"),
+              std::string::npos)
+        << listing.out;
+}
+
 // The listing names the first rounded lengths and counts the rest; the load names the first.
 TEST_F(LoadTest, ManyRoundedLengthsAreCountedNotAllListed) {
     std::string path = program_file("many.toml", program(30));

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -58,6 +59,21 @@ std::vector<int> in_a_forked_child(Calls calls) {
 
 // The child's board is its parent's until the parent closes it: a child never holds its
 // parent's lock.
+// The board is the parent's, not one the child forgot to open: the child's refusals give no
+// advice on its standard error.
+TEST_F(PortIoDriverTest, AForkedChildsCallsBeforeItsOwnOpenGiveNoAdvice) {
+    open_at(nullptr);
+    std::vector<int> results = in_a_forked_child([] {
+        std::FILE* told = std::tmpfile();
+        if (told == nullptr || dup2(fileno(told), 2) != 2) return std::vector<int>{};
+        int refused = kx_outp(0x340, 0x11);
+        return std::vector<int>{refused, static_cast<int>(lseek(2, 0, SEEK_END))};
+    });
+    EXPECT_EQ(results, (std::vector<int>{KXIODRV_PORTIO_NOT_OPEN, 0, 0, 0}))
+        << "the refusal, the bytes on standard error, the child's grants and writes";
+    EXPECT_EQ(CloseMorvix(), 0);
+}
+
 TEST_F(PortIoDriverTest, AForkedChildStartsClosedAndMayOpenTheBoardItsParentDoesNotHold) {
     const int closed = KXIODRV_PORTIO_NOT_OPEN;
     std::vector<int> (*open_write_close)() = [] {

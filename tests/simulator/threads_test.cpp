@@ -1,5 +1,8 @@
 // The simulator and threads (which thread is served is the drivers' contract): trace lines of
 // calls made at the same time stay whole; a forked child may open on its own.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,9 +80,38 @@ TEST_F(ThreadTest, LinesOfTheOpenerAndARefusedThreadNeverInterleave) {
                        kCallsEach);
 }
 
+// Advice to a standard error that nobody reads (a pipe whose reader has gone) is lost, and the
+// caller gets its result: the refusal never kills a program that has SIGPIPE's default.
+TEST_F(ThreadTest, AdviceToAStandardErrorNobodyReadsNeverKillsTheCaller) {
+    const std::string child_trace = path("child.txt");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int ends[2];
+        if (signal(SIGPIPE, SIG_DFL) == SIG_ERR || pipe(ends) != 0) _exit(1);
+        if (close(ends[0]) != 0 || dup2(ends[1], 2) != 2) _exit(1);
+        setenv("KXIODRV_TRACE", child_trace.c_str(), 1);
+        if (InitMorvix() != 0) _exit(2);
+        if (kx_outp(0x300, 0x01) != -2) _exit(3);  // outside the board: advice
+        if (CloseMorvix() != 0 || kx_outp(0x340, 0x01) != -1) _exit(4);  // closed: advice
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 // The child's results, as its exit status: 0 when they are all as expected.
 int child_calls(const std::string& child_trace, int open_result) {
+    // The child's standard error, where a refusal of its first call must say nothing: the
+    // driver is its parent's, not one the child forgot to open.
+    std::string told = child_trace + ".err";
+    int err = open(told.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (err < 0 || dup2(err, 2) != 2) return 6;
     if (kx_outp(0x340, 0x01) != -1) return 1;  // the parent's open is not the child's
+    struct stat written;
+    if (fstat(2, &written) != 0 || written.st_size != 0) return 5;
     setenv("KXIODRV_TRACE", child_trace.c_str(), 1);
     if (InitMorvix() != open_result) return 2;
     int later = open_result == 0 ? 0 : -1;
@@ -113,7 +145,7 @@ TEST_F(ThreadTest, AForkedChildOpensOnItsOwnAndLeavesItsParentsTraceAlone) {
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << c.what << ": the child's calls (1 to 4: which failed)";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << c.what << ": the child's calls (1 to 4: which failed; 5: its first refusal gave advice)";
         EXPECT_EQ(kx_outp(0x341, 0x11), 0) << c.what << ": the parent is still open";
         ASSERT_EQ(CloseMorvix(), 0);
         EXPECT_EQ(read_lines(trace_),
