@@ -84,6 +84,8 @@ const BadLine kBadLines[] = {
     {6, R"("clock mhz" = 1)", R"(6: "clock mhz": unknown key)"},
     {9, "clock_mhz = nan",
      "9: board.clock_mhz: nan: the clock must be a number of MHz from 0.001 to 1000000"},
+    {9, "clock_mhz = inf",
+     "9: board.clock_mhz: inf: the clock must be a number of MHz from 0.001 to 1000000"},
     {9, "clock_mhz = 0", "9: board.clock_mhz: 0: the clock must be a number of MHz from 0.001"},
     {9, "clock_mhz = -100.0", "9: board.clock_mhz: -100: the clock must be"},
     {9, "clock_mhz = 0.0009", "9: board.clock_mhz: 9e-04: the clock must be a number of MHz"},

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "ddspulse/board_facts.h"
 #include "ddspulse/result_codes.h"
@@ -50,9 +51,10 @@ constexpr bool is_board_clock(double mhz) {
     return mhz >= kLeastClockMhz && mhz <= kMostClockMhz;
 }
 
-// A clock or frequency in MHz that is more likely a number of Hz.
+// A clock or frequency in MHz that is more likely a number of Hz: large, but a number (no slip
+// of units gives an infinity).
 constexpr bool looks_like_hz(double mhz) {
-    return mhz > kLikelyHzAboveMhz;
+    return mhz > kLikelyHzAboveMhz && mhz <= std::numeric_limits<double>::max();
 }
 
 // ---- Memories ----
