@@ -19,7 +19,6 @@ import argparse
 import os
 import sys
 import tempfile
-import time
 
 GOAL_SIZE = 100000
 BUS_WRITE_S = 1e-6

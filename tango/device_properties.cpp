@@ -18,9 +18,8 @@ int port_base_of(const std::string& text) {
 int retries_of(const std::string& text) {
     long long retries = 0;
     if (!numbers::parse_whole_number(text.c_str(), 0, program::kMostRetries, &retries)) {
-        throw Refused{"the property Retries \"" + text + "\": expected " +
-                      numbers::kCountRule + ", from 0 to " +
-                      std::to_string(program::kMostRetries)};
+        throw Refused{"the property Retries \"" + text + "\": expected " + numbers::kCountRule +
+                      ", from 0 to " + std::to_string(program::kMostRetries)};
     }
     return static_cast<int>(retries);
 }

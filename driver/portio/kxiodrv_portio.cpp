@@ -28,8 +28,8 @@ namespace {
 constexpr pid_t kNoOwner = 0;
 std::atomic<pid_t> owner{kNoOwner};
 unsigned board_base = 0;  // first of the eight granted ports; read and written by the owner
-// A call while closed is explained once until the next open (a failed open explains itself); a port outside the board once in
-// each open (by the owner, the only thread that gets that far).
+// A call while closed is explained once until the next open (a failed open explains itself); a port
+// outside the board once in each open (by the owner, the only thread that gets that far).
 std::atomic<bool> told_not_open{false};
 bool told_outside = false;
 constexpr const char* kName = "KXIODRV port I/O";

@@ -197,8 +197,8 @@ TEST(JsonReadersTest, AProcessWhoseLocaleWritesACommaReadsTheNumbersAsWritten) {
         std::setlocale(LC_NUMERIC, before.c_str());
         GTEST_SKIP() << "no locale with a decimal comma is installed";
     }
-    std::string text = "{\"mhz\": 6.25, \"length_ns\": 1.5e9, \"long\": 0." +
-                       std::string(80, '1') + "}";
+    std::string text =
+        "{\"mhz\": 6.25, \"length_ns\": 1.5e9, \"long\": 0." + std::string(80, '1') + "}";
     std::string fast = read_shown(text, Reader::fast);
     std::string exact = read_shown(text, Reader::exact);
     std::optional<Document> read = read_json_fast(text, nullptr);
