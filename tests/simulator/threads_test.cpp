@@ -145,7 +145,9 @@ TEST_F(ThreadTest, AForkedChildOpensOnItsOwnAndLeavesItsParentsTraceAlone) {
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << c.what << ": the child's calls (1 to 4: which failed; 5: its first refusal gave advice)";
+        EXPECT_EQ(WEXITSTATUS(status), 0)
+            << c.what
+            << ": the child's calls (1 to 4: which failed; 5: its first refusal gave advice)";
         EXPECT_EQ(kx_outp(0x341, 0x11), 0) << c.what << ": the parent is still open";
         ASSERT_EQ(CloseMorvix(), 0);
         EXPECT_EQ(read_lines(trace_),
