@@ -10,8 +10,10 @@ written), or the name of a thread of the package whose start marks it. HANDLER: 
 interpreter's own), "exit 3" (a handler that ends the process with status 3) or "ignore".
 
 Prints one JSON line per event: {"halted_after": s} when the trace shows the halt after the
-signal, then {"raised": name, "after": s, "message": text, "interrupted": receipt's key}, and
-after a program with a problem {"then": the demo load's receipt}.
+signal, then {"raised": name, "after": s, "message": text, "interrupted": receipt's key,
+"whole_check": s}, and after a program with a problem {"then": the demo load's receipt}.
+"whole_check" is how long a check of the same program took, uninterrupted, just before (None
+when MOMENT is "writing"): on a busy machine the signal's "after" is measured against it.
 """
 
 import json
@@ -40,6 +42,11 @@ def program(instructions, form):
 
 def load(loaded, form, moment, number):
     fired = []
+    whole_check = None
+    if moment != "writing":
+        started = time.monotonic()
+        ddspulse.check(loaded)
+        whole_check = time.monotonic() - started
     with ddspulse.Board(clock_mhz=100.0) as board:
         threading.Thread(target=send_at, args=(moment, number, fired), daemon=True).start()
         try:
@@ -48,7 +55,8 @@ def load(loaded, form, moment, number):
         except KeyboardInterrupt as error:
             receipt = getattr(error, "receipt", None)
             report(raised="KeyboardInterrupt", after=time.monotonic() - fired[0],
-                   message=str(error), interrupted=receipt and receipt["interrupted"])
+                   message=str(error), interrupted=receipt and receipt["interrupted"],
+                   whole_check=whole_check)
         if form == "dict with a problem":
             demo = os.path.join(os.environ["DDSPULSE_SOURCE_DIR"], "examples", "demo.toml")
             report(then=board.load(ddspulse.read_program(demo)))

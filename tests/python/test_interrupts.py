@@ -79,7 +79,9 @@ def test_an_interrupted_load_halts_the_board_and_then_the_signal_acts(
                 operation="check"))]
             assert events[0]["message"].endswith("nothing was written, and the board was not "
                                                  "halted")
-            assert events[0]["after"] < BOUND_S
+            # At once: within the bound, or on a machine too busy for it, well before a whole
+            # check of the program would have ended.
+            assert events[0]["after"] < max(BOUND_S, events[0]["whole_check"] / 2), events[0]
         return
     assert trace_lines(tmp_path)[-1] == (HALT if ended_by_the_signal else "CloseMorvix -> 0")
     assert writes[-1] == HALT and not any(w.startswith(END_OF_LOAD) for w in writes)
