@@ -44,12 +44,4 @@ long FileBytes::read(char* into, std::size_t most) {
     return -1;
 }
 
-std::string FileBytes::failure() const {
-    return std::strerror(error_);
-}
-
-std::optional<FileId> FileBytes::identity() const {
-    return file_identity_of(fd_);
-}
-
 }  // namespace ddspulse::inspect
