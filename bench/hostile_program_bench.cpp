@@ -49,16 +49,16 @@ Program clean(int count) {
     p.instructions_given = true;
     for (int k = 0; k < count; ++k) {
         Instruction ins;
-        ins.label = Located<std::string>{"l" + std::to_string(k), 0};
-        ins.frequency_register = name("r" + std::to_string(k % 16));
+        ins.label = Located<NameId>{p.add_name("l" + std::to_string(k)), 0};
+        ins.frequency_register = name(p, "r" + std::to_string(k % 16));
         ins.phase_a_register = number((k / 16) % 16);
         ins.phase_b_register = number((k / 3) % 16);
         ins.channel_a = Located<bool>{k % 2 == 0, 0};
         ins.channel_b = Located<bool>{k % 3 != 0, 0};
         ins.flags.as_list = true;
-        ins.flags.bits.push_back(name("flag" + std::to_string(k % kFlagNames)));
+        ins.flags.bits.push_back(name(p, "flag" + std::to_string(k % kFlagNames)));
         ins.opcode = number(k % 2 == 0 ? 0 : 6);
-        ins.operand = k % 2 == 0 ? number(k % 1000) : name("l" + std::to_string(k / 2));
+        ins.operand = k % 2 == 0 ? number(k % 1000) : name(p, "l" + std::to_string(k / 2));
         ins.length_ns = Located<double>{50.0 + 10.0 * (k % 5000), 0};
         p.instructions.push_back(std::move(ins));
     }
@@ -93,7 +93,8 @@ std::vector<Hostile> hostile_cases() {
         {"unknown labels",
          [](int n) {
              Program p = clean(n);
-             for (int k = 0; k < n; ++k) p.instructions[k].operand = name("m" + std::to_string(k));
+             for (int k = 0; k < n; ++k)
+                 p.instructions[k].operand = name(p, "m" + std::to_string(k));
              return p;
          },
          nullptr},
@@ -101,7 +102,7 @@ std::vector<Hostile> hostile_cases() {
          [](int n) {
              Program p = clean(n);
              for (int k = 0; k < n; ++k) {
-                 p.instructions[k].flags.bits = {name("g" + std::to_string(k))};
+                 p.instructions[k].flags.bits = {name(p, "g" + std::to_string(k))};
              }
              return p;
          },
@@ -113,8 +114,8 @@ std::vector<Hostile> hostile_cases() {
              p.flag_names.clear();
              for (int k = 0; k < n / 2; ++k) {
                  p.flag_names.push_back({"flag" + std::to_string(k), {k % kFlagNames, 0}});
-                 p.instructions[k].flags.bits = {name("flag" + std::to_string(k)),
-                                                 name("g" + std::to_string(k))};
+                 p.instructions[k].flags.bits = {name(p, "flag" + std::to_string(k)),
+                                                 name(p, "g" + std::to_string(k))};
              }
              return p;
          },
@@ -129,7 +130,7 @@ std::vector<Hostile> hostile_cases() {
                          ins.frequency_register = number(99);
                          break;
                      case 1:
-                         ins.phase_a_register = name("nowhere" + std::to_string(k));
+                         ins.phase_a_register = name(p, "nowhere" + std::to_string(k));
                          break;
                      case 2:
                          ins.opcode = number(9);
@@ -149,7 +150,7 @@ std::vector<Hostile> hostile_cases() {
                          ins.channel_a.reset();
                          break;
                      default:
-                         ins.label->value = "l0";
+                         ins.label->value = p.add_name("l0");
                          break;
                  }
              }
@@ -161,8 +162,8 @@ std::vector<Hostile> hostile_cases() {
              Program p = clean(n);
              const std::string kLong(200, 'x');
              for (int k = 0; k < n; ++k) {
-                 p.instructions[k].label->value = kLong + std::to_string(k);
-                 p.instructions[k].operand = name(kLong + "y" + std::to_string(k));
+                 p.instructions[k].label->value = p.add_name(kLong + std::to_string(k));
+                 p.instructions[k].operand = name(p, kLong + "y" + std::to_string(k));
              }
              return p;
          },
@@ -183,7 +184,7 @@ std::vector<Hostile> hostile_cases() {
                  p.frequency.registers.push_back({1.0, "r" + std::to_string(k), 0});
              }
              for (int k = 0; k < n / 2; ++k) {
-                 p.instructions[k].frequency_register = name("s" + std::to_string(k));
+                 p.instructions[k].frequency_register = name(p, "s" + std::to_string(k));
              }
              return p;
          },

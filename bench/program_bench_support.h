@@ -19,11 +19,12 @@ inline double cpu_ns() {
 }
 
 inline ddspulse::program::NumberOrName number(long long value) {
-    return {false, value, false, "", 0};
+    return ddspulse::program::NumberOrName::of_number(value);
 }
 
-inline ddspulse::program::NumberOrName name(std::string text) {
-    return {true, 0, false, std::move(text), 0};
+// The name, held in the program's names.
+inline ddspulse::program::NumberOrName name(ddspulse::program::Program& program, std::string text) {
+    return ddspulse::program::NumberOrName::of_name(program.add_name(std::move(text)));
 }
 
 }  // namespace bench_support

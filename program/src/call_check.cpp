@@ -38,12 +38,6 @@ bool renamed_board_setting(Problem& problem) {
     return true;
 }
 
-NumberOrName number(long long value) {
-    NumberOrName out;
-    out.number = value;
-    return out;
-}
-
 // A program of nothing but a board with this clock, at the program's own default port base.
 Program board_program(double clock_mhz) {
     Program program;
@@ -90,7 +84,7 @@ Problems problems_of(const Program& program) {
 
 Problems check_board_call(long long port_base, double clock_mhz) {
     Program program = board_program(clock_mhz);
-    program.port_base = number(port_base);
+    program.port_base = NumberOrName::of_number(port_base);
     Problems problems = problems_of(program);
     for (auto* list : {&problems.errors, &problems.warnings}) {
         for (Problem& p : *list) renamed_board_setting(p);
@@ -123,12 +117,12 @@ Problems check_instruction_call(double clock_mhz, const InstructionArguments& a)
     Program program = board_program(clock_mhz);
     program.instructions_given = true;
     Instruction& ins = program.instructions.emplace_back();
-    ins.frequency_register = number(a.freq_reg);
-    ins.phase_a_register = number(a.phase_a_reg);
-    ins.phase_b_register = number(a.phase_b_reg);
-    ins.flags.number = number(a.flags);
-    ins.opcode = number(a.opcode);
-    ins.operand = number(a.data);
+    ins.frequency_register = NumberOrName::of_number(a.freq_reg);
+    ins.phase_a_register = NumberOrName::of_number(a.phase_a_reg);
+    ins.phase_b_register = NumberOrName::of_number(a.phase_b_reg);
+    ins.flags.number = NumberOrName::of_number(a.flags);
+    ins.opcode = NumberOrName::of_number(a.opcode);
+    ins.operand = NumberOrName::of_number(a.data);
     ins.length_ns = Located<double>{a.length_ns, 0};
     // A program's channel is true or false; the library's is a number that must be 1 or 0.
     Problems channels;

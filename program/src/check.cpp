@@ -39,8 +39,8 @@ std::string indexed(const char* list, std::size_t index) {
     return std::string(list) + "[" + std::to_string(index) + "]";
 }
 
-std::string given(const NumberOrName& value) {
-    if (value.is_name) return quoted_short(value.name);
+std::string given_in(const Program& program, const NumberOrName& value) {
+    if (value.is_name) return quoted_short(program.name(value.name));
     if (value.hex && value.number >= 0) {
         return hex_text(static_cast<unsigned long long>(value.number), 1);
     }
@@ -148,6 +148,9 @@ class Checker {
     }
 
   private:
+    std::string given(const NumberOrName& value) const { return given_in(program_, value); }
+    const std::string& name(const NumberOrName& value) const { return program_.name(value.name); }
+
     void error(int line, std::string where, std::string what, std::string why) {
         problems_.errors.push_back({line, std::move(where), std::move(what), std::move(why)});
     }
@@ -159,7 +162,7 @@ class Checker {
         const NumberOrName& base = program_.port_base;
         unsigned parsed = 0;
         bool ok = base.is_name
-                      ? numbers::parse_port_base(base.name.c_str(), &parsed)
+                      ? numbers::parse_port_base(name(base).c_str(), &parsed)
                       : base.number >= 0 &&
                             base.number <= static_cast<long long>(numbers::kHighestPortBase);
         if (!ok) {
@@ -326,11 +329,12 @@ class Checker {
             const auto& label = program_.instructions[k].label;
             if (!label) continue;
             std::string where = indexed(keys::kInstructions, k) + ".label";
-            if (label->value.empty()) {
+            const std::string& text = program_.name(label->value);
+            if (text.empty()) {
                 error(label->line, where, "\"\"", "a label may not be empty");
-            } else if (!labels_.add(label->value, static_cast<long long>(k))) {
-                error(label->line, where, quoted_short(label->value),
-                      "instruction " + std::to_string(*labels_.find(label->value)) +
+            } else if (!labels_.add(text, static_cast<long long>(k))) {
+                error(label->line, where, quoted_short(text),
+                      "instruction " + std::to_string(*labels_.find(text)) +
                           " has the same label: labels must differ");
             }
         }
@@ -351,7 +355,7 @@ class Checker {
             return std::nullopt;
         }
         if (value->is_name) {
-            if (const long long* k = names.find(value->name)) return static_cast<int>(*k);
+            if (const long long* k = names.find(name(*value))) return static_cast<int>(*k);
             error(value->line, place.text(), given(*value),
                   names.empty() ? std::string(bank_key) + " names none of its registers"
                                 : std::string("no register of ") + bank_key +
@@ -391,7 +395,7 @@ class Checker {
         return bank.given ? layout::registers_loaded(bank.registers.size()) : 0;
     }
 
-    static std::string select_text(const NumberOrName& value) {
+    std::string select_text(const NumberOrName& value) const {
         return value.kept ? "{ kept = " + given(value) + " }" : given(value);
     }
 
@@ -408,7 +412,7 @@ class Checker {
                                    const Place& place, const char* table, long long highest,
                                    const char* what) {
         if (value.is_name) {
-            if (const long long* number = names.find(value.name)) return *number;
+            if (const long long* number = names.find(name(value))) return *number;
             error(value.line, place.text(), given(value),
                   names.empty()
                       ? std::string("the file has no ") + table
@@ -462,7 +466,7 @@ class Checker {
         const NumberOrName& value = ins.operand;
         long long data = value.number;
         if (value.is_name) {
-            const long long* label = labels_.find(value.name);
+            const long long* label = labels_.find(name(value));
             if (!label) {
                 error(value.line, place.text(), given(value),
                       labels_.empty() ? std::string("no instruction has a label")
@@ -566,7 +570,7 @@ class Checker {
         }
         PlannedInstruction planned;
         planned.number = static_cast<int>(k);
-        if (ins.label) planned.label = ins.label->value;
+        if (ins.label) planned.label = program_.name(ins.label->value);
         planned.call = {*freq, *phase_a, *enable_a, *phase_b,  *enable_b,
                         *bits, *op,      *data,     *length_ns};
         planned.frequency_kept = *freq >= loaded_registers(program_.frequency);

@@ -141,13 +141,14 @@ std::optional<Located<bool>> TableReader::boolean(const char* key, bool required
     return Located<bool>{node->boolean, node->line};
 }
 
-std::optional<NumberOrName> TableReader::number_or_name(const char* key, bool required) {
+std::optional<NumberOrName> TableReader::number_or_name(const char* key, bool required,
+                                                        Program& program) {
     const Node* node = value(key);
     if (!node) {
         if (required) missing(key, "a whole number or a name");
         return std::nullopt;
     }
-    auto value = as_number_or_name(*node);
+    auto value = as_number_or_name(*node, program);
     if (!value) wrong(*node, place(key), "a whole number or a name");
     return value;
 }
@@ -172,12 +173,12 @@ void TableReader::finish() {
     }
 }
 
-std::optional<NumberOrName> as_number_or_name(const Node& node) {
+std::optional<NumberOrName> as_number_or_name(const Node& node, Program& program) {
     if (node.kind == Node::Kind::whole) {
-        return NumberOrName{false, node.whole, node.hex, "", node.line};
+        return NumberOrName::of_number(node.whole, node.hex, node.line);
     }
-    if (node.kind == Node::Kind::text) return NumberOrName{true, 0, false, node.text, node.line};
-    return std::nullopt;
+    if (node.kind != Node::Kind::text) return std::nullopt;
+    return NumberOrName::of_name(program.add_name(node.text), node.line);
 }
 
 }  // namespace ddspulse::program

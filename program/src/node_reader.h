@@ -28,7 +28,8 @@ class TableReader {
     std::optional<Located<long long>> whole(const char* key, bool required);
     std::optional<Located<std::string>> text(const char* key, bool required);
     std::optional<Located<bool>> boolean(const char* key, bool required);
-    std::optional<NumberOrName> number_or_name(const char* key, bool required);
+    // A name is added to the program's names.
+    std::optional<NumberOrName> number_or_name(const char* key, bool required, Program& program);
     const Node* table(const char* key, bool required = false, const char* expected = "a table");
     const Node* list(const char* key);
 
@@ -55,8 +56,10 @@ class TableReader {
     std::size_t next_ = 0;
 };
 
-// A whole number or a text standing for one; nullopt for anything else.
-std::optional<NumberOrName> as_number_or_name(const Node& node);
+// A whole number or a text standing for one, the text added to the
+// program's names; nullopt for anything
+// else.
+std::optional<NumberOrName> as_number_or_name(const Node& node, Program& program);
 
 }  // namespace ddspulse::program
 

@@ -47,13 +47,9 @@ RegisterBank bank_of(const std::optional<std::vector<std::uint32_t>>& words, boo
     return bank;
 }
 
-NumberOrName number(long long value) {
-    return {false, value, false, "", 0};
-}
-
 // A register the words do not load is selected as { kept = N }: the board keeps what it held.
 NumberOrName select(int reg, const std::optional<std::vector<std::uint32_t>>& bank) {
-    NumberOrName value = number(reg);
+    NumberOrName value = NumberOrName::of_number(reg);
     value.kept = !bank || !layout::register_loaded(reg, bank->size());
     return value;
 }
@@ -67,9 +63,9 @@ Instruction instruction_of(const layout::InstructionWords& w, const BoardWords& 
     ins.phase_b_register = select(f.phase_b_reg, words.phase_b);
     ins.channel_a = Located<bool>{f.enable_a == 1, 0};
     ins.channel_b = Located<bool>{f.enable_b == 1, 0};
-    ins.flags.number = number(f.flags);
-    ins.opcode = number(f.opcode);
-    ins.operand = number(layout::given_operand(f.opcode, f.stored_operand));
+    ins.flags.number = NumberOrName::of_number(f.flags);
+    ins.opcode = NumberOrName::of_number(f.opcode);
+    ins.operand = NumberOrName::of_number(layout::given_operand(f.opcode, f.stored_operand));
     double length =
         value_for_word(layout::duration_ns_from_length_word(w.length, clock_ghz), w.length,
                        [clock_ghz](double ns) {
@@ -87,7 +83,7 @@ Instruction instruction_from_words(const layout::InstructionWords& word, const B
 
 Program program_from_words(const BoardWords& words) {
     Program program;
-    program.port_base = {false, words.port_base, true, "", 0};
+    program.port_base = NumberOrName::of_number(words.port_base, true);
     program.clock_mhz = Located<double>{words.clock_mhz, 0};
     double clock_ghz = layout::clock_ghz_from_mhz(words.clock_mhz);
     program.frequency = bank_of(words.frequency, true, clock_ghz);

@@ -50,7 +50,7 @@ bool read_format(TableReader& top, Problems& problems) {
 void read_board(const Node* node, Program& program, Problems& problems) {
     if (!node) return;
     TableReader board(*node, "board", problems);
-    if (auto base = board.number_or_name("port_base", false)) program.port_base = *base;
+    if (auto base = board.number_or_name("port_base", false, program)) program.port_base = *base;
     program.board_line = node->line;
     program.clock_mhz = board.real("clock_mhz", false);
     board.finish();
@@ -110,11 +110,11 @@ void read_bank(const Node* node, const char* where, const char* unit, RegisterBa
     }
 }
 
-void read_flags(TableReader& reader, Flags& flags) {
+void read_flags(TableReader& reader, Flags& flags, Program& program) {
     const Node* node = reader.value(keys::kFlags);
     if (!node) return;
     if (node->kind == Node::Kind::whole) {
-        flags.number = {false, node->whole, node->hex, "", node->line};
+        flags.number = NumberOrName::of_number(node->whole, node->hex, node->line);
         return;
     }
     if (node->kind != Node::Kind::list) {
@@ -124,7 +124,7 @@ void read_flags(TableReader& reader, Flags& flags) {
     }
     flags.as_list = true;
     for (std::size_t k = 0; k < node->items.size(); ++k) {
-        auto bit = as_number_or_name(node->items[k]);
+        auto bit = as_number_or_name(node->items[k], program);
         if (bit) {
             flags.bits.push_back(*bit);
         } else {
@@ -136,7 +136,8 @@ void read_flags(TableReader& reader, Flags& flags) {
 
 // A register's number or name, or { kept = N }: register N, which the file does not load. One
 // message for any other table, at the select itself, so that the check does not call it missing.
-std::optional<NumberOrName> read_register_select(TableReader& reader, const char* key) {
+std::optional<NumberOrName> read_register_select(TableReader& reader, const char* key,
+                                                 Program& program) {
     const Node* node = reader.value(key);
     if (!node) return std::nullopt;
     if (node->kind == Node::Kind::table) {
@@ -144,7 +145,7 @@ std::optional<NumberOrName> read_register_select(TableReader& reader, const char
                                  ? &node->members[0].value
                                  : nullptr;
         if (number && number->kind == Node::Kind::whole) {
-            NumberOrName select{false, number->whole, number->hex, "", number->line};
+            auto select = NumberOrName::of_number(number->whole, number->hex, number->line);
             select.kept = true;
             return select;
         }
@@ -153,7 +154,7 @@ std::optional<NumberOrName> read_register_select(TableReader& reader, const char
                      "load");
         return std::nullopt;
     }
-    auto value = as_number_or_name(*node);
+    auto value = as_number_or_name(*node, program);
     if (!value) {
         reader.wrong(*node, reader.place(key),
                      "a whole number or a name, or { kept = N } for a register the file does not "
@@ -162,7 +163,8 @@ std::optional<NumberOrName> read_register_select(TableReader& reader, const char
     return value;
 }
 
-Instruction read_instruction(const Node& node, std::size_t index, Problems& problems) {
+Instruction read_instruction(const Node& node, std::size_t index, Program& program,
+                             Problems& problems) {
     std::string where = indexed(keys::kInstructions, index);
     Instruction ins;
     ins.line = node.line;
@@ -173,15 +175,17 @@ Instruction read_instruction(const Node& node, std::size_t index, Problems& prob
     }
     // Missing fields are the check's to report, with the rest of what is wrong.
     TableReader r(node, where, problems);
-    ins.label = r.text("label", false);
-    ins.frequency_register = read_register_select(r, keys::kFrequencyRegister);
-    ins.phase_a_register = read_register_select(r, keys::kPhaseARegister);
-    ins.phase_b_register = read_register_select(r, keys::kPhaseBRegister);
+    if (auto label = r.text("label", false)) {
+        ins.label = Located<NameId>{program.add_name(std::move(label->value)), label->line};
+    }
+    ins.frequency_register = read_register_select(r, keys::kFrequencyRegister, program);
+    ins.phase_a_register = read_register_select(r, keys::kPhaseARegister, program);
+    ins.phase_b_register = read_register_select(r, keys::kPhaseBRegister, program);
     ins.channel_a = r.boolean(keys::kChannelA, false);
     ins.channel_b = r.boolean(keys::kChannelB, false);
-    read_flags(r, ins.flags);
-    ins.opcode = r.number_or_name(keys::kOpcode, false);
-    if (auto operand = r.number_or_name(keys::kOperand, false)) ins.operand = *operand;
+    read_flags(r, ins.flags, program);
+    ins.opcode = r.number_or_name(keys::kOpcode, false, program);
+    if (auto operand = r.number_or_name(keys::kOperand, false, program)) ins.operand = *operand;
     ins.length_ns = r.real(keys::kLengthNs, false);
     r.finish();
     return ins;
@@ -243,10 +247,11 @@ ReadResult read_program(std::string_view text, Format format) {
     ItemStream stream{keys::kInstructions, [&](const Node& item, std::size_t index) {
                           if (index == 0) {
                               result.program.instructions.clear();
+                              result.program.names.clear();
                               instruction_problems.errors.clear();
                           }
                           result.program.instructions.push_back(
-                              read_instruction(item, index, instruction_problems));
+                              read_instruction(item, index, result.program, instruction_problems));
                       }};
     Document document = read_document(text, format, stream);
     if (document.stopped) {

@@ -43,8 +43,8 @@ std::string toml_real(double value) {
     return text;
 }
 
-std::string toml_number_or_name(const NumberOrName& value) {
-    if (value.is_name) return quoted(value.name);
+std::string toml_number_or_name(const NumberOrName& value, const Program& program) {
+    if (value.is_name) return quoted(program.name(value.name));
     if (value.hex && value.number >= 0) {
         return hex_text(static_cast<unsigned long long>(value.number), 1);
     }
@@ -84,32 +84,32 @@ void toml_tolerances(std::ostream& out, const Tolerances& t) {
     out << " }\n";
 }
 
-void toml_flags(std::ostream& out, const Flags& flags) {
+void toml_flags(std::ostream& out, const Flags& flags, const Program& p) {
     if (!flags.as_list) {
-        out << keys::kFlags << " = " << toml_number_or_name(flags.number) << '\n';
+        out << keys::kFlags << " = " << toml_number_or_name(flags.number, p) << '\n';
         return;
     }
     out << keys::kFlags << " = [";
     for (std::size_t k = 0; k < flags.bits.size(); ++k) {
-        out << (k ? ", " : "") << toml_number_or_name(flags.bits[k]);
+        out << (k ? ", " : "") << toml_number_or_name(flags.bits[k], p);
     }
     out << "]\n";
 }
 
-void toml_instruction(std::ostream& out, const Instruction& ins) {
+void toml_instruction(std::ostream& out, const Instruction& ins, const Program& p) {
     out << "\n[[" << keys::kInstructions << "]]\n";
-    if (ins.label) out << "label = " << quoted(ins.label->value) << '\n';
-    auto select = [&out](const char* key, const std::optional<NumberOrName>& value) {
+    if (ins.label) out << "label = " << quoted(p.name(ins.label->value)) << '\n';
+    auto select = [&out, &p](const char* key, const std::optional<NumberOrName>& value) {
         if (!value) return;
         out << key << " = ";
         if (value->kept) {
-            out << "{ kept = " << toml_number_or_name(*value) << " }\n";
+            out << "{ kept = " << toml_number_or_name(*value, p) << " }\n";
         } else {
-            out << toml_number_or_name(*value) << '\n';
+            out << toml_number_or_name(*value, p) << '\n';
         }
     };
-    auto number_or_name = [&out](const char* key, const std::optional<NumberOrName>& value) {
-        if (value) out << key << " = " << toml_number_or_name(*value) << '\n';
+    auto number_or_name = [&out, &p](const char* key, const std::optional<NumberOrName>& value) {
+        if (value) out << key << " = " << toml_number_or_name(*value, p) << '\n';
     };
     select(keys::kFrequencyRegister, ins.frequency_register);
     select(keys::kPhaseARegister, ins.phase_a_register);
@@ -118,9 +118,9 @@ void toml_instruction(std::ostream& out, const Instruction& ins) {
         out << keys::kChannelA << " = " << (ins.channel_a->value ? "true" : "false") << '\n';
     if (ins.channel_b)
         out << keys::kChannelB << " = " << (ins.channel_b->value ? "true" : "false") << '\n';
-    toml_flags(out, ins.flags);
+    toml_flags(out, ins.flags, p);
     number_or_name(keys::kOpcode, ins.opcode);
-    out << keys::kOperand << " = " << toml_number_or_name(ins.operand) << '\n';
+    out << keys::kOperand << " = " << toml_number_or_name(ins.operand, p) << '\n';
     if (ins.length_ns) out << keys::kLengthNs << " = " << toml_real(ins.length_ns->value) << '\n';
 }
 
@@ -136,20 +136,20 @@ void write_toml(std::ostream& out, const Program& p, const NextInstruction& next
     // An instruction load opened with no instruction is still a load: a top-level key, as an
     // [[instructions]] table cannot say it.
     if (p.instructions_given && ins == nullptr) out << "instructions = []\n";
-    out << "\n[board]\nport_base = " << toml_number_or_name(p.port_base) << '\n';
+    out << "\n[board]\nport_base = " << toml_number_or_name(p.port_base, p) << '\n';
     if (p.clock_mhz) out << "clock_mhz = " << toml_real(p.clock_mhz->value) << '\n';
     toml_names(out, "flag_names", p.flag_names);
     toml_names(out, "opcode_names", p.opcode_names);
     InBlocks blocks(out);
     for (; ins != nullptr; ins = next()) {
-        toml_instruction(blocks.block(), *ins);
+        toml_instruction(blocks.block(), *ins, p);
         blocks.pass_on_when_full();
     }
     blocks.pass_on();
 }
 
-Json json_number_or_name(const NumberOrName& value) {
-    return value.is_name ? Json(value.name) : Json(value.number);
+Json json_number_or_name(const NumberOrName& value, const Program& program) {
+    return value.is_name ? Json(program.name(value.name)) : Json(value.number);
 }
 
 Json json_bank(const RegisterBank& bank, const char* unit) {
@@ -166,12 +166,12 @@ Json json_names(const std::vector<Name>& names) {
     return table;
 }
 
-Json json_instruction(const Instruction& ins) {
+Json json_instruction(const Instruction& ins, const Program& p) {
     Json out = Json::object();
-    if (ins.label) out["label"] = ins.label->value;
-    auto select = [&out](const char* key, const std::optional<NumberOrName>& value) {
+    if (ins.label) out["label"] = p.name(ins.label->value);
+    auto select = [&out, &p](const char* key, const std::optional<NumberOrName>& value) {
         if (!value) return;
-        Json number = json_number_or_name(*value);
+        Json number = json_number_or_name(*value, p);
         out[key] = value->kept ? Json{{"kept", std::move(number)}} : std::move(number);
     };
     select(keys::kFrequencyRegister, ins.frequency_register);
@@ -181,20 +181,20 @@ Json json_instruction(const Instruction& ins) {
     if (ins.channel_b) out[keys::kChannelB] = ins.channel_b->value;
     if (ins.flags.as_list) {
         Json bits = Json::array();
-        for (const NumberOrName& bit : ins.flags.bits) bits.push_back(json_number_or_name(bit));
+        for (const NumberOrName& bit : ins.flags.bits) bits.push_back(json_number_or_name(bit, p));
         out[keys::kFlags] = std::move(bits);
     } else {
-        out[keys::kFlags] = json_number_or_name(ins.flags.number);
+        out[keys::kFlags] = json_number_or_name(ins.flags.number, p);
     }
-    if (ins.opcode) out[keys::kOpcode] = json_number_or_name(*ins.opcode);
-    out[keys::kOperand] = json_number_or_name(ins.operand);
+    if (ins.opcode) out[keys::kOpcode] = json_number_or_name(*ins.opcode, p);
+    out[keys::kOperand] = json_number_or_name(ins.operand, p);
     if (ins.length_ns) out[keys::kLengthNs] = ins.length_ns->value;
     return out;
 }
 
 void write_json(std::ostream& text, const Program& p, const NextInstruction& next) {
     Json out = {{"format", kFormatName}, {"version", kFormatVersion}};
-    Json board = {{"port_base", json_number_or_name(p.port_base)}};
+    Json board = {{"port_base", json_number_or_name(p.port_base, p)}};
     if (p.clock_mhz) board["clock_mhz"] = p.clock_mhz->value;
     out["board"] = std::move(board);
     const Tolerances& t = p.tolerances;
@@ -224,7 +224,7 @@ void write_json(std::ostream& text, const Program& p, const NextInstruction& nex
         InBlocks blocks(text);
         bool any = false;
         for (const Instruction* ins = next(); ins != nullptr; ins = next()) {
-            blocks.block() << (any ? ",\n    " : "\n    ") << json_instruction(*ins).dump();
+            blocks.block() << (any ? ",\n    " : "\n    ") << json_instruction(*ins, p).dump();
             blocks.pass_on_when_full();
             any = true;
         }

@@ -32,7 +32,7 @@ class Generator {
 
     Program program(const Clock& clock) {
         Program p;
-        p.port_base = {false, 8 * whole(0, 0xfff8 / 8), true, "", 0};
+        p.port_base = NumberOrName::of_number(8 * whole(0, 0xfff8 / 8), true);
         p.clock_mhz = Located<double>{clock.mhz, 0};
         p.frequency = bank(clock.mhz / 2.0, 0.0, "f");
         p.phase_a = bank(359.99, -359.99, "a");
@@ -69,43 +69,45 @@ class Generator {
     // One of the registers the file loads, by number or name, or one time in four (always for
     // a bank left out) any register it does not load, as { kept = N }: a bank left out also
     // takes a bare number.
-    NumberOrName select(const RegisterBank& bank) {
+    NumberOrName select(const RegisterBank& bank, Program& p) {
         long long loaded = bank.given ? static_cast<long long>(bank.registers.size()) : 0;
         if (loaded == layout::kRegistersPerBank || (loaded > 0 && whole(0, 3) > 0)) {
             long long k = whole(0, loaded - 1);
             if (!bank.registers[k].name.empty() && whole(0, 1)) {
-                return {true, 0, false, bank.registers[k].name, 0};
+                return NumberOrName::of_name(p.add_name(bank.registers[k].name));
             }
-            return {false, k, false, "", 0};
+            return NumberOrName::of_number(k);
         }
-        NumberOrName kept{false, whole(loaded, layout::kRegistersPerBank - 1), false, "", 0};
+        auto kept = NumberOrName::of_number(whole(loaded, layout::kRegistersPerBank - 1));
         kept.kept = bank.given || whole(0, 1) == 1;
         return kept;
     }
 
-    Flags flags() {
+    Flags flags(Program& p) {
         Flags f;
         f.as_list = whole(0, 2) == 0;
         if (!f.as_list) {
-            f.number = {false, whole(0, layout::kMaxFlags), false, "", 0};
+            f.number = NumberOrName::of_number(whole(0, layout::kMaxFlags));
             return f;
         }
         for (int bit = 0; bit < 10; ++bit) {
             if (whole(0, 3) != 0) continue;
             bool named = bit == 3 || bit == 9;
-            f.bits.push_back({named, bit, false, bit == 3 ? "trigger" : "camera", 0});
+            f.bits.push_back(
+                named ? NumberOrName::of_name(p.add_name(bit == 3 ? "trigger" : "camera"))
+                      : NumberOrName::of_number(bit));
         }
         return f;
     }
 
-    NumberOrName operand(int opcode, int index) {
+    NumberOrName operand(int opcode, int index, Program& p) {
         if (opcode == 6 && index > 0 && whole(0, 1)) {
-            return {true, 0, false, "i" + std::to_string(whole(0, index - 1)), 0};
+            return NumberOrName::of_name(p.add_name("i" + std::to_string(whole(0, index - 1))));
         }
         long long low = layout::given_operand(opcode, 0);
         long long high = layout::given_operand(opcode, layout::kMaxStoredOperand);
         long long edges[] = {low, high, whole(low, high)};
-        return {false, edges[whole(0, 2)], false, "", 0};
+        return NumberOrName::of_number(edges[whole(0, 2)]);
     }
 
     // A length whose count lies in range at this clock, from the shortest to the longest.
@@ -119,18 +121,18 @@ class Generator {
         }
     }
 
-    Instruction instruction(const Program& p, int index, double clock_mhz) {
+    Instruction instruction(Program& p, int index, double clock_mhz) {
         Instruction ins;
-        ins.label = Located<std::string>{"i" + std::to_string(index), 0};
-        ins.frequency_register = select(p.frequency);
-        ins.phase_a_register = select(p.phase_a);
-        ins.phase_b_register = select(p.phase_b);
+        ins.label = Located<NameId>{p.add_name("i" + std::to_string(index)), 0};
+        ins.frequency_register = select(p.frequency, p);
+        ins.phase_a_register = select(p.phase_a, p);
+        ins.phase_b_register = select(p.phase_b, p);
         ins.channel_a = Located<bool>{whole(0, 1) == 1, 0};
         ins.channel_b = Located<bool>{whole(0, 1) == 1, 0};
-        ins.flags = flags();
+        ins.flags = flags(p);
         int opcode = static_cast<int>(whole(0, layout::kMaxOpcode));
-        ins.opcode = NumberOrName{false, opcode, false, "", 0};
-        ins.operand = operand(opcode, index);
+        ins.opcode = NumberOrName::of_number(opcode);
+        ins.operand = operand(opcode, index, p);
         ins.length_ns = Located<double>{length_ns(clock_mhz), 0};
         return ins;
     }

@@ -110,8 +110,8 @@ const Case kCases[] = {
     {"the run at the end without a line end", kTop + instructions(1) + "length_ns = 5.0"},
 };
 
-std::string located(const NumberOrName& value) {
-    return (value.is_name ? value.name : std::to_string(value.number)) + "@" +
+std::string located(const NumberOrName& value, const ddspulse::program::Program& program) {
+    return (value.is_name ? program.name(value.name) : std::to_string(value.number)) + "@" +
            std::to_string(value.line);
 }
 
@@ -124,11 +124,12 @@ std::string everything(const ReadResult& read) {
     }
     if (!read.problems.errors.empty()) return out;
     out += ddspulse::program::write_program(read.program, Format::json);
-    for (const Instruction& ins : read.program.instructions) {
-        out +=
-            std::to_string(ins.line) + " " + located(ins.flags.number) + " " + located(ins.operand);
+    const auto& program = read.program;
+    for (const Instruction& ins : program.instructions) {
+        out += std::to_string(ins.line) + " " + located(ins.flags.number, program) + " " +
+               located(ins.operand, program);
         for (const auto* value : {&ins.frequency_register, &ins.phase_b_register, &ins.opcode}) {
-            if (*value) out += " " + located(**value);
+            if (*value) out += " " + located(**value, program);
         }
         if (ins.length_ns) out += " " + std::to_string(ins.length_ns->line);
         out += "\n";

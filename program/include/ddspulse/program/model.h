@@ -4,6 +4,7 @@
 #ifndef DDSPULSE_PROGRAM_MODEL_H
 #define DDSPULSE_PROGRAM_MODEL_H
 
+#include <cstddef>
 #include <deque>
 #include <optional>
 #include <string>
@@ -22,17 +23,36 @@ struct Located {
     int line = 0;  // where the file gives it; 0 when it was not read from a file
 };
 
+// The place of a name in Program::names.
+using NameId = std::size_t;
+
 // A number, or a name that stands for one (a register's, a flag bit's, an opcode's or an
-// instruction's label).
+// instruction's label). An instruction holds thousands of these: the name's text is held apart,
+// in its program's names.
 struct NumberOrName {
-    bool is_name = false;
     long long number = 0;
-    bool hex = false;  // the number was written in hex
-    std::string name;
+    NameId name = 0;  // when is_name
     int line = 0;
+    bool is_name = false;
+    bool hex = false;  // the number was written in hex
     // A register select written { kept = N }: register N, which the file does not load, as the
     // board holds it from before.
     bool kept = false;
+
+    static NumberOrName of_number(long long number, bool hex = false, int line = 0) {
+        NumberOrName value;
+        value.number = number;
+        value.hex = hex;
+        value.line = line;
+        return value;
+    }
+    static NumberOrName of_name(NameId name, int line = 0) {
+        NumberOrName value;
+        value.is_name = true;
+        value.name = name;
+        value.line = line;
+        return value;
+    }
 };
 
 struct RegisterValue {
@@ -54,7 +74,7 @@ struct Flags {
 
 struct Instruction {
     int line = 0;
-    std::optional<Located<std::string>> label;
+    std::optional<Located<NameId>> label;
     std::optional<NumberOrName> frequency_register;
     std::optional<NumberOrName> phase_a_register;
     std::optional<NumberOrName> phase_b_register;
@@ -78,8 +98,8 @@ struct Tolerances {
 };
 
 struct Program {
-    NumberOrName port_base{false, DDSPULSE_DEFAULT_PORT_BASE, true, "",
-                           0};  // a number, or text in the port-base rule
+    // A number, or text in the port-base rule.
+    NumberOrName port_base = NumberOrName::of_number(DDSPULSE_DEFAULT_PORT_BASE, true);
     std::optional<Located<double>> clock_mhz;
     int board_line = 0;
     Tolerances tolerances;
@@ -90,6 +110,18 @@ struct Program {
     RegisterBank phase_b;
     bool instructions_given = false;
     std::deque<Instruction> instructions;  // grows without moving what it holds: files are long
+    // The text of every name a NumberOrName or a label holds, by its NameId.
+    std::vector<std::string> names;
+
+    NameId add_name(std::string text) {
+        names.push_back(std::move(text));
+        return names.size() - 1;
+    }
+    // "" for an id this program does not hold.
+    const std::string& name(NameId id) const {
+        static const std::string none;
+        return id < names.size() ? names[id] : none;
+    }
 };
 
 }  // namespace ddspulse::program

@@ -24,8 +24,8 @@ std::string write_program(const Program& program, Format format);
 using NextInstruction = std::function<const Instruction*()>;
 
 // The same text, written to `out` as it is made: `program` gives everything but the
-// instructions (its own are not read), and `next` gives them one at a time, so that a program
-// of any length is never held whole.
+// instructions (its own are not read; the names the others hold are its names), and `next`
+// gives them one at a time, so that a program of any length is never held whole.
 void write_program(std::ostream& out, const Program& program, Format format,
                    const NextInstruction& next);
 
