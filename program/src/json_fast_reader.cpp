@@ -1,9 +1,9 @@
-// The fast JSON reader: RapidJSON's event parser over the text in memory, into the same tree as
-// the exact reader. Wherever the two could differ it refuses, and the exact reader reads the
+// The fast JSON reader: RapidJSON's event parser over the text where it lies, into the same tree
+// as the exact reader. Wherever the two could differ it refuses, and the exact reader reads the
 // text: every text that is not JSON, a key given twice, nesting past the limit, a number that
 // overflows, text past the document.
 #if defined(__SSE2__) && !defined(RAPIDJSON_SSE2)
-#define RAPIDJSON_SSE2  // whitespace and plain strings scanned sixteen bytes at a time
+#define RAPIDJSON_SSE2  // whitespace skipped sixteen bytes at a time, within the text
 #endif
 #include <rapidjson/reader.h>
 
@@ -15,8 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <memory>
-#include <new>
 #include <string>
 
 #include "json_tree.h"
@@ -26,8 +24,7 @@ namespace {
 
 // Numbers are taken as written; anything RapidJSON would allow beyond JSON (comments, trailing
 // commas, NaN) stays off. A text with any byte past ASCII has its strings checked as UTF-8.
-constexpr unsigned kAsciiFlags =
-    rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
+constexpr unsigned kAsciiFlags = rapidjson::kParseNumbersAsStringsFlag;
 constexpr unsigned kUnicodeFlags = kAsciiFlags | rapidjson::kParseValidateEncodingFlag;
 
 // What the fast reader must know of the text's bytes before it reads them.
@@ -121,16 +118,56 @@ class NumberValue {
     }
 };
 
+// The text as RapidJSON reads it, where it lies: no byte past its end is read, and the end reads
+// as a NUL byte, as a string's terminator would.
+class TextStream {
+  public:
+    using Ch = char;
+
+    explicit TextStream(std::string_view text)
+        : begin_(text.data()), at_(text.data()), end_(text.data() + text.size()) {}
+
+    Ch Peek() const { return at_ == end_ ? '\0' : *at_; }
+    Ch Take() { return at_ == end_ ? '\0' : *at_++; }
+    std::size_t Tell() const { return static_cast<std::size_t>(at_ - begin_); }
+    const char* at() const { return at_; }
+
+    // Sixteen bytes at a time while as many are left, and never an aligned block past the end.
+    void skip_whitespace() {
+        constexpr std::ptrdiff_t kBlock = 16;
+#if defined(RAPIDJSON_SSE2) || defined(RAPIDJSON_SSE42)
+        if (end_ - at_ > kBlock) {
+            at_ = rapidjson::SkipWhitespace_SIMD(at_, end_);
+            return;
+        }
+#endif
+        at_ = rapidjson::SkipWhitespace(at_, end_);
+    }
+
+    // Only an in-place parse writes to its stream.
+    Ch* PutBegin() {
+        return nullptr;
+    }
+    void Put(Ch) {}
+    void Flush() {}
+    std::size_t PutEnd(Ch*) {
+        return 0;
+    }
+
+  private:
+    const char* begin_;
+    const char* at_;
+    const char* end_;
+};
+
 class FastHandler {
   public:
     using Ch = char;
 
-    FastHandler(JsonTree* tree, rapidjson::InsituStringStream* input, const char* copy,
-                const char* text, const char** read_to, bool may_hold_surrogates)
+    FastHandler(JsonTree* tree, const TextStream* input, const char** read_to,
+                bool may_hold_surrogates)
         : tree_(tree),
           input_(input),
-          copy_(copy),
-          text_(text),
           read_to_(read_to),
           may_hold_surrogates_(may_hold_surrogates),
           point_(decimal_point()) {}
@@ -142,13 +179,12 @@ class FastHandler {
         return done(node);
     }
     bool RawNumber(const char* written, rapidjson::SizeType length, bool) {
-        Node* node = add_read_to(Node::Kind::none, written + length);
+        Node* node = add_read_into(Node::Kind::none);
         return node && NumberValue::read({written, length}, point_, *node) && done(node);
     }
     bool String(const char* value, rapidjson::SizeType length, bool) {
         if (may_hold_surrogates_ && !plain_unicode(value, length)) return false;
-        // Unescaped in place: the value starts where it was written, past its opening quote.
-        Node* node = add_read_to(Node::Kind::text, value);
+        Node* node = add_read_into(Node::Kind::text);
         if (node) node->text.assign(value, length);
         return done(node);
     }
@@ -159,8 +195,7 @@ class FastHandler {
     }
     bool Key(const char* name, rapidjson::SizeType length, bool) {
         if (may_hold_surrogates_ && !plain_unicode(name, length)) return false;
-        std::string key(name, length);
-        return tree_->key(key);
+        return tree_->key({name, length});
     }
     bool EndObject(rapidjson::SizeType) { return close(); }
     bool StartArray() {
@@ -180,17 +215,16 @@ class FastHandler {
     bool Double(double) { return false; }
 
   private:
-    // The value's line is the line of the character before `read_to` in the copy, which lies
-    // on the value's own line, as for the exact reader. RapidJSON reads a string or a number
-    // through a copy of the stream, which it hands back only after the value is reported: their
-    // place is taken from the value itself.
-    Node* add_read_to(Node::Kind kind, const char* read_to) {
-        *read_to_ = text_ + (read_to - copy_);
-        return tree_->add(kind);
-    }
     // A container's opening or a literal: the parser is just past it.
     Node* add(Node::Kind kind) {
-        *read_to_ = text_ + input_->Tell();
+        *read_to_ = input_->at();
+        return tree_->add(kind);
+    }
+    // A string or a number is read through a copy of the stream, handed back only after the
+    // value is reported: the stream is still at the value's first character, which lies on the
+    // value's line.
+    Node* add_read_into(Node::Kind kind) {
+        *read_to_ = input_->at() + 1;
         return tree_->add(kind);
     }
     bool done(Node* node) {
@@ -222,35 +256,41 @@ class FastHandler {
     }
 
     JsonTree* tree_;
-    rapidjson::InsituStringStream* input_;
-    const char* copy_;
-    const char* text_;
+    const TextStream* input_;
     const char** read_to_;
     bool may_hold_surrogates_;
     char point_;
 };
 
 }  // namespace
+}  // namespace ddspulse::program
+
+namespace rapidjson {
+// Strings and numbers are read through a copy of the stream, which the compiler keeps in
+// registers.
+template <>
+struct StreamTraits<ddspulse::program::TextStream> {
+    enum { copyOptimization = 1 };
+};
+
+template <>
+inline void SkipWhitespace(ddspulse::program::TextStream& is) {
+    is.skip_whitespace();
+}
+}  // namespace rapidjson
+
+namespace ddspulse::program {
 
 std::optional<Document> read_json_fast(std::string_view text, const ItemStream* stream) {
     TextBytes bytes = scanned(text);
     if (bytes.stray_control) return std::nullopt;
     // Only an escape or a byte past ASCII can make a UTF-16 surrogate's bytes.
     bool may_hold_surrogates = !bytes.ascii || text.find('\\') != std::string_view::npos;
-    // RapidJSON reads fastest in place, from a copy that ends in a NUL byte; it looks for the
-    // end sixteen bytes at a time, in aligned blocks that may reach 15 bytes past the NUL.
-    constexpr std::size_t kBlockPast = 16;
-    // Where there is no room for the copy, the exact reader reads the text as it lies.
-    std::unique_ptr<char[]> copy(new (std::nothrow) char[text.size() + 1 + kBlockPast]);
-    if (!copy) return std::nullopt;
-    std::memcpy(copy.get(), text.data(), text.size());
-    std::memset(copy.get() + text.size(), 0, 1 + kBlockPast);
-    // Lines are counted in the text itself: the copy's strings are unescaped where they lie.
+    TextStream input(text);
     const char* read_to = text.data();
     LineCounter lines(text.data(), &read_to);
     JsonTree tree(&lines, stream);
-    rapidjson::InsituStringStream input(copy.get());
-    FastHandler handler(&tree, &input, copy.get(), text.data(), &read_to, may_hold_surrogates);
+    FastHandler handler(&tree, &input, &read_to, may_hold_surrogates);
     rapidjson::Reader reader;
     rapidjson::ParseResult parsed = bytes.ascii ? reader.Parse<kAsciiFlags>(input, handler)
                                                 : reader.Parse<kUnicodeFlags>(input, handler);

@@ -36,14 +36,23 @@ Document JsonTree::take() {
     return std::move(document_);
 }
 
-bool JsonTree::key(std::string& name) {
+bool JsonTree::key(std::string_view name) {
     Node& table = *open_.back();
     if (given_before(table, name)) {
-        fail("\"" + name + "\" appears twice in one object: each key may be given once");
+        fail("\"" + std::string(name) +
+             "\" appears twice in one object: each key may be given once");
         return false;
     }
-    table.members.push_back({std::move(name), Node{}});
+    table.members.push_back({recycled_text(name), Node{}});
     return true;
+}
+
+std::string JsonTree::recycled_text(std::string_view text) {
+    if (spare_texts_.empty()) return std::string(text);
+    std::string kept = std::move(spare_texts_.back());
+    spare_texts_.pop_back();
+    kept.assign(text);
+    return kept;
 }
 
 bool JsonTree::streams_next_list() const {
@@ -54,7 +63,7 @@ bool JsonTree::streams_next_list() const {
 // Whether the open table has the key already: its members are searched while they are few, and
 // a set of its keys is kept past that, so that an object of 10^5 keys, or 10^5 such objects, is
 // read in linear time.
-bool JsonTree::given_before(const Node& table, const std::string& name) {
+bool JsonTree::given_before(const Node& table, std::string_view name) {
     constexpr std::size_t kKeysSearched = 32;
     if (table.members.size() < kKeysSearched) {
         return std::any_of(table.members.begin(), table.members.end(),
@@ -65,13 +74,21 @@ bool JsonTree::given_before(const Node& table, const std::string& name) {
         keys = std::make_unique<Keys>();
         for (const Member& m : table.members) keys->insert(m.key);
     }
-    return !keys->insert(name).second;
+    return !keys->insert(std::string(name)).second;
+}
+
+// A table just added as the next item of the streamed list.
+bool JsonTree::opens_streamed_item() const {
+    return streamed_list_ && !open_.empty() && open_.back() == streamed_list_;
 }
 
 void JsonTree::open(Node* node) {
+    if (node->kind == Node::Kind::table) {
+        if (opens_streamed_item()) node->members.swap(spare_members_);
+        node->members.reserve(kUsualMembers);
+    }
     open_.push_back(node);
     key_sets_.emplace_back();
-    if (node->kind == Node::Kind::table) node->members.reserve(kUsualMembers);
 }
 
 void JsonTree::close() {
@@ -105,9 +122,19 @@ Node* JsonTree::add(Node::Kind kind) {
 
 void JsonTree::finished() {
     if (streamed_list_ && !open_.empty() && open_.back() == streamed_list_) {
-        stream_->take(streamed_list_->items.back(), streamed_items_++);
+        Node& item = streamed_list_->items.back();
+        stream_->take(item, streamed_items_++);
+        recycle(item);
         streamed_list_->items.pop_back();
     }
+}
+
+// Only the item's own keys are kept, as many as it had: what lies deeper is freed with it.
+void JsonTree::recycle(Node& item) {
+    if (item.kind != Node::Kind::table) return;
+    for (Member& m : item.members) spare_texts_.push_back(std::move(m.key));
+    item.members.clear();
+    spare_members_.swap(item.members);
 }
 
 void JsonTree::fail(std::string why) {
