@@ -7,6 +7,7 @@
 #endif
 #include <rapidjson/reader.h>
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <clocale>
@@ -24,7 +25,8 @@ namespace {
 
 // Numbers are taken as written; anything RapidJSON would allow beyond JSON (comments, trailing
 // commas, NaN) stays off. A text with any byte past ASCII has its strings checked as UTF-8.
-constexpr unsigned kAsciiFlags = rapidjson::kParseNumbersAsStringsFlag;
+constexpr unsigned kAsciiFlags =
+    rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
 constexpr unsigned kUnicodeFlags = kAsciiFlags | rapidjson::kParseValidateEncodingFlag;
 
 // What the fast reader must know of the text's bytes before it reads them.
@@ -118,14 +120,39 @@ class NumberValue {
     }
 };
 
+// The bytes a string holds as written: any but its closing quote, a backslash and a control
+// character.
+constexpr std::array<bool, 256> plain_bytes() {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 256; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+    return plain;
+}
+constexpr std::array<bool, 256> kPlain = plain_bytes();
+
+// A string's bytes once unescaped: they lie in the text itself until the string's first escape,
+// and from there on apart, in a buffer that the strings of the text share.
+struct Unescaped {
+    bool apart = false;
+    std::string bytes;
+
+    std::string_view of(const char* in_text, rapidjson::SizeType length) const {
+        return apart ? std::string_view(bytes.data(), length) : std::string_view(in_text, length);
+    }
+};
+
 // The text as RapidJSON reads it, where it lies: no byte past its end is read, and the end reads
-// as a NUL byte, as a string's terminator would.
+// as a NUL byte, as a string's terminator would. RapidJSON's in-place parse writes each string's
+// bytes back to the stream as it unescapes them: the text itself is never written, as a byte that
+// is the one just read needs no writing, and the rest go to the shared buffer.
 class TextStream {
   public:
     using Ch = char;
 
-    explicit TextStream(std::string_view text)
-        : begin_(text.data()), at_(text.data()), end_(text.data() + text.size()) {}
+    TextStream(std::string_view text, Unescaped* unescaped)
+        : begin_(text.data()),
+          at_(text.data()),
+          end_(text.data() + text.size()),
+          unescaped_(unescaped) {}
 
     Ch Peek() const { return at_ == end_ ? '\0' : *at_; }
     Ch Take() { return at_ == end_ ? '\0' : *at_++; }
@@ -144,30 +171,62 @@ class TextStream {
         at_ = rapidjson::SkipWhitespace(at_, end_);
     }
 
-    // Only an in-place parse writes to its stream.
+    // A string's run of bytes that need no unescaping, taken at once: up to its closing quote, a
+    // backslash or a control character.
+    void take_plain() {
+        const char* plain = at_;
+        while (plain != end_ && kPlain[static_cast<unsigned char>(*plain)]) ++plain;
+        if (unescaped_->apart) {
+            unescaped_->bytes.append(at_, plain);
+        } else if (written_to_ == at_) {
+            written_to_ = plain;
+        } else {
+            for (const char* c = at_; c != plain; ++c) Put(*c);
+        }
+        at_ = plain;
+    }
+
+    // The parser only reads through the pointer it is given here, and only as far as PutEnd.
     Ch* PutBegin() {
-        return nullptr;
+        head_ = written_to_ = at_;
+        unescaped_->apart = false;
+        return const_cast<Ch*>(at_);
     }
-    void Put(Ch) {}
+    void Put(Ch c) {
+        if (!unescaped_->apart) {
+            if (at_ == written_to_ + 1) {
+                ++written_to_;
+                return;
+            }
+            unescaped_->apart = true;
+            unescaped_->bytes.assign(head_, written_to_);
+        }
+        unescaped_->bytes.push_back(c);
+    }
+    std::size_t PutEnd(Ch* head) {
+        return unescaped_->apart ? unescaped_->bytes.size()
+                                 : static_cast<std::size_t>(written_to_ - head);
+    }
     void Flush() {}
-    std::size_t PutEnd(Ch*) {
-        return 0;
-    }
 
   private:
     const char* begin_;
     const char* at_;
     const char* end_;
+    Unescaped* unescaped_;
+    const char* head_ = nullptr;
+    const char* written_to_ = nullptr;
 };
 
 class FastHandler {
   public:
     using Ch = char;
 
-    FastHandler(JsonTree* tree, const TextStream* input, const char** read_to,
-                bool may_hold_surrogates)
+    FastHandler(JsonTree* tree, const TextStream* input, const Unescaped* unescaped,
+                const char** read_to, bool may_hold_surrogates)
         : tree_(tree),
           input_(input),
+          unescaped_(unescaped),
           read_to_(read_to),
           may_hold_surrogates_(may_hold_surrogates),
           point_(decimal_point()) {}
@@ -182,10 +241,11 @@ class FastHandler {
         Node* node = add_read_into(Node::Kind::none);
         return node && NumberValue::read({written, length}, point_, *node) && done(node);
     }
-    bool String(const char* value, rapidjson::SizeType length, bool) {
-        if (may_hold_surrogates_ && !plain_unicode(value, length)) return false;
+    bool String(const char* written, rapidjson::SizeType length, bool) {
+        std::string_view value = unescaped_->of(written, length);
+        if (may_hold_surrogates_ && !plain_unicode(value)) return false;
         Node* node = add_read_into(Node::Kind::text);
-        if (node) node->text.assign(value, length);
+        if (node) node->text.assign(value);
         return done(node);
     }
     bool StartObject() {
@@ -193,9 +253,10 @@ class FastHandler {
         if (node) tree_->open(node);
         return node != nullptr;
     }
-    bool Key(const char* name, rapidjson::SizeType length, bool) {
-        if (may_hold_surrogates_ && !plain_unicode(name, length)) return false;
-        return tree_->key({name, length});
+    bool Key(const char* written, rapidjson::SizeType length, bool) {
+        std::string_view name = unescaped_->of(written, length);
+        if (may_hold_surrogates_ && !plain_unicode(name)) return false;
+        return tree_->key(name);
     }
     bool EndObject(rapidjson::SizeType) { return close(); }
     bool StartArray() {
@@ -238,8 +299,7 @@ class FastHandler {
     }
     // RapidJSON lets a lone \uDC00-\uDFFF escape through as the bytes ED B0-BF ..; the exact
     // reader refuses it.
-    static bool plain_unicode(const char* text, rapidjson::SizeType length) {
-        std::string_view value(text, length);
+    static bool plain_unicode(std::string_view value) {
         for (std::size_t at = value.find('\xED'); at != std::string_view::npos;
              at = value.find('\xED', at + 1)) {
             if (at + 1 < value.size() && static_cast<unsigned char>(value[at + 1]) >= 0xA0)
@@ -257,6 +317,7 @@ class FastHandler {
 
     JsonTree* tree_;
     const TextStream* input_;
+    const Unescaped* unescaped_;
     const char** read_to_;
     bool may_hold_surrogates_;
     char point_;
@@ -277,6 +338,14 @@ template <>
 inline void SkipWhitespace(ddspulse::program::TextStream& is) {
     is.skip_whitespace();
 }
+
+// An in-place parse of a string's plain bytes takes them all at once.
+template <>
+template <>
+inline void GenericReader<UTF8<>, UTF8<>, CrtAllocator>::ScanCopyUnescapedString(
+    ddspulse::program::TextStream& is, ddspulse::program::TextStream&) {
+    is.take_plain();
+}
 }  // namespace rapidjson
 
 namespace ddspulse::program {
@@ -286,11 +355,12 @@ std::optional<Document> read_json_fast(std::string_view text, const ItemStream* 
     if (bytes.stray_control) return std::nullopt;
     // Only an escape or a byte past ASCII can make a UTF-16 surrogate's bytes.
     bool may_hold_surrogates = !bytes.ascii || text.find('\\') != std::string_view::npos;
-    TextStream input(text);
+    Unescaped unescaped;
+    TextStream input(text, &unescaped);
     const char* read_to = text.data();
     LineCounter lines(text.data(), &read_to);
     JsonTree tree(&lines, stream);
-    FastHandler handler(&tree, &input, &read_to, may_hold_surrogates);
+    FastHandler handler(&tree, &input, &unescaped, &read_to, may_hold_surrogates);
     rapidjson::Reader reader;
     rapidjson::ParseResult parsed = bytes.ascii ? reader.Parse<kAsciiFlags>(input, handler)
                                                 : reader.Parse<kUnicodeFlags>(input, handler);

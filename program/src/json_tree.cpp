@@ -47,8 +47,10 @@ bool JsonTree::key(std::string_view name) {
     return true;
 }
 
+// A text short enough for a string's own room needs no memory of its own.
 std::string JsonTree::recycled_text(std::string_view text) {
-    if (spare_texts_.empty()) return std::string(text);
+    static const std::size_t kOwnRoom = std::string().capacity();
+    if (text.size() <= kOwnRoom || spare_texts_.empty()) return std::string(text);
     std::string kept = std::move(spare_texts_.back());
     spare_texts_.pop_back();
     kept.assign(text);
@@ -132,7 +134,10 @@ void JsonTree::finished() {
 // Only the item's own keys are kept, as many as it had: what lies deeper is freed with it.
 void JsonTree::recycle(Node& item) {
     if (item.kind != Node::Kind::table) return;
-    for (Member& m : item.members) spare_texts_.push_back(std::move(m.key));
+    static const std::size_t kOwnRoom = std::string().capacity();
+    for (Member& m : item.members) {
+        if (m.key.capacity() > kOwnRoom) spare_texts_.push_back(std::move(m.key));
+    }
     item.members.clear();
     spare_members_.swap(item.members);
 }

@@ -102,6 +102,10 @@ const std::vector<Case>& cases() {
          "{\"a\\nb\": \"x\\ny\\t\\\"z\\\\\\/\\u00e9\\ud83d\\ude00\",\n \"c\": \"\\n\\n\"\n, \"d\": "
          "1}",
          true},
+        {"strings escaped first, last or midway, each followed by one with no escape",
+         "{\"plain before an escape \\\" and after\": \"plain\",\n \"\\u00e9 first\": [\"last "
+         "\\\\\", \"\", \"\\t\", \"a long plain string after them all\"]}",
+         true},
         {"text past ASCII", "{\"\xc3\xa9t\xc3\xa9\": \"\xe2\x82\xac\",\n \"n\": 1}", true},
         {"literals", "[true,\nfalse,\r\nnull]", true},
         {"each value first on its line",
