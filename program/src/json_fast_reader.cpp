@@ -172,16 +172,14 @@ class TextStream {
     }
 
     // A string's run of bytes that need no unescaping, taken at once: up to its closing quote, a
-    // backslash or a control character.
+    // backslash or a control character. While no byte is apart, the bytes written reach to at_.
     void take_plain() {
         const char* plain = at_;
         while (plain != end_ && kPlain[static_cast<unsigned char>(*plain)]) ++plain;
         if (unescaped_->apart) {
             unescaped_->bytes.append(at_, plain);
-        } else if (written_to_ == at_) {
-            written_to_ = plain;
         } else {
-            for (const char* c = at_; c != plain; ++c) Put(*c);
+            written_to_ = plain;
         }
         at_ = plain;
     }
