@@ -7,6 +7,15 @@
 #include "ddspulse/program/read.h"
 
 namespace ddspulse::program {
+namespace {
+
+// The longest text a string holds within itself, with no memory of its own.
+std::size_t string_own_room() {
+    static const std::size_t room = std::string().capacity();
+    return room;
+}
+
+}  // namespace
 
 int LineCounter::line() {
     const char* last = *read_to_ - 1;
@@ -49,8 +58,7 @@ bool JsonTree::key(std::string_view name) {
 
 // A text short enough for a string's own room needs no memory of its own.
 std::string JsonTree::recycled_text(std::string_view text) {
-    static const std::size_t kOwnRoom = std::string().capacity();
-    if (text.size() <= kOwnRoom || spare_texts_.empty()) return std::string(text);
+    if (text.size() <= string_own_room() || spare_texts_.empty()) return std::string(text);
     std::string kept = std::move(spare_texts_.back());
     spare_texts_.pop_back();
     kept.assign(text);
@@ -79,14 +87,14 @@ bool JsonTree::given_before(const Node& table, std::string_view name) {
     return !keys->insert(std::string(name)).second;
 }
 
-// A table just added as the next item of the streamed list.
-bool JsonTree::opens_streamed_item() const {
+// The streamed list is the innermost open value: a value added now is one of its items.
+bool JsonTree::in_streamed_list() const {
     return streamed_list_ && !open_.empty() && open_.back() == streamed_list_;
 }
 
 void JsonTree::open(Node* node) {
     if (node->kind == Node::Kind::table) {
-        if (opens_streamed_item()) node->members.swap(spare_members_);
+        if (in_streamed_list()) node->members.swap(spare_members_);
         node->members.reserve(kUsualMembers);
     }
     open_.push_back(node);
@@ -123,7 +131,7 @@ Node* JsonTree::add(Node::Kind kind) {
 }
 
 void JsonTree::finished() {
-    if (streamed_list_ && !open_.empty() && open_.back() == streamed_list_) {
+    if (in_streamed_list()) {
         Node& item = streamed_list_->items.back();
         stream_->take(item, streamed_items_++);
         recycle(item);
@@ -134,9 +142,8 @@ void JsonTree::finished() {
 // Only the item's own keys are kept, as many as it had: what lies deeper is freed with it.
 void JsonTree::recycle(Node& item) {
     if (item.kind != Node::Kind::table) return;
-    static const std::size_t kOwnRoom = std::string().capacity();
     for (Member& m : item.members) {
-        if (m.key.capacity() > kOwnRoom) spare_texts_.push_back(std::move(m.key));
+        if (m.key.capacity() > string_own_room()) spare_texts_.push_back(std::move(m.key));
     }
     item.members.clear();
     spare_members_.swap(item.members);

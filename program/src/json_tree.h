@@ -60,7 +60,7 @@ class JsonTree {
 
   private:
     bool given_before(const Node& table, std::string_view name);
-    bool opens_streamed_item() const;
+    bool in_streamed_list() const;
     void recycle(Node& item);
     std::string recycled_text(std::string_view text);
 
