@@ -2,6 +2,7 @@
 #include "json_tree.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "ddspulse/program/read.h"
@@ -15,16 +16,33 @@ std::size_t string_own_room() {
     return room;
 }
 
+// The line feeds in [from, to), eight bytes at a time: a byte of `zero` has its high bit set
+// where the word had a line feed, and the product adds those bits up in its top byte.
+int line_feeds(const char* from, const char* to) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kLowBits = 0x7f7f7f7f7f7f7f7fu;
+    int count = 0;
+    for (; to - from >= 8; from += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, from, 8);
+        std::uint64_t cleared = word ^ (kOnes * '\n');
+        std::uint64_t zero = ~(((cleared & kLowBits) + kLowBits) | cleared) & ~kLowBits;
+        count += static_cast<int>(((zero >> 7) * kOnes) >> 56);
+    }
+    for (; from < to; ++from) count += *from == '\n';
+    return count;
+}
+
 }  // namespace
 
 int LineCounter::line() {
     const char* last = *read_to_ - 1;
     if (last <= counted_to_) return line_;
-    // Values mostly lie a few bytes apart: a short stretch is counted byte by byte, and only a
-    // long one with memchr.
+    // Values mostly lie a few bytes apart: a short stretch is counted a word at a time, and only
+    // a long one with memchr.
     constexpr std::ptrdiff_t kShortStretch = 64;
     if (last - counted_to_ < kShortStretch) {
-        for (const char* at = counted_to_; at < last; ++at) line_ += *at == '\n';
+        line_ += line_feeds(counted_to_, last);
         counted_to_ = last;
         return line_;
     }

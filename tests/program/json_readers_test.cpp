@@ -3,7 +3,9 @@
 // exact reader, so that a refusal's message and line are always the exact reader's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -220,6 +222,27 @@ TEST(JsonReadersTest, ATextIsReadToItsEndAndNoFurther) {
                 }
             }
         }
+    }
+}
+
+// A value's line, counted from the one before it at every distance, short and long, with line
+// feeds alone, in runs and at every place in an eight-byte word.
+TEST(JsonReadersTest, LinesAreCountedAtEveryDistanceBetweenValues) {
+    std::string text;
+    std::uint32_t random = 1;
+    for (int k = 0; k < 4000; ++k) {
+        random = random * 1103515245u + 12345u;
+        text += k >= 2000 && k < 2100 ? '\n' : ((random >> 16) % 4 == 0 ? '\n' : ' ');
+    }
+    const char* read_to = text.data();
+    LineCounter lines(text.data(), &read_to);
+    std::size_t at = 0;
+    for (std::size_t step = 1; at + step <= text.size(); step = step % 83 + 1) {
+        at += step;
+        read_to = text.data() + at;
+        auto expected =
+            1 + std::count(text.begin(), text.begin() + static_cast<long>(at) - 1, '\n');
+        ASSERT_EQ(lines.line(), expected) << "read to " << at;
     }
 }
 
