@@ -1,12 +1,13 @@
-// The fast JSON reader: RapidJSON's event parser over the text in memory, into the same tree as
-// the exact reader. Wherever the two could differ it refuses, and the exact reader reads the
+// The fast JSON reader: RapidJSON's event parser over the text where it lies, into the same tree
+// as the exact reader. Wherever the two could differ it refuses, and the exact reader reads the
 // text: every text that is not JSON, a key given twice, nesting past the limit, a number that
 // overflows, text past the document.
 #if defined(__SSE2__) && !defined(RAPIDJSON_SSE2)
-#define RAPIDJSON_SSE2  // whitespace and plain strings scanned sixteen bytes at a time
+#define RAPIDJSON_SSE2  // whitespace skipped sixteen bytes at a time, within the text
 #endif
 #include <rapidjson/reader.h>
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <clocale>
@@ -15,8 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <memory>
-#include <new>
 #include <string>
 
 #include "json_tree.h"
@@ -121,16 +120,111 @@ class NumberValue {
     }
 };
 
+// The bytes a string holds as written: any but its closing quote, a backslash and a control
+// character.
+constexpr std::array<bool, 256> plain_bytes() {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 256; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+    return plain;
+}
+constexpr std::array<bool, 256> kPlain = plain_bytes();
+
+// A string's bytes once unescaped: they lie in the text itself until the string's first escape,
+// and from there on apart, in a buffer that the strings of the text share.
+struct Unescaped {
+    bool apart = false;
+    std::string bytes;
+
+    std::string_view of(const char* in_text, rapidjson::SizeType length) const {
+        return apart ? std::string_view(bytes.data(), length) : std::string_view(in_text, length);
+    }
+};
+
+// The text as RapidJSON reads it, where it lies: no byte past its end is read, and the end reads
+// as a NUL byte, as a string's terminator would. RapidJSON's in-place parse writes each string's
+// bytes back to the stream as it unescapes them: the text itself is never written, as a byte that
+// is the one just read needs no writing, and the rest go to the shared buffer.
+class TextStream {
+  public:
+    using Ch = char;
+
+    TextStream(std::string_view text, Unescaped* unescaped)
+        : begin_(text.data()),
+          at_(text.data()),
+          end_(text.data() + text.size()),
+          unescaped_(unescaped) {}
+
+    Ch Peek() const { return at_ == end_ ? '\0' : *at_; }
+    Ch Take() { return at_ == end_ ? '\0' : *at_++; }
+    std::size_t Tell() const { return static_cast<std::size_t>(at_ - begin_); }
+    const char* at() const { return at_; }
+
+    // Sixteen bytes at a time while as many are left, and never an aligned block past the end.
+    void skip_whitespace() {
+        constexpr std::ptrdiff_t kBlock = 16;
+#if defined(RAPIDJSON_SSE2) || defined(RAPIDJSON_SSE42)
+        if (end_ - at_ > kBlock) {
+            at_ = rapidjson::SkipWhitespace_SIMD(at_, end_);
+            return;
+        }
+#endif
+        at_ = rapidjson::SkipWhitespace(at_, end_);
+    }
+
+    // A string's run of bytes that need no unescaping, taken at once: up to its closing quote, a
+    // backslash or a control character. While no byte is apart, the bytes written reach to at_.
+    void take_plain() {
+        const char* plain = at_;
+        while (plain != end_ && kPlain[static_cast<unsigned char>(*plain)]) ++plain;
+        if (unescaped_->apart) {
+            unescaped_->bytes.append(at_, plain);
+        } else {
+            written_to_ = plain;
+        }
+        at_ = plain;
+    }
+
+    // The parser only reads through the pointer it is given here, and only as far as PutEnd.
+    Ch* PutBegin() {
+        head_ = written_to_ = at_;
+        unescaped_->apart = false;
+        return const_cast<Ch*>(at_);
+    }
+    void Put(Ch c) {
+        if (!unescaped_->apart) {
+            if (at_ == written_to_ + 1) {
+                ++written_to_;
+                return;
+            }
+            unescaped_->apart = true;
+            unescaped_->bytes.assign(head_, written_to_);
+        }
+        unescaped_->bytes.push_back(c);
+    }
+    std::size_t PutEnd(Ch* head) {
+        return unescaped_->apart ? unescaped_->bytes.size()
+                                 : static_cast<std::size_t>(written_to_ - head);
+    }
+    void Flush() {}
+
+  private:
+    const char* begin_;
+    const char* at_;
+    const char* end_;
+    Unescaped* unescaped_;
+    const char* head_ = nullptr;
+    const char* written_to_ = nullptr;
+};
+
 class FastHandler {
   public:
     using Ch = char;
 
-    FastHandler(JsonTree* tree, rapidjson::InsituStringStream* input, const char* copy,
-                const char* text, const char** read_to, bool may_hold_surrogates)
+    FastHandler(JsonTree* tree, const TextStream* input, const Unescaped* unescaped,
+                const char** read_to, bool may_hold_surrogates)
         : tree_(tree),
           input_(input),
-          copy_(copy),
-          text_(text),
+          unescaped_(unescaped),
           read_to_(read_to),
           may_hold_surrogates_(may_hold_surrogates),
           point_(decimal_point()) {}
@@ -142,14 +236,14 @@ class FastHandler {
         return done(node);
     }
     bool RawNumber(const char* written, rapidjson::SizeType length, bool) {
-        Node* node = add_read_to(Node::Kind::none, written + length);
+        Node* node = add_read_into(Node::Kind::none);
         return node && NumberValue::read({written, length}, point_, *node) && done(node);
     }
-    bool String(const char* value, rapidjson::SizeType length, bool) {
-        if (may_hold_surrogates_ && !plain_unicode(value, length)) return false;
-        // Unescaped in place: the value starts where it was written, past its opening quote.
-        Node* node = add_read_to(Node::Kind::text, value);
-        if (node) node->text.assign(value, length);
+    bool String(const char* written, rapidjson::SizeType length, bool) {
+        std::string_view value = unescaped_->of(written, length);
+        if (may_hold_surrogates_ && !plain_unicode(value)) return false;
+        Node* node = add_read_into(Node::Kind::text);
+        if (node) node->text.assign(value);
         return done(node);
     }
     bool StartObject() {
@@ -157,10 +251,10 @@ class FastHandler {
         if (node) tree_->open(node);
         return node != nullptr;
     }
-    bool Key(const char* name, rapidjson::SizeType length, bool) {
-        if (may_hold_surrogates_ && !plain_unicode(name, length)) return false;
-        std::string key(name, length);
-        return tree_->key(key);
+    bool Key(const char* written, rapidjson::SizeType length, bool) {
+        std::string_view name = unescaped_->of(written, length);
+        if (may_hold_surrogates_ && !plain_unicode(name)) return false;
+        return tree_->key(name);
     }
     bool EndObject(rapidjson::SizeType) { return close(); }
     bool StartArray() {
@@ -180,17 +274,16 @@ class FastHandler {
     bool Double(double) { return false; }
 
   private:
-    // The value's line is the line of the character before `read_to` in the copy, which lies
-    // on the value's own line, as for the exact reader. RapidJSON reads a string or a number
-    // through a copy of the stream, which it hands back only after the value is reported: their
-    // place is taken from the value itself.
-    Node* add_read_to(Node::Kind kind, const char* read_to) {
-        *read_to_ = text_ + (read_to - copy_);
-        return tree_->add(kind);
-    }
     // A container's opening or a literal: the parser is just past it.
     Node* add(Node::Kind kind) {
-        *read_to_ = text_ + input_->Tell();
+        *read_to_ = input_->at();
+        return tree_->add(kind);
+    }
+    // A string or a number is read through a copy of the stream, handed back only after the
+    // value is reported: the stream is still at the value's first character, which lies on the
+    // value's line.
+    Node* add_read_into(Node::Kind kind) {
+        *read_to_ = input_->at() + 1;
         return tree_->add(kind);
     }
     bool done(Node* node) {
@@ -204,8 +297,7 @@ class FastHandler {
     }
     // RapidJSON lets a lone \uDC00-\uDFFF escape through as the bytes ED B0-BF ..; the exact
     // reader refuses it.
-    static bool plain_unicode(const char* text, rapidjson::SizeType length) {
-        std::string_view value(text, length);
+    static bool plain_unicode(std::string_view value) {
         for (std::size_t at = value.find('\xED'); at != std::string_view::npos;
              at = value.find('\xED', at + 1)) {
             if (at + 1 < value.size() && static_cast<unsigned char>(value[at + 1]) >= 0xA0)
@@ -222,35 +314,51 @@ class FastHandler {
     }
 
     JsonTree* tree_;
-    rapidjson::InsituStringStream* input_;
-    const char* copy_;
-    const char* text_;
+    const TextStream* input_;
+    const Unescaped* unescaped_;
     const char** read_to_;
     bool may_hold_surrogates_;
     char point_;
 };
 
 }  // namespace
+}  // namespace ddspulse::program
+
+namespace rapidjson {
+// Strings and numbers are read through a copy of the stream, which the compiler keeps in
+// registers.
+template <>
+struct StreamTraits<ddspulse::program::TextStream> {
+    enum { copyOptimization = 1 };
+};
+
+template <>
+inline void SkipWhitespace(ddspulse::program::TextStream& is) {
+    is.skip_whitespace();
+}
+
+// An in-place parse of a string's plain bytes takes them all at once.
+template <>
+template <>
+inline void GenericReader<UTF8<>, UTF8<>, CrtAllocator>::ScanCopyUnescapedString(
+    ddspulse::program::TextStream& is, ddspulse::program::TextStream&) {
+    is.take_plain();
+}
+}  // namespace rapidjson
+
+namespace ddspulse::program {
 
 std::optional<Document> read_json_fast(std::string_view text, const ItemStream* stream) {
     TextBytes bytes = scanned(text);
     if (bytes.stray_control) return std::nullopt;
     // Only an escape or a byte past ASCII can make a UTF-16 surrogate's bytes.
     bool may_hold_surrogates = !bytes.ascii || text.find('\\') != std::string_view::npos;
-    // RapidJSON reads fastest in place, from a copy that ends in a NUL byte; it looks for the
-    // end sixteen bytes at a time, in aligned blocks that may reach 15 bytes past the NUL.
-    constexpr std::size_t kBlockPast = 16;
-    // Where there is no room for the copy, the exact reader reads the text as it lies.
-    std::unique_ptr<char[]> copy(new (std::nothrow) char[text.size() + 1 + kBlockPast]);
-    if (!copy) return std::nullopt;
-    std::memcpy(copy.get(), text.data(), text.size());
-    std::memset(copy.get() + text.size(), 0, 1 + kBlockPast);
-    // Lines are counted in the text itself: the copy's strings are unescaped where they lie.
+    Unescaped unescaped;
+    TextStream input(text, &unescaped);
     const char* read_to = text.data();
     LineCounter lines(text.data(), &read_to);
     JsonTree tree(&lines, stream);
-    rapidjson::InsituStringStream input(copy.get());
-    FastHandler handler(&tree, &input, copy.get(), text.data(), &read_to, may_hold_surrogates);
+    FastHandler handler(&tree, &input, &unescaped, &read_to, may_hold_surrogates);
     rapidjson::Reader reader;
     rapidjson::ParseResult parsed = bytes.ascii ? reader.Parse<kAsciiFlags>(input, handler)
                                                 : reader.Parse<kUnicodeFlags>(input, handler);

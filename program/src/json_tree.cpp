@@ -2,20 +2,47 @@
 #include "json_tree.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "ddspulse/program/read.h"
 
 namespace ddspulse::program {
+namespace {
+
+// The longest text a string holds within itself, with no memory of its own.
+std::size_t string_own_room() {
+    static const std::size_t room = std::string().capacity();
+    return room;
+}
+
+// The line feeds in [from, to), eight bytes at a time: a byte of `zero` has its high bit set
+// where the word had a line feed, and the product adds those bits up in its top byte.
+int line_feeds(const char* from, const char* to) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kLowBits = 0x7f7f7f7f7f7f7f7fu;
+    int count = 0;
+    for (; to - from >= 8; from += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, from, 8);
+        std::uint64_t cleared = word ^ (kOnes * '\n');
+        std::uint64_t zero = ~(((cleared & kLowBits) + kLowBits) | cleared) & ~kLowBits;
+        count += static_cast<int>(((zero >> 7) * kOnes) >> 56);
+    }
+    for (; from < to; ++from) count += *from == '\n';
+    return count;
+}
+
+}  // namespace
 
 int LineCounter::line() {
     const char* last = *read_to_ - 1;
     if (last <= counted_to_) return line_;
-    // Values mostly lie a few bytes apart: a short stretch is counted byte by byte, and only a
-    // long one with memchr.
+    // Values mostly lie a few bytes apart: a short stretch is counted a word at a time, and only
+    // a long one with memchr.
     constexpr std::ptrdiff_t kShortStretch = 64;
     if (last - counted_to_ < kShortStretch) {
-        for (const char* at = counted_to_; at < last; ++at) line_ += *at == '\n';
+        line_ += line_feeds(counted_to_, last);
         counted_to_ = last;
         return line_;
     }
@@ -36,14 +63,24 @@ Document JsonTree::take() {
     return std::move(document_);
 }
 
-bool JsonTree::key(std::string& name) {
+bool JsonTree::key(std::string_view name) {
     Node& table = *open_.back();
     if (given_before(table, name)) {
-        fail("\"" + name + "\" appears twice in one object: each key may be given once");
+        fail("\"" + std::string(name) +
+             "\" appears twice in one object: each key may be given once");
         return false;
     }
-    table.members.push_back({std::move(name), Node{}});
+    table.members.push_back({recycled_text(name), Node{}});
     return true;
+}
+
+// A text short enough for a string's own room needs no memory of its own.
+std::string JsonTree::recycled_text(std::string_view text) {
+    if (text.size() <= string_own_room() || spare_texts_.empty()) return std::string(text);
+    std::string kept = std::move(spare_texts_.back());
+    spare_texts_.pop_back();
+    kept.assign(text);
+    return kept;
 }
 
 bool JsonTree::streams_next_list() const {
@@ -54,7 +91,7 @@ bool JsonTree::streams_next_list() const {
 // Whether the open table has the key already: its members are searched while they are few, and
 // a set of its keys is kept past that, so that an object of 10^5 keys, or 10^5 such objects, is
 // read in linear time.
-bool JsonTree::given_before(const Node& table, const std::string& name) {
+bool JsonTree::given_before(const Node& table, std::string_view name) {
     constexpr std::size_t kKeysSearched = 32;
     if (table.members.size() < kKeysSearched) {
         return std::any_of(table.members.begin(), table.members.end(),
@@ -65,13 +102,21 @@ bool JsonTree::given_before(const Node& table, const std::string& name) {
         keys = std::make_unique<Keys>();
         for (const Member& m : table.members) keys->insert(m.key);
     }
-    return !keys->insert(name).second;
+    return !keys->insert(std::string(name)).second;
+}
+
+// The streamed list is the innermost open value: a value added now is one of its items.
+bool JsonTree::in_streamed_list() const {
+    return streamed_list_ && !open_.empty() && open_.back() == streamed_list_;
 }
 
 void JsonTree::open(Node* node) {
+    if (node->kind == Node::Kind::table) {
+        if (in_streamed_list()) node->members.swap(spare_members_);
+        node->members.reserve(kUsualMembers);
+    }
     open_.push_back(node);
     key_sets_.emplace_back();
-    if (node->kind == Node::Kind::table) node->members.reserve(kUsualMembers);
 }
 
 void JsonTree::close() {
@@ -104,10 +149,22 @@ Node* JsonTree::add(Node::Kind kind) {
 }
 
 void JsonTree::finished() {
-    if (streamed_list_ && !open_.empty() && open_.back() == streamed_list_) {
-        stream_->take(streamed_list_->items.back(), streamed_items_++);
+    if (in_streamed_list()) {
+        Node& item = streamed_list_->items.back();
+        stream_->take(item, streamed_items_++);
+        recycle(item);
         streamed_list_->items.pop_back();
     }
+}
+
+// Only the item's own keys are kept, as many as it had: what lies deeper is freed with it.
+void JsonTree::recycle(Node& item) {
+    if (item.kind != Node::Kind::table) return;
+    for (Member& m : item.members) {
+        if (m.key.capacity() > string_own_room()) spare_texts_.push_back(std::move(m.key));
+    }
+    item.members.clear();
+    spare_members_.swap(item.members);
 }
 
 void JsonTree::fail(std::string why) {

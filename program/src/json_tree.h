@@ -46,7 +46,7 @@ class JsonTree {
     void open(Node* node);
     void close();
     // The open object's next key; false, with the problem, when the object has it already.
-    bool key(std::string& name);
+    bool key(std::string_view name);
     // A new list is the streamed one: the top object's value under the stream's key.
     bool streams_next_list() const;
     void stream_list(Node* node) { streamed_list_ = node; }
@@ -59,7 +59,10 @@ class JsonTree {
     Document take();
 
   private:
-    bool given_before(const Node& table, const std::string& name);
+    bool given_before(const Node& table, std::string_view name);
+    bool in_streamed_list() const;
+    void recycle(Node& item);
+    std::string recycled_text(std::string_view text);
 
     LineCounter* lines_;
     const ItemStream* stream_;
@@ -70,6 +73,10 @@ class JsonTree {
     using Keys = std::unordered_set<std::string>;
     std::vector<Node*> open_;
     std::vector<std::unique_ptr<Keys>> key_sets_;  // one for each open table or list, or null
+    // What a streamed item handed over leaves for the next one: its members' room, and their
+    // keys' strings, whose room the next item's keys take over.
+    std::vector<Member> spare_members_;
+    std::vector<std::string> spare_texts_;
 };
 
 // Each returns the document, or one that says why the text is not JSON. The exact reader's

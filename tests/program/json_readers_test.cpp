@@ -3,10 +3,15 @@
 // exact reader, so that a refusal's message and line are always the exact reader's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "counted_allocations.h"
 #include "document.h"
 #include "json_tree.h"
 
@@ -57,7 +62,11 @@ std::string read_shown(std::string_view text, Reader reader) {
                       }};
     Document document;
     if (reader == Reader::fast) {
-        std::optional<Document> got = read_json_fast(text, &stream);
+        // The text alone in a block of its own length, with no NUL after it: AddressSanitizer
+        // sees any byte read past its end.
+        std::unique_ptr<char[]> alone(new char[text.size()]);
+        if (!text.empty()) std::memcpy(alone.get(), text.data(), text.size());
+        std::optional<Document> got = read_json_fast({alone.get(), text.size()}, &stream);
         if (!got) return "";
         document = std::move(*got);
     } else {
@@ -94,6 +103,10 @@ const std::vector<Case>& cases() {
         {"escapes, an escaped newline counting no line",
          "{\"a\\nb\": \"x\\ny\\t\\\"z\\\\\\/\\u00e9\\ud83d\\ude00\",\n \"c\": \"\\n\\n\"\n, \"d\": "
          "1}",
+         true},
+        {"strings escaped first, last or midway, each followed by one with no escape",
+         "{\"plain before an escape \\\" and after\": \"plain\",\n \"\\u00e9 first\": [\"last "
+         "\\\\\", \"\", \"\\t\", \"a long plain string after them all\"]}",
          true},
         {"text past ASCII", "{\"\xc3\xa9t\xc3\xa9\": \"\xe2\x82\xac\",\n \"n\": 1}", true},
         {"literals", "[true,\nfalse,\r\nnull]", true},
@@ -178,6 +191,137 @@ TEST(JsonReadersTest, AControlCharacterAnywhereInAStringIsTheExactReadersToRefus
             EXPECT_EQ(read_shown(text, Reader::fast), "") << "character " << c << " pad " << pad;
             EXPECT_EQ(read_shown(text, Reader::either), read_shown(text, Reader::exact));
         }
+    }
+}
+
+// A text cut short anywhere, or ending in whitespace of any length up to past a sixteen-byte
+// block, is read to its end and no further.
+TEST(JsonReadersTest, ATextIsReadToItsEndAndNoFurther) {
+    const std::vector<std::string> endings = {"",
+                                              "[1, 2]",
+                                              "{\"a\": \"text\"}",
+                                              "[\"string cut short",
+                                              "[12345",
+                                              "[tru",
+                                              "{\"a\"",
+                                              "{\"a\": \"\\u00",
+                                              "[1.5e",
+                                              "\"\xc3\xa9t\xc3",
+                                              "[\"a\\",
+                                              "{\"instructions\": [{\"a\": 1}"};
+    for (const std::string& ending : endings) {
+        for (std::size_t spaces = 0; spaces <= 40; ++spaces) {
+            for (const char* blank : {" ", "\n"}) {
+                std::string text = ending;
+                for (std::size_t k = 0; k < spaces; ++k) text += blank;
+                EXPECT_EQ(read_shown(text, Reader::either), read_shown(text, Reader::exact))
+                    << "[" << text << "]";
+                std::string fast = read_shown(text, Reader::fast);
+                if (!fast.empty()) {
+                    EXPECT_EQ(fast, read_shown(text, Reader::exact)) << text;
+                }
+            }
+        }
+    }
+}
+
+// A value's line, counted from the one before it at every distance, short and long, with line
+// feeds alone, in runs and at every place in an eight-byte word.
+TEST(JsonReadersTest, LinesAreCountedAtEveryDistanceBetweenValues) {
+    std::string text;
+    std::uint32_t random = 1;
+    for (int k = 0; k < 4000; ++k) {
+        random = random * 1103515245u + 12345u;
+        text += k >= 2000 && k < 2100 ? '\n' : ((random >> 16) % 4 == 0 ? '\n' : ' ');
+    }
+    const char* read_to = text.data();
+    LineCounter lines(text.data(), &read_to);
+    std::size_t at = 0;
+    for (std::size_t step = 1; at + step <= text.size(); step = step % 83 + 1) {
+        at += step;
+        read_to = text.data() + at;
+        auto expected =
+            1 + std::count(text.begin(), text.begin() + static_cast<long>(at) - 1, '\n');
+        ASSERT_EQ(lines.line(), expected) << "read to " << at;
+    }
+}
+
+// A program of `count` instructions, each with keys too long to lie within a string's own room.
+std::string program_text(std::size_t count) {
+    std::string text = "{\"format\": \"ddspulse-program\", \"instructions\": [\n";
+    for (std::size_t k = 0; k < count; ++k) {
+        text += k ? ",\n" : "";
+        text += "{\"frequency_register\": " + std::to_string(k % 16) +
+                ", \"phase_a_register\": 1, \"phase_b_register\": 2, \"opcode\": 0, "
+                "\"length_ns\": 50.5, \"channel_a\": true}";
+    }
+    return text + "\n]}\n";
+}
+
+Allocations allocations_reading(const std::string& text) {
+    ItemStream stream{"instructions", [](const Node&, std::size_t) {}};
+    Allocations allocations;
+    count_allocations(&allocations);
+    std::optional<Document> document = read_json_fast(text, &stream);
+    count_allocations(nullptr);
+    EXPECT_TRUE(document);
+    return allocations;
+}
+
+// The text is read where it lies, not copied; each streamed instruction takes over the room the
+// one before it left, so that reading one more asks for no memory.
+TEST(JsonReadersTest, AProgramIsReadWithoutACopyAndItsInstructionsReuseTheirRoom) {
+    std::string shorter = program_text(1000);
+    std::string longer = program_text(2000);
+    Allocations read_shorter = allocations_reading(shorter);
+    Allocations read_longer = allocations_reading(longer);
+    if (read_shorter.count == 0) {
+        GTEST_SKIP() << "the library's allocations are not seen by this program's operator new";
+    }
+    EXPECT_LT(read_longer.largest, longer.size() / 8);
+    EXPECT_LT(read_longer.count - read_shorter.count, 100u)
+        << read_shorter.count << " allocations for 1000 instructions, " << read_longer.count
+        << " for 2000";
+}
+
+// Items that reuse the room of the one before read as the items of a list kept whole: more keys
+// or fewer than before, a table within, texts, an item that is not a table.
+TEST(JsonReadersTest, EachStreamedInstructionReadsAsTheSameListKeptWhole) {
+    std::string text =
+        "{\"instructions\": [\n"
+        "{\"frequency_register\": 1, \"phase_a_register\": \"a name longer than a string's room\","
+        " \"k\": 1, \"l\": 2, \"m\": 3, \"n\": 4, \"o\": 5, \"p\": 6, \"q\": 7, \"r\": 8, \"s\": "
+        "9, "
+        "\"t\": 10},\n"
+        "{\"opcode\": 0},\n"
+        "{},\n"
+        "{\"a rather long key with a table\": {\"nested_long_key_name\": [1, {\"x\": 2}]}},\n"
+        "[1, 2],\n"
+        "7,\n"
+        "{\"phase_b_register\": 3, \"frequency_register\": 2, \"another key long enough\": null}\n"
+        "]}";
+    for (Reader reader : {Reader::fast, Reader::exact}) {
+        std::string streamed;
+        ItemStream stream{"instructions", [&streamed](const Node& item, std::size_t index) {
+                              streamed += "item " + std::to_string(index) + "\n" + shown(item, 1);
+                          }};
+        std::optional<Document> kept;
+        if (reader == Reader::fast) {
+            ASSERT_TRUE(read_json_fast(text, &stream));
+            kept = read_json_fast(text, nullptr);
+            ASSERT_TRUE(kept);
+        } else {
+            read_json_exactly(text, &stream);
+            kept = read_json_exactly(text, nullptr);
+        }
+        ASSERT_EQ(kept->root.members.size(), 1u);
+        std::string whole;
+        const std::vector<Node>& items = kept->root.members[0].value.items;
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            whole += "item " + std::to_string(k) + "\n" + shown(items[k], 1);
+        }
+        EXPECT_EQ(items.size(), 7u);
+        EXPECT_EQ(streamed, whole);
     }
 }
 
