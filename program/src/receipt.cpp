@@ -48,11 +48,12 @@ Json step_json(const LoadStep& step) {
 namespace {
 
 Json receipt_tree(const Checked& checked, const LoadOutcome* outcome, const LoadOptions& options,
-                  const std::string& source_name, std::string_view bytes, bool with_instructions) {
+                  const std::string& source_name, const ProgramDigest& digest,
+                  bool with_instructions) {
     Json out = problems_json(checked.problems, source_name);
     out["ok"] = checked.plan && outcome && outcome->ok;
     out["source"] = source_name;
-    out["sha256"] = sha256_hex(bytes);
+    out["sha256"] = digest.sha256;
     out["retries"] = options.retries;
     if (checked.plan) {
         Json board = plan_json(*checked.plan, options.run, with_instructions);
@@ -81,18 +82,23 @@ std::string without_brace(const Json& object, bool head) {
 }  // namespace
 
 Json receipt_json(const Checked& checked, const LoadOutcome* outcome, const LoadOptions& options,
+                  const std::string& source_name, const ProgramDigest& digest) {
+    return receipt_tree(checked, outcome, options, source_name, digest, true);
+}
+
+Json receipt_json(const Checked& checked, const LoadOutcome* outcome, const LoadOptions& options,
                   const std::string& source_name, std::string_view bytes) {
-    return receipt_tree(checked, outcome, options, source_name, bytes, true);
+    return receipt_json(checked, outcome, options, source_name, ProgramDigest{sha256_hex(bytes)});
 }
 
 // The instructions, most of a large receipt, are written one by one into the text, never held
 // as one tree: building, writing and freeing that tree took seconds at 10^5 instructions.
 std::string receipt_text(const Checked& checked, const LoadOutcome* outcome,
                          const LoadOptions& options, const std::string& source_name,
-                         std::string_view bytes, bool with_instructions) {
+                         const ProgramDigest& digest, bool with_instructions) {
     bool apart = with_instructions && checked.plan && checked.plan->instructions_given;
     Json receipt =
-        receipt_tree(checked, outcome, options, source_name, bytes, with_instructions && !apart);
+        receipt_tree(checked, outcome, options, source_name, digest, with_instructions && !apart);
     if (!apart) return json_text(receipt);
     Json head = Json::object(), tail = Json::object();
     bool before = true;
@@ -111,6 +117,13 @@ std::string receipt_text(const Checked& checked, const LoadOutcome* outcome,
         append_instruction_text(text, *checked.plan, ins);
     }
     return text + "]," + without_brace(tail, false);
+}
+
+std::string receipt_text(const Checked& checked, const LoadOutcome* outcome,
+                         const LoadOptions& options, const std::string& source_name,
+                         std::string_view bytes, bool with_instructions) {
+    return receipt_text(checked, outcome, options, source_name, ProgramDigest{sha256_hex(bytes)},
+                        with_instructions);
 }
 
 void add_driver_steps(Json& receipt, int opened, std::optional<int> status,

@@ -14,16 +14,28 @@ namespace ddspulse::program {
 // Lower-case hex SHA-256 of the program's bytes.
 std::string sha256_hex(std::string_view bytes);
 
+// All a receipt needs of the program's bytes, taken once they are read (sha256_hex), so that
+// they may be let go of before the check and the load.
+struct ProgramDigest {
+    std::string sha256;
+};
+
 // The check's keys; "source" and "sha256"; the board's port base and clock, each register with
 // its requested value, word and realised value, each instruction with its words and timing;
 // "planned_writes", "writes" made, every step with its result, the failure or null, and
 // "interrupted": null or where a stop request ended the load.
 // Without a plan (the check failed) nothing was loaded: no steps, "writes" 0.
 Json receipt_json(const Checked& checked, const LoadOutcome* outcome, const LoadOptions& options,
+                  const std::string& source_name, const ProgramDigest& digest);
+// The same, the digest taken of `bytes`.
+Json receipt_json(const Checked& checked, const LoadOutcome* outcome, const LoadOptions& options,
                   const std::string& source_name, std::string_view bytes);
 
 // json_text(receipt_json(...)) byte for byte, made without holding every instruction in one tree;
 // without `with_instructions`, "instructions" is null.
+std::string receipt_text(const Checked& checked, const LoadOutcome* outcome,
+                         const LoadOptions& options, const std::string& source_name,
+                         const ProgramDigest& digest, bool with_instructions = true);
 std::string receipt_text(const Checked& checked, const LoadOutcome* outcome,
                          const LoadOptions& options, const std::string& source_name,
                          std::string_view bytes, bool with_instructions = true);
