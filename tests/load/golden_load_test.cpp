@@ -123,6 +123,36 @@ TEST_F(LoadTest, ReceiptRecordsTheLoad) {
                                                "close_driver"}));
 }
 
+// The receipt's instructions are written one by one into its text: the whole is still its JSON
+// indented by two, with every instruction, none, or null where the program gives none.
+TEST_F(LoadTest, TheReceiptIsItsJsonIndentedByTwo) {
+    std::string demo = read_file(kExamples + "/demo.toml");
+    std::string registers_only = demo.substr(0, demo.find("[[instructions]]"));
+    struct Case {
+        const char* what;
+        std::string text;
+        nlohmann::ordered_json instructions;  // their count, or null
+    };
+    const Case kCases[] = {
+        {"the demo", demo, 3},
+        {"no instruction", "instructions = []\n" + registers_only, 0},
+        {"no instruction memory", registers_only, nullptr},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::string receipt = (dir_ / "r.json").string();
+        ToolRun run = load({"--receipt", receipt, program_file("p.toml", c.text)});
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::string text = read_file(receipt);
+        nlohmann::ordered_json r = nlohmann::ordered_json::parse(text);
+        EXPECT_EQ(text, r.dump(2) + "\n");
+        const nlohmann::ordered_json& instructions = r["instructions"];
+        EXPECT_EQ(
+            instructions.is_null() ? instructions : nlohmann::ordered_json(instructions.size()),
+            c.instructions);
+    }
+}
+
 // The program's bytes are let go of before its check: the receipt's digest is still of all of
 // them, read from a file, from standard input redirected from one, or through a pipe, in as
 // many reads as the system gives them.

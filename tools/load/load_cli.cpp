@@ -422,11 +422,14 @@ bool show_status(int status, unsigned closed_streams, std::ostream& out, std::os
 }
 
 // Puts the receipt in place; on failure says why, and what the board was left as.
-bool receipt_placed(ReceiptFile& file, const std::string& path, Json receipt, std::ostream& err) {
+bool receipt_placed(ReceiptFile& file, const std::string& path, const Json& receipt,
+                    const program::Checked& checked, std::ostream& err) {
     std::string why;
-    if (file.commit(program::json_text(receipt, 2) + "\n", why)) return true;
+    std::string text = program::indented_receipt_text(receipt, checked);
+    text += '\n';
+    if (file.commit(text, why)) return true;
     err << kProgram << ": cannot write the receipt \"" << path << "\": " << why << " ("
-        << (receipt["ok"] == true ? "the board holds the program" : "see above for the board")
+        << (receipt.at("ok") == true ? "the board holds the program" : "see above for the board")
         << ")\n";
     return false;
 }
@@ -486,10 +489,11 @@ int load(const Options& o, int retries, const Source& source, const program::Che
     }
     if (receipt_file) {
         Json receipt = program::receipt_json(checked, outcome ? &*outcome : nullptr, options,
-                                             source.name, source.digest);
+                                             source.name, source.digest, false);
         program::add_driver_steps(receipt, opened, status, closed);
         if (o.program != "-") receipt["source_path"] = absolute_path(o.program);
-        if (!receipt_placed(*receipt_file, *o.receipt, receipt, err)) exit_status = kExitFailed;
+        if (!receipt_placed(*receipt_file, *o.receipt, receipt, checked, err))
+            exit_status = kExitFailed;
     }
     if (int signal = catcher.caught()) {
         if (outcome && !outcome->interrupted) {

@@ -25,8 +25,10 @@ struct ProgramDigest {
 // "planned_writes", "writes" made, every step with its result, the failure or null, and
 // "interrupted": null or where a stop request ended the load.
 // Without a plan (the check failed) nothing was loaded: no steps, "writes" 0.
+// Without `with_instructions`, "instructions" is null, to be written apart (indented_receipt_text).
 Json receipt_json(const Checked& checked, const LoadOutcome* outcome, const LoadOptions& options,
-                  const std::string& source_name, const ProgramDigest& digest);
+                  const std::string& source_name, const ProgramDigest& digest,
+                  bool with_instructions = true);
 // The same, the digest taken of `bytes`.
 Json receipt_json(const Checked& checked, const LoadOutcome* outcome, const LoadOptions& options,
                   const std::string& source_name, std::string_view bytes);
@@ -39,6 +41,9 @@ std::string receipt_text(const Checked& checked, const LoadOutcome* outcome,
 std::string receipt_text(const Checked& checked, const LoadOutcome* outcome,
                          const LoadOptions& options, const std::string& source_name,
                          std::string_view bytes, bool with_instructions = true);
+// json_text(receipt, 2) of a receipt that receipt_json made of `checked` without its
+// instructions, with them: written one by one into the text, never held as one tree.
+std::string indented_receipt_text(const Json& receipt, const Checked& checked);
 Json step_json(const LoadStep& step);
 
 // The driver's own steps around the load's, as a program that opens and closes the driver for
