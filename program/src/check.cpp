@@ -673,8 +673,7 @@ Checked check_program(const Program& program) {
     return Checker(program).run();
 }
 
-Checked read_and_check(std::string_view text, Format format) {
-    ReadResult read = read_program(text, format);
+Checked check_read(ReadResult&& read) {
     if (read.stopped) return stopped_by(read.stopped);
     if (!read.is_program) {
         sort_by_line(read.problems);
@@ -692,6 +691,10 @@ Checked read_and_check(std::string_view text, Format format) {
     if (!all.errors.empty()) checked.plan.reset();
     checked.problems = std::move(all);
     return checked;
+}
+
+Checked read_and_check(std::string_view text, Format format) {
+    return check_read(read_program(text, format));
 }
 
 }  // namespace ddspulse::program

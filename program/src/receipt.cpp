@@ -48,11 +48,12 @@ Json step_json(const LoadStep& step) {
 namespace {
 
 Json receipt_tree(const Checked& checked, const LoadOutcome* outcome, const LoadOptions& options,
-                  const std::string& source_name, std::string_view bytes, bool with_instructions) {
+                  const std::string& source_name, const ProgramDigest& digest,
+                  bool with_instructions) {
     Json out = problems_json(checked.problems, source_name);
     out["ok"] = checked.plan && outcome && outcome->ok;
     out["source"] = source_name;
-    out["sha256"] = sha256_hex(bytes);
+    out["sha256"] = digest.sha256;
     out["retries"] = options.retries;
     if (checked.plan) {
         Json board = plan_json(*checked.plan, options.run, with_instructions);
@@ -81,18 +82,24 @@ std::string without_brace(const Json& object, bool head) {
 }  // namespace
 
 Json receipt_json(const Checked& checked, const LoadOutcome* outcome, const LoadOptions& options,
+                  const std::string& source_name, const ProgramDigest& digest,
+                  bool with_instructions) {
+    return receipt_tree(checked, outcome, options, source_name, digest, with_instructions);
+}
+
+Json receipt_json(const Checked& checked, const LoadOutcome* outcome, const LoadOptions& options,
                   const std::string& source_name, std::string_view bytes) {
-    return receipt_tree(checked, outcome, options, source_name, bytes, true);
+    return receipt_json(checked, outcome, options, source_name, ProgramDigest{sha256_hex(bytes)});
 }
 
 // The instructions, most of a large receipt, are written one by one into the text, never held
 // as one tree: building, writing and freeing that tree took seconds at 10^5 instructions.
 std::string receipt_text(const Checked& checked, const LoadOutcome* outcome,
                          const LoadOptions& options, const std::string& source_name,
-                         std::string_view bytes, bool with_instructions) {
+                         const ProgramDigest& digest, bool with_instructions) {
     bool apart = with_instructions && checked.plan && checked.plan->instructions_given;
     Json receipt =
-        receipt_tree(checked, outcome, options, source_name, bytes, with_instructions && !apart);
+        receipt_tree(checked, outcome, options, source_name, digest, with_instructions && !apart);
     if (!apart) return json_text(receipt);
     Json head = Json::object(), tail = Json::object();
     bool before = true;
@@ -111,6 +118,41 @@ std::string receipt_text(const Checked& checked, const LoadOutcome* outcome,
         append_instruction_text(text, *checked.plan, ins);
     }
     return text + "]," + without_brace(tail, false);
+}
+
+std::string receipt_text(const Checked& checked, const LoadOutcome* outcome,
+                         const LoadOptions& options, const std::string& source_name,
+                         std::string_view bytes, bool with_instructions) {
+    return receipt_text(checked, outcome, options, source_name, ProgramDigest{sha256_hex(bytes)},
+                        with_instructions);
+}
+
+// The receipt's "instructions" is the only key at its top level written alone on its line
+// with two spaces before it: a line break inside a string is written escaped, and every deeper
+// key is indented further.
+std::string indented_receipt_text(const Json& receipt, const Checked& checked) {
+    std::string text = json_text(receipt, 2);
+    if (!checked.plan || !checked.plan->instructions_given) return text;
+    const std::string held = std::string("\n  \"") + keys::kInstructions + "\": ";
+    std::size_t at = text.find(held + "null");
+    if (at == std::string::npos) return text;
+    std::size_t value = at + held.size();
+    std::string out = text.substr(0, value);
+    const std::vector<PlannedInstruction>& instructions = checked.plan->instructions;
+    out += instructions.empty() ? "[]" : "[";
+    bool first = true;
+    for (const PlannedInstruction& ins : instructions) {
+        out += first ? "\n    " : ",\n    ";
+        first = false;
+        // Each instruction one level deeper than as a text of its own: 4 spaces more a line.
+        for (char c : json_text(instruction_json(*checked.plan, ins), 2)) {
+            out += c;
+            if (c == '\n') out += "    ";
+        }
+    }
+    if (!instructions.empty()) out += "\n  ]";
+    out.append(text, value + 4, std::string::npos);
+    return out;
 }
 
 void add_driver_steps(Json& receipt, int opened, std::optional<int> status,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "ddspulse/board.h"
 
@@ -120,6 +121,71 @@ TEST_F(LoadTest, ReceiptRecordsTheLoad) {
                                                "load phase_bank_a", "load phase_bank_b",
                                                "load instructions", "end_load", "read_status",
                                                "close_driver"}));
+}
+
+// The receipt's instructions are written one by one into its text: the whole is still its JSON
+// indented by two, with every instruction, none, or null where the program gives none.
+TEST_F(LoadTest, TheReceiptIsItsJsonIndentedByTwo) {
+    std::string demo = read_file(kExamples + "/demo.toml");
+    std::string registers_only = demo.substr(0, demo.find("[[instructions]]"));
+    struct Case {
+        const char* what;
+        std::string text;
+        nlohmann::ordered_json instructions;  // their count, or null
+    };
+    const Case kCases[] = {
+        {"the demo", demo, 3},
+        {"no instruction", "instructions = []\n" + registers_only, 0},
+        {"no instruction memory", registers_only, nullptr},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        std::string receipt = (dir_ / "r.json").string();
+        ToolRun run = load({"--receipt", receipt, program_file("p.toml", c.text)});
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::string text = read_file(receipt);
+        nlohmann::ordered_json r = nlohmann::ordered_json::parse(text);
+        EXPECT_EQ(text, r.dump(2) + "\n");
+        const nlohmann::ordered_json& instructions = r["instructions"];
+        EXPECT_EQ(
+            instructions.is_null() ? instructions : nlohmann::ordered_json(instructions.size()),
+            c.instructions);
+    }
+}
+
+// The program's bytes are let go of before its check: the receipt's digest is still of all of
+// them, read from a file, from standard input redirected from one, or through a pipe, in as
+// many reads as the system gives them.
+TEST_F(LoadTest, TheReceiptsDigestIsOfTheWholeProgramHoweverItIsRead) {
+    std::string text = read_file(kExamples + "/demo.toml");
+    for (int line = 0; line < 1500; ++line) text += "# " + std::string(100, 'a' + line % 26) + "\n";
+    std::string program = program_file("long.toml", text);
+    std::string sum = run_command("sha256sum " + shell_quoted(program)).out.substr(0, 64);
+    struct Way {
+        const char* what;
+        std::string given;
+        const char* before;  // a shell command run first, in dir_
+    };
+    const Way kWays[] = {
+        {"a file", program, "true"},
+        {"standard input from a file", "-", "cp long.toml in"},
+        {"standard input through a pipe", "-",
+         "rm -f in && mkfifo in && (cat long.toml >in &) >writer.log"},
+    };
+    std::optional<nlohmann::json> first;
+    for (const Way& way : kWays) {
+        SCOPED_TRACE(way.what);
+        ASSERT_EQ(run_command("cd " + shell_quoted(dir_.string()) + " && " + way.before).status, 0);
+        std::string receipt = (dir_ / "r.json").string();
+        ToolRun run = load({"--receipt", receipt, way.given});
+        ASSERT_EQ(run.status, 0) << run.err;
+        nlohmann::json r = nlohmann::json::parse(read_file(receipt));
+        EXPECT_EQ(r["sha256"], sum);
+        r.erase("source");
+        r.erase("source_path");
+        if (!first) first = r;
+        EXPECT_EQ(r, *first);
+    }
 }
 
 }  // namespace

@@ -43,6 +43,8 @@ void flush_folder(const std::string& folder);
 
 // Whether the opened file is a folder.
 bool is_folder(int fd);
+// The size of the opened file when it is a regular one; nothing for a pipe, a device, a folder.
+std::optional<std::size_t> regular_file_size(int fd);
 
 }  // namespace ddspulse::load
 

@@ -56,10 +56,7 @@ int create_new_file(const std::string& path, std::string& why) {
 // A regular file goes straight into room for its size, in as few reads as the system allows,
 // with no copy; whatever it holds past that size, should it have grown, is read after.
 bool read_all(int fd, std::string& bytes, std::string& why) {
-    struct stat status {};
-    std::size_t left = 0;
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
-        left = static_cast<std::size_t>(status.st_size);
+    std::size_t left = regular_file_size(fd).value_or(0);
     std::size_t have = bytes.size();
     bytes.resize(have + left);
     while (left > 0) {
@@ -109,6 +106,14 @@ void flush_folder(const std::string& folder) {
 bool is_folder(int fd) {
     struct stat status {};
     return ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+std::optional<std::size_t> regular_file_size(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(status.st_size);
 }
 
 }  // namespace ddspulse::load

@@ -85,6 +85,7 @@ int create_new_file(const std::string& path, std::string& why) {
 }
 
 bool read_all(int fd, std::string& bytes, std::string& why) {
+    bytes.reserve(bytes.size() + regular_file_size(fd).value_or(0));
     char buffer[65536];
     for (;;) {
         int n = _read(fd, buffer, sizeof buffer);
@@ -118,6 +119,15 @@ void flush_folder(const std::string&) {}
 bool is_folder(int fd) {
     struct _stat64 status {};
     return _fstat64(fd, &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFDIR;
+}
+
+std::optional<std::size_t> regular_file_size(int fd) {
+    struct _stat64 status {};
+    if (_fstat64(fd, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG ||
+        status.st_size < 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(status.st_size);
 }
 
 }  // namespace ddspulse::load

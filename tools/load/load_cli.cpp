@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 
@@ -166,10 +165,11 @@ bool output_written(std::ostream& out, unsigned closed_streams, std::string& why
 }
 
 struct Source {
-    std::string name;  // for messages and the receipt
-    std::string bytes;
+    std::string name;   // for messages and the receipt
+    std::string bytes;  // let go of once the program is read (read_then_check)
     program::Format format;
     std::optional<load::FileIdentity> identity;  // of the file read, standard input's included
+    program::ProgramDigest digest;               // of the bytes, when a receipt is asked for
 };
 
 bool read_program_file(const std::string& path, Source& source, std::ostream& err) {
@@ -196,8 +196,13 @@ bool read_standard_input(std::istream& in, unsigned closed_streams, Source& sour
         return false;
     }
     source.identity = identity_of_descriptor(0);
+    // Standard input redirected from a file goes into room for its size; a pipe's bytes grow it.
+    if (std::optional<std::size_t> size = regular_file_size(0)) source.bytes.reserve(*size);
     try {
-        source.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        char chunk[65536];
+        while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+            source.bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+        }
     } catch (const std::ios_base::failure&) {
         in.setstate(std::ios::badbit);
     }
@@ -225,6 +230,15 @@ std::optional<Source> read_source(const std::string& path, std::istream& in,
                     : ends_with(".toml") ? program::Format::toml
                                          : program::detect_format(source.bytes);
     return source;
+}
+
+// The program's bytes are let go of before the check, their memory returned: nothing after the
+// read needs them but the receipt's digest, taken first when `digest_needed`.
+program::Checked read_then_check(Source& source, bool digest_needed) {
+    program::ReadResult read = program::read_program(source.bytes, source.format);
+    if (digest_needed) source.digest.sha256 = program::sha256_hex(source.bytes);
+    std::string().swap(source.bytes);
+    return program::check_read(std::move(read));
 }
 
 // The first problems, and how many more there are: the JSON dry run lists them all.
@@ -408,11 +422,14 @@ bool show_status(int status, unsigned closed_streams, std::ostream& out, std::os
 }
 
 // Puts the receipt in place; on failure says why, and what the board was left as.
-bool receipt_placed(ReceiptFile& file, const std::string& path, Json receipt, std::ostream& err) {
+bool receipt_placed(ReceiptFile& file, const std::string& path, const Json& receipt,
+                    const program::Checked& checked, std::ostream& err) {
     std::string why;
-    if (file.commit(program::json_text(receipt, 2) + "\n", why)) return true;
+    std::string text = program::indented_receipt_text(receipt, checked);
+    text += '\n';
+    if (file.commit(text, why)) return true;
     err << kProgram << ": cannot write the receipt \"" << path << "\": " << why << " ("
-        << (receipt["ok"] == true ? "the board holds the program" : "see above for the board")
+        << (receipt.at("ok") == true ? "the board holds the program" : "see above for the board")
         << ")\n";
     return false;
 }
@@ -472,10 +489,11 @@ int load(const Options& o, int retries, const Source& source, const program::Che
     }
     if (receipt_file) {
         Json receipt = program::receipt_json(checked, outcome ? &*outcome : nullptr, options,
-                                             source.name, source.bytes);
+                                             source.name, source.digest, false);
         program::add_driver_steps(receipt, opened, status, closed);
         if (o.program != "-") receipt["source_path"] = absolute_path(o.program);
-        if (!receipt_placed(*receipt_file, *o.receipt, receipt, err)) exit_status = kExitFailed;
+        if (!receipt_placed(*receipt_file, *o.receipt, receipt, checked, err))
+            exit_status = kExitFailed;
     }
     if (int signal = catcher.caught()) {
         if (outcome && !outcome->interrupted) {
@@ -510,7 +528,7 @@ int run_load(int argc, const char* const* argv, std::istream& in, std::ostream& 
     }
     std::optional<Source> source = read_source(o.program, in, closed_streams, err);
     if (!source) return kExitRefused;
-    program::Checked checked = program::read_and_check(source->bytes, source->format);
+    program::Checked checked = read_then_check(*source, o.receipt && !o.check);
     if (o.check) return dry_run(o, *source, checked, out, err);
     if (!checked.plan) {
         print_problems(err, checked.problems, source->name);

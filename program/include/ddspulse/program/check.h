@@ -23,8 +23,13 @@ struct Checked {
 // A stop request (stop.h) ends it early (Checked::stopped).
 Checked check_program(const Program& program);
 
-// Reads and checks; the reader's problems and the check's are reported together. A stop request
-// made before or during the call ends it early (Checked::stopped); the request stays made.
+// Checks what read_program read; the reader's problems and the check's are reported together.
+// The text the program was read from is no longer needed: a caller may let go of it first. A
+// stop request that ended the reading, or one made during the check, ends it early
+// (Checked::stopped); the request stays made.
+Checked check_read(ReadResult&& read);
+
+// read_program, then check_read.
 Checked read_and_check(std::string_view text, Format format);
 
 }  // namespace ddspulse::program
