@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <sstream>
 
@@ -196,6 +197,14 @@ bool read_standard_input(std::istream& in, unsigned closed_streams, Source& sour
         return false;
     }
     source.identity = identity_of_descriptor(0);
+    if (&in == &std::cin) {
+        // Read as a file is: a failed read (a folder, an I/O error) is refused, never taken for
+        // the end of a shorter program.
+        std::string why;
+        if (read_all(0, source.bytes, why)) return true;
+        refuse(err, "cannot read the program from standard input: " + why);
+        return false;
+    }
     // Standard input redirected from a file goes into room for its size; a pipe's bytes grow it.
     if (std::optional<std::size_t> size = regular_file_size(0)) source.bytes.reserve(*size);
     try {
