@@ -364,15 +364,18 @@ class Checker {
         }
         int loaded = loaded_registers(bank);
         int count = bank.given ? loaded : layout::kRegistersPerBank;
-        std::string registers = count == 0 ? std::string(bank_key) + " has no registers"
-                                           : std::string("the registers of ") + bank_key +
-                                                 " are 0 to " + std::to_string(count - 1);
+        // Spelled out only for a message: the check makes three selects an instruction.
+        auto registers = [count, bank_key] {
+            return count == 0 ? std::string(bank_key) + " has no registers"
+                              : std::string("the registers of ") + bank_key + " are 0 to " +
+                                    std::to_string(count - 1);
+        };
         if (value->number < 0 || value->number >= layout::kRegistersPerBank) {
             error(value->line, place.text(), select_text(*value),
                   "no such register: " + (value->kept
                                               ? "a bank's registers are 0 to " +
                                                     std::to_string(layout::kRegistersPerBank - 1)
-                                              : registers));
+                                              : registers()));
             return std::nullopt;
         }
         if (value->kept && value->number < loaded) {
@@ -383,7 +386,7 @@ class Checker {
         }
         if (!value->kept && value->number >= count) {
             error(value->line, place.text(), given(*value),
-                  "no such register: " + registers + "; for register " + given(*value) +
+                  "no such register: " + registers() + "; for register " + given(*value) +
                       " as the board holds it from before, write { kept = " + given(*value) + " }");
             return std::nullopt;
         }
@@ -578,7 +581,7 @@ class Checker {
         planned.phase_b_kept = *phase_b >= loaded_registers(program_.phase_b);
         planned.operand_is_label = ins.operand.is_name;
         plan_.operands_by_label = plan_.operands_by_label || ins.operand.is_name;
-        if (!library_accepts(planned.call, at.text(), ins.line)) return std::nullopt;
+        if (!library_accepts(planned.call, at, ins.line)) return std::nullopt;
         encode(planned);
         check_length_tolerance(ins, at.of("length_ns"), planned);
         return planned;
@@ -586,12 +589,12 @@ class Checker {
 
     // The library's own checks, as it makes them: none can fail after the checks above, and
     // the load must not find out otherwise.
-    bool library_accepts(const InstructionCall& c, const std::string& where, int line) {
+    bool library_accepts(const InstructionCall& c, const Place& where, int line) {
         layout::ArgumentFault fault = layout::first_argument_fault(
             c.freq_reg, c.phase_a_reg, c.enable_a, c.phase_b_reg, c.enable_b, c.flags, c.opcode,
             c.data, c.length_ns, plan_.clock_ghz);
         if (fault == layout::ArgumentFault::none) return true;
-        error(line, where, "the instruction",
+        error(line, where.text(), "the instruction",
               "the board library refuses its arguments (fault " +
                   std::to_string(static_cast<int>(fault)) + ")");
         return false;

@@ -28,7 +28,14 @@ std::string padded(const std::string& text, std::size_t width, bool left) {
 // The cells are kept end to end in one text, so that 10^5 rows cost no more than their text.
 class Rows {
   public:
-    explicit Rows(std::vector<bool> left) : left_(std::move(left)), width_(left_.size(), 0) {}
+    explicit Rows(const std::vector<bool>& left)
+        : left_(left.begin(), left.end()), width_(left_.size(), 0) {}
+
+    // Room for `rows` rows of about `row_bytes` of cells each, made once.
+    void reserve(std::size_t rows, std::size_t row_bytes) {
+        text_.reserve(rows * row_bytes);
+        ends_.reserve(rows * left_.size());
+    }
 
     void add(std::initializer_list<std::string_view> row) {
         std::size_t column = 0;
@@ -40,28 +47,41 @@ class Rows {
         }
     }
 
+    // The lines are made in place and go out in blocks: a listing may have 10^5 of them.
     void print(std::ostream& out) const {
-        std::string line;
+        constexpr std::size_t kBlockBytes = 1 << 16;
+        std::string block;
         std::size_t start = 0;
-        for (std::size_t cell = 0; cell < ends_.size();) {
-            line.clear();
-            for (std::size_t k = 0; k < left_.size(); ++k, ++cell) {
-                std::size_t size = ends_[cell] - start;
-                std::size_t pad = width_[k] - std::min(width_[k], size);
-                line += "  ";
-                if (!left_[k]) line.append(pad, ' ');
-                line.append(text_, start, size);
-                if (left_[k]) line.append(pad, ' ');
-                start = ends_[cell];
+        for (std::size_t cell = 0; cell < ends_.size(); cell += left_.size()) {
+            std::size_t line_start = block.size();
+            std::size_t length = 0;
+            for (std::size_t k = 0, end = start; k < left_.size(); ++k) {
+                length += 2 + std::max(width_[k], ends_[cell + k] - end);
+                end = ends_[cell + k];
             }
-            line.erase(line.find_last_not_of(' ') + 1);
-            line += '\n';
-            out << line;
+            block.resize(line_start + length, ' ');
+            char* at = &block[line_start];
+            for (std::size_t k = 0; k < left_.size(); ++k) {
+                std::size_t size = ends_[cell + k] - start;
+                std::size_t pad = width_[k] - std::min(width_[k], size);
+                at += 2 + (left_[k] ? 0 : pad);
+                text_.copy(at, size, start);
+                at += size + (left_[k] ? pad : 0);
+                start = ends_[cell + k];
+            }
+            std::size_t kept = block.find_last_not_of(' ');
+            block.resize(kept == std::string::npos || kept < line_start ? line_start : kept + 1);
+            block += '\n';
+            if (block.size() >= kBlockBytes) {
+                out << block;
+                block.clear();
+            }
         }
+        out << block;
     }
 
   private:
-    std::vector<bool> left_;
+    std::vector<char> left_;  // not vector<bool>: read for every cell of every line
     std::vector<std::size_t> width_;
     std::string text_;
     std::vector<std::size_t> ends_;  // where each cell ends in text_, row after row
@@ -121,7 +141,7 @@ void print_bank(std::ostream& out, const PlannedBank& bank) {
     rows.print(out);
 }
 
-std::string on_off(int enable) {
+std::string_view on_off(int enable) {
     return enable ? "on" : "off";
 }
 
@@ -146,21 +166,27 @@ bool any_kept(const Plan& plan) {
 }
 
 // A register the file does not load is marked: the board uses what it held before.
-Named select_cell(const Plan& plan, int target, int reg, bool kept) {
+Named select_cell(const Plan& plan, int target, int reg, bool kept, bool names) {
     if (kept) return {std::to_string(reg), "kept", true};
-    return {std::to_string(reg), short_name(plan.register_name(target, reg))};
+    return {std::to_string(reg), names ? short_name(plan.register_name(target, reg)) : ""};
 }
 
 // The columns of an instruction's numbers that the file may name, in the order listed.
 struct NamedCells {
-    NamedCells(const Plan& plan, const PlannedInstruction& ins)
-        : cells{
-              select_cell(plan, TARGET_FREQUENCY, ins.call.freq_reg, ins.frequency_kept),
-              select_cell(plan, TARGET_PHASE_A, ins.call.phase_a_reg, ins.phase_a_kept),
-              select_cell(plan, TARGET_PHASE_B, ins.call.phase_b_reg, ins.phase_b_kept),
-              {hex_text(static_cast<unsigned>(ins.call.flags), 3), flag_list(plan, ins.call.flags)},
-              {std::to_string(ins.call.opcode), short_name(plan.opcode_name(ins.call.opcode))},
-              {std::to_string(ins.call.data), short_name(plan.operand_label(ins))}} {}
+    NamedCells() = default;
+    NamedCells(const Plan& plan, const PlannedInstruction& ins) { fill(plan, ins, true); }
+    // The cells of another instruction, in the room of these; without `names` (the file gives
+    // none that a cell could show), no name is looked up.
+    void fill(const Plan& plan, const PlannedInstruction& ins, bool names) {
+        const InstructionCall& c = ins.call;
+        cells[0] = select_cell(plan, TARGET_FREQUENCY, c.freq_reg, ins.frequency_kept, names);
+        cells[1] = select_cell(plan, TARGET_PHASE_A, c.phase_a_reg, ins.phase_a_kept, names);
+        cells[2] = select_cell(plan, TARGET_PHASE_B, c.phase_b_reg, ins.phase_b_kept, names);
+        cells[3] = {hex_text(static_cast<unsigned>(c.flags), 3),
+                    names ? flag_list(plan, c.flags) : ""};
+        cells[4] = {std::to_string(c.opcode), names ? short_name(plan.opcode_name(c.opcode)) : ""};
+        cells[5] = {std::to_string(c.data), names ? short_name(plan.operand_label(ins)) : ""};
+    }
     static constexpr std::size_t kCount = 6;
     Named cells[kCount];
 };
@@ -174,10 +200,14 @@ bool any_name_shown(const Plan& plan) {
                        [](const PlannedInstruction& ins) { return ins.operand_is_label; });
 }
 
+// The cells of an instruction's row without names, about: "12", "3", "0x3ff", "1234 ns", ...
+constexpr std::size_t kUsualRowBytes = 64;
+
 void print_instructions(std::ostream& out, const Plan& plan) {
     out << "\nInstructions: " << plan.instructions.size() << '\n';
     NamedColumn columns[NamedCells::kCount];
-    if (any_name_shown(plan)) {
+    const bool names = any_name_shown(plan);
+    if (names) {
         for (const PlannedInstruction& ins : plan.instructions) {
             NamedCells named(plan, ins);
             for (std::size_t k = 0; k < NamedCells::kCount; ++k) columns[k].measure(named.cells[k]);
@@ -185,18 +215,26 @@ void print_instructions(std::ostream& out, const Plan& plan) {
     }
     Rows rows({false, true, columns[0].left(), columns[1].left(), columns[2].left(), true, true,
                columns[3].left(), columns[4].left(), columns[5].left(), false, false, false});
+    rows.reserve(plan.instructions.size() + 1, kUsualRowBytes);
     rows.add({"no", "label", "freq", "phase A", "phase B", "chan A", "chan B", "flags", "opcode",
               "operand", "count", "duration", "start"});
+    // Each row's cells are made in the room of the row before.
+    std::string cell[NamedCells::kCount];
+    std::string duration;
+    std::string start;
+    NamedCells named;
     for (const PlannedInstruction& ins : plan.instructions) {
-        NamedCells named(plan, ins);
-        std::string cell[NamedCells::kCount];
+        named.fill(plan, ins, names);
         for (std::size_t k = 0; k < NamedCells::kCount; ++k) {
             cell[k] = columns[k].cell(named.cells[k]);
         }
+        duration = decimal(ins.duration_ns);
+        duration += " ns";
+        start = decimal(ins.start_ns);
+        start += " ns";
         rows.add({std::to_string(ins.number), ins.label, cell[0], cell[1], cell[2],
                   on_off(ins.call.enable_a), on_off(ins.call.enable_b), cell[3], cell[4], cell[5],
-                  std::to_string(ins.length_word), decimal(ins.duration_ns) + " ns",
-                  decimal(ins.start_ns) + " ns"});
+                  std::to_string(ins.length_word), duration, start});
     }
     rows.print(out);
     out << "  total " << decimal(plan.total_ns) << " ns in program order\n";
