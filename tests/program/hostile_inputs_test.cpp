@@ -197,4 +197,23 @@ TEST_F(HostileInputTest, TheCInterfaceRefusesEachInBoundedMemory) {
     }
 }
 
+// A program file larger than the memory limit (a sparse file: it takes no room on the disk):
+// ddspulse-load refuses it as a file it cannot read, by name and on standard input, and does not
+// end in a crash.
+TEST_F(HostileInputTest, AProgramLargerThanTheMemoryIsRefused) {
+    if (!kLimitMemory) GTEST_SKIP() << "the sanitizers' memory cannot be limited";
+    fs::path huge = user_ / "huge.toml";
+    { std::ofstream(huge.string()); }
+    fs::resize_file(huge, static_cast<std::uintmax_t>(kMemoryLimitKb) * 1024 * 2);
+    fs::path err = scratch_ / "err";
+    for (const std::string& argument : {std::string("huge.toml"), std::string("-")}) {
+        SCOPED_TRACE(argument);
+        ToolRun run = run_tool(user_, "", DDSPULSE_LOAD_PROGRAM, {"--check", argument},
+                               argument == "-" ? huge : fs::path("/dev/null"), err);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find("it is too large for this computer's memory"), std::string::npos)
+            << run.err;
+    }
+}
+
 }  // namespace

@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 
 #include "command_line.h"
 #include "ddspulse/board.h"
@@ -173,6 +175,18 @@ struct Source {
     program::ProgramDigest digest;               // of the bytes, when a receipt is asked for
 };
 
+// A program larger than this process can hold is refused, as a file that cannot be read.
+bool read_whole(int fd, std::string& bytes, std::string& why) {
+    try {
+        return read_all(fd, bytes, why);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    std::string().swap(bytes);
+    why = "it is too large for this computer's memory";
+    return false;
+}
+
 bool read_program_file(const std::string& path, Source& source, std::ostream& err) {
     std::string why;
     int fd = open_for_reading(path, why);
@@ -182,7 +196,7 @@ bool read_program_file(const std::string& path, Source& source, std::ostream& er
     }
     source.identity = identity_of_descriptor(fd);
     bool folder = is_folder(fd);
-    bool read = !folder && read_all(fd, source.bytes, why);
+    bool read = !folder && read_whole(fd, source.bytes, why);
     if (folder) why = "it is a folder";
     std::string ignored;
     close_file(fd, ignored);
@@ -201,7 +215,7 @@ bool read_standard_input(std::istream& in, unsigned closed_streams, Source& sour
         // Read as a file is: a failed read (a folder, an I/O error) is refused, never taken for
         // the end of a shorter program.
         std::string why;
-        if (read_all(0, source.bytes, why)) return true;
+        if (read_whole(0, source.bytes, why)) return true;
         refuse(err, "cannot read the program from standard input: " + why);
         return false;
     }
