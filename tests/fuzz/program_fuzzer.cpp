@@ -6,7 +6,8 @@
 // that agrees with the check; with its third bit it is the options of a load of the demo
 // program, which must be a report, never a crash. A TOML text that the reader lets through to
 // the parser must be no deeper than the nesting limit allows, and is refused exactly when toml++
-// refuses the whole text, with its line and message.
+// refuses the whole text, with its line and message. A JSON text the fast reader reads is read
+// as the exact reader reads it, whole and with its top list streamed.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -161,12 +162,42 @@ bool same_tree(const Node& a, const Node& b) {
     return true;
 }
 
+// The items of the top object's list `key` in a tree read whole: the ones a stream is handed.
+std::vector<Node> list_items(const Node& root, std::string_view key) {
+    if (root.kind != Node::Kind::table || root.members.empty()) return {};
+    // Only a list under the top object's key streams.
+    for (const Member& m : root.members) {
+        if (m.key == key && m.value.kind == Node::Kind::list) return m.value.items;
+    }
+    return {};
+}
+
+// Read with a stream, each item taking over the room the one before it left, the fast reader
+// hands over the items of the list it would keep whole, and leaves the rest of the tree as is.
+void fast_json_streams_as_whole(std::string_view text, const Document& whole) {
+    for (const char* key : {"instructions", "a", ""}) {
+        std::vector<Node> streamed;
+        ItemStream stream{key, [&streamed](const Node& item, std::size_t index) {
+                              if (index == 0) streamed.clear();
+                              streamed.push_back(item);
+                          }};
+        std::optional<Document> read = read_json_fast(text, &stream);
+        require(read.has_value(), "the fast JSON reader read a text whole but not streamed");
+        std::vector<Node> kept = list_items(whole.root, key);
+        bool same = streamed.size() == kept.size();
+        for (std::size_t k = 0; same && k < kept.size(); ++k)
+            same = same_tree(streamed[k], kept[k]);
+        require(same, "the fast JSON reader streamed other items than the list read whole");
+    }
+}
+
 void fast_json_as_exact(std::string_view text) {
     std::optional<Document> fast = read_json_fast(text, nullptr);
     if (!fast) return;
     Document exact = read_json_exactly(text, nullptr);
     require(exact.problems.empty(), "the fast JSON reader read a text the exact one refuses");
     require(same_tree(fast->root, exact.root), "the fast JSON reader built another tree");
+    fast_json_streams_as_whole(text, exact);
 }
 
 void as_load_options(std::string_view text) {
