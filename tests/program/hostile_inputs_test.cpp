@@ -216,4 +216,25 @@ TEST_F(HostileInputTest, AProgramLargerThanTheMemoryIsRefused) {
     }
 }
 
+// A program that is read whole within the memory limit but whose parse needs more (a text of
+// 100 MB in one string, under a limit of 256 MB): refused as too large, not a crash.
+TEST_F(HostileInputTest, AProgramWhoseParseTakesMoreThanTheMemoryIsRefused) {
+    if (!kLimitMemory) GTEST_SKIP() << "the sanitizers' memory cannot be limited";
+    constexpr long long kLimitKb = 256 << 10;
+    fs::path big = user_ / "big.toml";
+    write_file(big, "format = \"ddspulse-program\"\nversion = 1\nframe = \"" +
+                        std::string(100u << 20, 'a') + "\"\n");
+    std::string command = "cd " + shell_quoted(user_.string()) + " && ulimit -v " +
+                          std::to_string(kLimitKb) + " && exec " +
+                          shell_quoted(DDSPULSE_LOAD_PROGRAM) + " --check big.toml 2> err";
+    int status = std::system(command.c_str());
+    std::string err = read_file(user_ / "err");
+    ASSERT_TRUE(WIFEXITED(status)) << err;
+    EXPECT_EQ(WEXITSTATUS(status), 2) << err;
+    EXPECT_NE(err.find("cannot read the program \"big.toml\": it is too large for this computer's "
+                       "memory"),
+              std::string::npos)
+        << err;
+}
+
 }  // namespace

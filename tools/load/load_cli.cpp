@@ -168,7 +168,8 @@ bool output_written(std::ostream& out, unsigned closed_streams, std::string& why
 }
 
 struct Source {
-    std::string name;   // for messages and the receipt
+    std::string name;  // for messages and the receipt
+    bool from_standard_input = false;
     std::string bytes;  // let go of once the program is read (read_then_check)
     program::Format format;
     std::optional<load::FileIdentity> identity;  // of the file read, standard input's included
@@ -245,6 +246,7 @@ std::optional<Source> read_source(const std::string& path, std::istream& in,
                            : read_program_file(path, source, err);
     if (!read) return std::nullopt;
     source.name = from_stdin ? "standard input" : path;
+    source.from_standard_input = from_stdin;
     auto ends_with = [&path](const char* tail) {
         std::size_t n = std::strlen(tail);
         return path.size() >= n && path.compare(path.size() - n, n, tail) == 0;
@@ -256,12 +258,24 @@ std::optional<Source> read_source(const std::string& path, std::istream& in,
 }
 
 // The program's bytes are let go of before the check, their memory returned: nothing after the
-// read needs them but the receipt's digest, taken first when `digest_needed`.
-program::Checked read_then_check(Source& source, bool digest_needed) {
-    program::ReadResult read = program::read_program(source.bytes, source.format);
-    if (digest_needed) source.digest.sha256 = program::sha256_hex(source.bytes);
+// read needs them but the receipt's digest, taken first when `digest_needed`. A program whose
+// reading or check takes more memory than the process may have is refused, as one too large to
+// read.
+std::optional<program::Checked> read_then_check(Source& source, bool digest_needed,
+                                                std::ostream& err) {
+    try {
+        program::ReadResult read = program::read_program(source.bytes, source.format);
+        if (digest_needed) source.digest.sha256 = program::sha256_hex(source.bytes);
+        std::string().swap(source.bytes);
+        return program::check_read(std::move(read));
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
     std::string().swap(source.bytes);
-    return program::check_read(std::move(read));
+    std::string from =
+        source.from_standard_input ? std::string("from standard input") : "\"" + source.name + "\"";
+    refuse(err, "cannot read the program " + from + ": it is too large for this computer's memory");
+    return std::nullopt;
 }
 
 // The first problems, and how many more there are: the JSON dry run lists them all.
@@ -551,7 +565,9 @@ int run_load(int argc, const char* const* argv, std::istream& in, std::ostream& 
     }
     std::optional<Source> source = read_source(o.program, in, closed_streams, err);
     if (!source) return kExitRefused;
-    program::Checked checked = read_then_check(*source, o.receipt && !o.check);
+    std::optional<program::Checked> read = read_then_check(*source, o.receipt && !o.check, err);
+    if (!read) return kExitRefused;
+    program::Checked& checked = *read;
     if (o.check) return dry_run(o, *source, checked, out, err);
     if (!checked.plan) {
         print_problems(err, checked.problems, source->name);
