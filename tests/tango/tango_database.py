@@ -108,14 +108,7 @@ class TangoDatabase:
         self._spawn([str(DATABASE_SERVER), "2", "-ORBendPoint", f"giop:tcp:{self.tango_host}"],
                     log, env)
 
-        def answers():
-            try:
-                tango.DeviceProxy(f"tango://{self.tango_host}/sys/database/2").ping()
-                return True
-            except tango.DevFailed:
-                return False
-
-        _wait_for(answers, "DataBaseds", self.processes[-1], log)
+        _wait_for(self._answers("sys/database/2"), "DataBaseds", self.processes[-1], log)
 
     def start_access_control(self):
         """TangoAccessControl on the database's own tables, declared as the control system's
@@ -124,16 +117,20 @@ class TangoDatabase:
         self._spawn([str(ACCESS_CONTROL_SERVER), "1", "-ORBendPoint", "giop:tcp:127.0.0.1:"],
                     log, dict(self.server_env, SUPER_TANGO="true"))
 
+        _wait_for(self._answers("sys/access_control/1"), "TangoAccessControl",
+                  self.processes[-1], log)
+        self.database().put_property(
+            "CtrlSystem", {"Services": ["AccessControl/tango:sys/access_control/1"]})
+
+    def _answers(self, device):
+        """Whether the device answers a ping through this control system, as a test to wait on."""
         def answers():
             try:
-                tango.DeviceProxy(f"tango://{self.tango_host}/sys/access_control/1").ping()
+                tango.DeviceProxy(f"tango://{self.tango_host}/{device}").ping()
                 return True
             except tango.DevFailed:
                 return False
-
-        _wait_for(answers, "TangoAccessControl", self.processes[-1], log)
-        self.database().put_property(
-            "CtrlSystem", {"Services": ["AccessControl/tango:sys/access_control/1"]})
+        return answers
 
     def database(self):
         return tango.Database("127.0.0.1", self.tango_port)

@@ -176,15 +176,27 @@ struct Source {
     program::ProgramDigest digest;               // of the bytes, when a receipt is asked for
 };
 
-// A program larger than this process can hold is refused, as a file that cannot be read.
-bool read_whole(int fd, std::string& bytes, std::string& why) {
+// Why a program that takes more memory than this process may have, to read or to check, is
+// refused as one that cannot be read.
+constexpr const char* kTooLarge = "it is too large for this computer's memory";
+
+// Runs `work`; false, its partial results left to be dropped, when it ran out of memory.
+template <class Work>
+bool within_memory(Work&& work) {
     try {
-        return read_all(fd, bytes, why);
+        work();
+        return true;
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
+    return false;
+}
+
+bool read_whole(int fd, std::string& bytes, std::string& why) {
+    bool read = false;
+    if (within_memory([&] { read = read_all(fd, bytes, why); })) return read;
     std::string().swap(bytes);
-    why = "it is too large for this computer's memory";
+    why = kTooLarge;
     return false;
 }
 
@@ -258,23 +270,21 @@ std::optional<Source> read_source(const std::string& path, std::istream& in,
 }
 
 // The program's bytes are let go of before the check, their memory returned: nothing after the
-// read needs them but the receipt's digest, taken first when `digest_needed`. A program whose
-// reading or check takes more memory than the process may have is refused, as one too large to
-// read.
+// read needs them but the receipt's digest, taken first when `digest_needed`.
 std::optional<program::Checked> read_then_check(Source& source, bool digest_needed,
                                                 std::ostream& err) {
-    try {
+    std::optional<program::Checked> checked;
+    bool fits = within_memory([&] {
         program::ReadResult read = program::read_program(source.bytes, source.format);
         if (digest_needed) source.digest.sha256 = program::sha256_hex(source.bytes);
         std::string().swap(source.bytes);
-        return program::check_read(std::move(read));
-    } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {
-    }
+        checked = program::check_read(std::move(read));
+    });
+    if (fits) return checked;
     std::string().swap(source.bytes);
     std::string from =
         source.from_standard_input ? std::string("from standard input") : "\"" + source.name + "\"";
-    refuse(err, "cannot read the program " + from + ": it is too large for this computer's memory");
+    refuse(err, "cannot read the program " + from + ": " + kTooLarge);
     return std::nullopt;
 }
 
